@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace ostrane::testing {
+
+// A fresh directory under $TMPDIR removed with everything in it at destruction.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets an environment variable for the scope and restores the previous value.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+// Points the run directory, configuration directory and profile directory at
+// subdirectories of one private temporary directory for the scope.
+class IsolatedRunEnvironment {
+ public:
+  IsolatedRunEnvironment();
+  const std::filesystem::path& root() const { return temp_.path(); }
+  std::filesystem::path RunDir() const { return temp_.path() / "run"; }
+  std::filesystem::path ConfigDir() const { return temp_.path() / "etc"; }
+
+ private:
+  ScopedTempDir temp_;
+  ScopedEnv run_;
+  ScopedEnv config_;
+  ScopedEnv xdg_;
+};
+
+// Directory of the built deliverables: $OSTRANE_BIN_DIR, else the build's bin/.
+std::filesystem::path BinDir();
+// Directory of the test executables and test helper programs.
+std::filesystem::path TestBinDir();
+// The source tree's root.
+std::filesystem::path SourceDir();
+
+}  // namespace ostrane::testing
