@@ -1,0 +1,263 @@
+#include "platform/ipc/WindowEndpoint.h"
+
+#include "platform/base/Paths.h"
+#include "platform/ipc/Process.h"
+#include "platform/ipc/UnixDatagram.h"
+#include "platform/loop/EventLoop.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <stdexcept>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ostrane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One posted message on the wire; sender and receiver share the machine.
+struct WireMessage {
+  std::uint32_t message;
+  std::uint32_t reserved;
+  std::uint64_t wParam;
+  std::int64_t lParam;
+};
+static_assert(sizeof(WireMessage) == 24);
+
+constexpr char kSeparator = '@';  // never produced by SafeObjectName
+constexpr const char* kSocketSuffix = ".sock";
+constexpr const char* kRecordSuffix = ".title";
+
+fs::path WindowsDir() { return RunDir() / "windows"; }
+
+std::string TitleHash(const std::string& title) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : title) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// "<safe title>@<hash of the exact title>@" starts the names of every endpoint of a title.
+std::string TitlePrefix(const std::string& title) {
+  return SafeObjectName(title) + kSeparator + TitleHash(title) + kSeparator;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Registration {
+  std::string title;
+  long long stamp = 0;  // registration time: nanoseconds of the machine's monotonic clock
+};
+
+// The whole of a small file, nullopt when it cannot be read.
+std::optional<std::string> ReadSmallFile(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string content;
+  char buffer[512];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  if (got < 0) return std::nullopt;
+  return content;
+}
+
+std::optional<Registration> ReadRecord(const fs::path& record) {
+  auto read = ReadSmallFile(record);
+  if (!read) return std::nullopt;
+  const std::string& content = *read;
+  auto newline = content.find('\n');
+  if (newline == std::string::npos) return std::nullopt;
+  Registration registration;
+  try {
+    registration.stamp = std::stoll(content.substr(0, newline));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  registration.title = content.substr(newline + 1);
+  return registration;
+}
+
+void WriteRecord(const fs::path& record, const std::string& title) {
+  auto stamp = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
+  fs::path aside = record;
+  aside += ".new";
+  {
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    out << stamp << '\n' << title;
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write window record " + aside.string());
+  }
+  fs::rename(aside, record);
+}
+
+// The owner's pid from "<prefix><pid>@<sequence>.sock", 0 when the name has another form.
+pid_t OwnerFromName(const std::string& stem) {
+  auto last = stem.rfind(kSeparator);
+  if (last == std::string::npos || last == 0) return 0;
+  auto before = stem.rfind(kSeparator, last - 1);
+  if (before == std::string::npos) return 0;
+  try {
+    long pid = std::stol(stem.substr(before + 1, last - before - 1));
+    return pid > 0 ? static_cast<pid_t>(pid) : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// A window lives while its socket takes connections. When the socket cannot be probed
+// (another user's window, for instance), the owner's process decides.
+bool IsLive(const WindowRef& window) {
+  switch (ipc::ProbeDatagramSocket(window.endpoint)) {
+    case ipc::Liveness::kAlive:
+      return true;
+    case ipc::Liveness::kDead:
+      return false;
+    case ipc::Liveness::kUnknown:
+      break;
+  }
+  return ipc::IsProcessAlive(window.ownerPid);
+}
+
+template <typename Matches>
+std::optional<WindowRef> FindNewest(const std::string& namePrefix, Matches matches) {
+  std::error_code ec;
+  fs::directory_iterator it(WindowsDir(), ec);
+  if (ec) return std::nullopt;
+  std::optional<WindowRef> best;
+  long long bestStamp = 0;
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(namePrefix) || !name.ends_with(kSocketSuffix)) continue;
+    const std::string stem = name.substr(0, name.size() - std::char_traits<char>::length(kSocketSuffix));
+    fs::path record = entry.path().parent_path() / (stem + kRecordSuffix);
+    auto registration = ReadRecord(record);
+    if (!registration || !matches(registration->title)) continue;
+    WindowRef ref{entry.path(), OwnerFromName(stem), registration->title};
+    if (!IsLive(ref)) {
+      // The owner has gone: the window no longer exists.
+      fs::remove(entry.path(), ec);
+      fs::remove(record, ec);
+      continue;
+    }
+    if (!best || registration->stamp > bestStamp ||
+        (registration->stamp == bestStamp && ref.endpoint > best->endpoint)) {
+      best = ref;
+      bestStamp = registration->stamp;
+    }
+  }
+  return best;
+}
+
+std::atomic<unsigned> endpointSequence{0};
+
+}  // namespace
+
+std::optional<WindowRef> FindWindow(const std::string& title) {
+  return FindNewest(TitlePrefix(title), [&](const std::string& found) { return found == title; });
+}
+
+std::optional<WindowRef> FindWindowNoCase(const std::string& title) {
+  return FindNewest("", [&](const std::string& found) { return EqualNoCase(found, title); });
+}
+
+bool PostMessage(const WindowRef& window, unsigned message, WPARAM wParam, LPARAM lParam) {
+  if (window.endpoint.empty()) return false;
+  WireMessage wire{static_cast<std::uint32_t>(message), 0, static_cast<std::uint64_t>(wParam),
+                   static_cast<std::int64_t>(lParam)};
+  return ipc::SendDatagram(window.endpoint, &wire, sizeof wire);
+}
+
+pid_t GetWindowThreadProcessId(const WindowRef& window) {
+  if (window.endpoint.empty()) return 0;
+  return IsLive(window) ? window.ownerPid : 0;
+}
+
+WindowEndpoint::WindowEndpoint(const std::string& title) : title_(title) {
+  const fs::path dir = WindowsDir();
+  EnsureDirectory(dir);
+  const std::string stem = TitlePrefix(title) + std::to_string(::getpid()) + kSeparator +
+                           std::to_string(endpointSequence.fetch_add(1));
+  path_ = dir / (stem + kSocketSuffix);
+  recordPath_ = dir / (stem + kRecordSuffix);
+  ipc::SocketAddress(path_);  // throws before anything is created when the path does not fit
+  // The record comes first: a socket that can be found always has its title beside it.
+  WriteRecord(recordPath_, title);
+  try {
+    fd_ = ipc::BindDatagramSocket(path_);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(recordPath_, ec);
+    throw;
+  }
+}
+
+WindowEndpoint::~WindowEndpoint() {
+  Detach();
+  ::close(fd_);
+  std::error_code ec;
+  fs::remove(path_, ec);
+  fs::remove(recordPath_, ec);
+}
+
+bool WindowEndpoint::Receive(Msg& m) {
+  for (;;) {
+    unsigned char buffer[sizeof(WireMessage) + 8];
+    ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got != static_cast<ssize_t>(sizeof(WireMessage))) continue;  // not one of ours: dropped
+    WireMessage wire;
+    std::memcpy(&wire, buffer, sizeof wire);
+    m.target = nullptr;
+    m.message = wire.message;
+    m.wParam = static_cast<WPARAM>(wire.wParam);
+    m.lParam = static_cast<LPARAM>(wire.lParam);
+    return true;
+  }
+}
+
+void WindowEndpoint::AttachTo(EventLoop& loop, MessageTarget* target) {
+  Detach();
+  loop_ = &loop;
+  loop.WatchFd(fd_, EPOLLIN, [this, target](std::uint32_t) {
+    Msg m{};
+    while (Receive(m)) {
+      m.target = target;
+      loop_->Post(m);
+    }
+  });
+}
+
+void WindowEndpoint::Detach() {
+  if (loop_ == nullptr) return;
+  loop_->UnwatchFd(fd_);
+  loop_ = nullptr;
+}
+
+}  // namespace ostrane

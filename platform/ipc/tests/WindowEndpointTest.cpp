@@ -1,0 +1,161 @@
+#include "platform/ipc/WindowEndpoint.h"
+
+#include "platform/ipc/tests/IpcTestSupport.h"
+#include "platform/loop/EventLoop.h"
+#include "testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace ostrane {
+namespace {
+
+using namespace std::chrono_literals;
+using ipc::testsupport::ChildProcess;
+using ipc::testsupport::ReadFile;
+using ipc::testsupport::WaitUntil;
+
+class WindowEndpointTest : public ::testing::Test {
+ protected:
+  std::optional<WindowRef> AwaitWindow(const std::string& title) {
+    std::optional<WindowRef> found;
+    WaitUntil([&] { return (found = FindWindow(title)).has_value(); });
+    return found;
+  }
+  std::filesystem::path WindowsDir() const { return env_.RunDir() / "windows"; }
+
+  ostrane::testing::IsolatedRunEnvironment env_;
+};
+
+TEST_F(WindowEndpointTest, PostReachesAnotherProgramWithItsThreeNumbers) {
+  const auto log = env_.root() / "received.txt";
+  ChildProcess child({"window", "Vyn Server", log.string()});
+  auto window = AwaitWindow("Vyn Server");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->ownerPid, child.pid());
+  EXPECT_EQ(GetWindowThreadProcessId(*window), child.pid());
+
+  EXPECT_TRUE(PostMessage(*window, WM_USER + 14, 7, 0x0100007F));
+  EXPECT_TRUE(PostMessage(*window, WM_USER + 16, ~WPARAM{0}, -1));
+  EXPECT_TRUE(PostMessage(*window, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(child.WaitExit(10s));
+  EXPECT_EQ(ReadFile(log),
+            "1038 7 16777343\n"
+            "1040 18446744073709551615 -1\n"
+            "16 0 0\n");
+}
+
+TEST_F(WindowEndpointTest, TitlesMatchExactlyOrIgnoringCase) {
+  ChildProcess child({"idle-window", "Vyn Server"});
+  ASSERT_TRUE(AwaitWindow("Vyn Server"));
+  struct Case {
+    const char* title;
+    bool exact;
+    bool noCase;
+  };
+  for (const Case& c : std::vector<Case>{{"Vyn Server", true, true},
+                                         {"vyn server", false, true},
+                                         {"VYN SERVER", false, true},
+                                         {"Vyn_Server", false, false},  // same file-safe name
+                                         {"Vyn Serve", false, false},
+                                         {"Vyn Server ", false, false}}) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(FindWindow(c.title).has_value(), c.exact);
+    auto found = FindWindowNoCase(c.title);
+    ASSERT_EQ(found.has_value(), c.noCase);
+    if (found) {
+      EXPECT_EQ(found->title, "Vyn Server");
+      EXPECT_EQ(found->ownerPid, child.pid());
+    }
+  }
+}
+
+TEST_F(WindowEndpointTest, WindowOfADeadProgramIsAbsentAndRemoved) {
+  ChildProcess child({"idle-window", "Corvane Server"});
+  auto window = AwaitWindow("Corvane Server");
+  ASSERT_TRUE(window);
+  child.Kill();
+
+  EXPECT_FALSE(FindWindow("Corvane Server"));
+  EXPECT_FALSE(FindWindowNoCase("corvane server"));
+  EXPECT_TRUE(std::filesystem::is_empty(WindowsDir()));
+  EXPECT_FALSE(PostMessage(*window, WM_CLOSE, 0, 0));
+  EXPECT_EQ(GetWindowThreadProcessId(*window), 0);
+}
+
+TEST_F(WindowEndpointTest, MissingWindowIsNotFoundAndPostingFailsQuietly) {
+  EXPECT_FALSE(FindWindow("Vyn Server"));
+  EXPECT_FALSE(FindWindowNoCase("Vyn Server"));
+  EXPECT_FALSE(PostMessage(WindowRef{}, WM_CLOSE, 0, 0));
+  EXPECT_FALSE(PostMessage(WindowRef{WindowsDir() / "nothing.sock", 1, "x"}, WM_CLOSE, 0, 0));
+  EXPECT_EQ(GetWindowThreadProcessId(WindowRef{}), 0);
+}
+
+TEST_F(WindowEndpointTest, EndpointThatWouldNotFitASocketAddressThrows) {
+  // 107 bytes is the most a socket path holds; a shortened path would name another socket.
+  const std::string longTitle(120, 'T');
+  EXPECT_THROW(WindowEndpoint{longTitle}, std::runtime_error);
+
+  const auto deepRun = env_.root() / std::string(100, 'r');
+  ostrane::testing::ScopedEnv runDir("OSTRANE_RUN_DIR", deepRun.string());
+  EXPECT_THROW(WindowEndpoint{"Vyn Server"}, std::runtime_error);
+  EXPECT_FALSE(FindWindow("Vyn Server"));
+  EXPECT_TRUE(std::filesystem::is_empty(deepRun / "windows"));
+}
+
+TEST_F(WindowEndpointTest, PostingToAProgramThatDoesNotReadNeverBlocks) {
+  ChildProcess child({"idle-window", "Vyn Server"});
+  auto window = AwaitWindow("Vyn Server");
+  ASSERT_TRUE(window);
+  int accepted = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200; ++i) accepted += PostMessage(*window, WM_USER, i, i) ? 1 : 0;
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(accepted, 1);
+  EXPECT_LT(accepted, 200);  // the queue filled and later posts failed instead of waiting
+  EXPECT_LT(took, 2s);
+}
+
+TEST_F(WindowEndpointTest, SameTitleTwiceFindsTheNewestRegistration) {
+  WindowEndpoint older("Vyn Server");
+  auto newer = std::make_unique<WindowEndpoint>("Vyn Server");
+  ASSERT_TRUE(FindWindow("Vyn Server"));
+  EXPECT_EQ(FindWindow("Vyn Server")->endpoint, newer->Path());
+  newer.reset();
+  ASSERT_TRUE(FindWindow("Vyn Server"));
+  EXPECT_EQ(FindWindow("Vyn Server")->endpoint, older.Path());
+  EXPECT_EQ(FindWindow("Vyn Server")->ownerPid, getpid());
+}
+
+class Recorder : public MessageTarget {
+ public:
+  LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override {
+    got.push_back({nullptr, message, wParam, lParam});
+    return 0;
+  }
+  std::vector<Msg> got;
+};
+
+TEST_F(WindowEndpointTest, AttachedEndpointDeliversToItsTargetOnTheLoop) {
+  EventLoop loop;
+  Recorder frame;
+  WindowEndpoint endpoint("Sellivo Server");
+  endpoint.AttachTo(loop, &frame);
+  auto window = FindWindow("Sellivo Server");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(PostMessage(*window, WM_USER + 17, 3, 0));
+  ASSERT_TRUE(PostMessage(*window, WM_CLOSE, 0, 0));
+  WaitUntil([&] {
+    loop.RunOnce(10ms);
+    return frame.got.size() >= 2;
+  });
+  ASSERT_EQ(frame.got.size(), 2u);
+  EXPECT_EQ(frame.got[0].message, WM_USER + 17);
+  EXPECT_EQ(frame.got[0].wParam, 3u);
+  EXPECT_EQ(frame.got[1].message, WM_CLOSE);
+}
+
+}  // namespace
+}  // namespace ostrane
