@@ -1,3 +1,6 @@
+# Defines ostrane_embed_version_record(<target>).
+include(${CMAKE_SOURCE_DIR}/platform/diag/VersionRecord.cmake)
+
 # ostrane_add_program(<name> SOURCES <files...> [LIBS <targets...>])
 # A deliverable executable in build/bin, carrying the suite's version record.
 function(ostrane_add_program name)

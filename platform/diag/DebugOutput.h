@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace ostrane {
+
+// The debug-output channel: one shared 4096-byte buffer (the writer's pid in
+// the first 4 bytes, then NUL-terminated text), a "buffer ready" and a "data
+// ready" named semaphore. The objects are scoped by the run directory, so
+// every run directory has its own channel.
+
+// How long a writer waits for the buffer before it drops its line.
+inline constexpr std::chrono::milliseconds kDebugWriteBound{100};
+
+// Longest text one line carries; longer text is cut.
+inline constexpr std::size_t kDebugTextMax = 4096 - 4 - 1;
+
+// Hands `text` to the capturer of this run directory's channel. Returns at once
+// when no capturer runs; otherwise waits at most `bound` for the buffer and
+// drops the line when it does not become free in time.
+void OutputDebugString(const std::string& text);
+void OutputDebugString(const std::string& text, std::chrono::milliseconds bound);
+
+struct DebugLine {
+  pid_t pid;
+  std::string text;   // as written (up to its NUL), not cut at line ends
+};
+
+// The low-level capturer. The first capturer of a run directory owns the
+// channel (an open-file-description lock on a lock file, released by the
+// kernel even on SIGKILL); any other finds it owned and captures nothing.
+// Lines are handed to `onLine` on the capture thread.
+class DebugCapture {
+ public:
+  DebugCapture();
+  ~DebugCapture();   // stops
+  DebugCapture(const DebugCapture&) = delete;
+  DebugCapture& operator=(const DebugCapture&) = delete;
+
+  // False if another capturer owns the channel or the objects cannot be set up.
+  bool Start(std::function<void(const DebugLine&)> onLine);
+  // Ends the capture thread (promptly) and gives the channel up. Idempotent.
+  void Stop();
+  bool Running() const { return thread_.joinable(); }
+
+ private:
+  struct Channel;
+  void CaptureLoop();
+
+  std::unique_ptr<Channel> channel_;
+  std::function<void(const DebugLine&)> onLine_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace ostrane

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <vector>
+
+#include "platform/diag/DebugOutput.h"
+#include "platform/base/Paths.h"
+#include "platform/diag/DebugChannel.h"
+#include "platform/diag/tests/ChildProcess.h"
+#include "platform/diag/tests/DiagTestSupport.h"
+#include "testing/TestEnvironment.h"
+
+namespace ostrane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::Helper;
+using testing::LineCollector;
+using testing::TimeOf;
+
+class DebugOutputRealTimeTest : public ::testing::Test {
+ protected:
+  // Capturers killed by a test leave their objects behind.
+  void TearDown() override { debug_channel::UnlinkObjects(debug_channel::NamesFor(RunDir())); }
+  testing::IsolatedRunEnvironment env_;
+};
+
+// Real time: a capturer that stops taking lines (here: a stopped process).
+TEST_F(DebugOutputRealTimeTest, StuckCapturerNeverBlocksAWriterPastTheBound) {
+  ChildProcess stuck(Helper(), {"capture"});
+  ASSERT_EQ(stuck.ReadLine(), "started");
+  stuck.Stop();
+  std::vector<std::chrono::milliseconds> times;
+  for (int i = 0; i < 3; ++i) times.push_back(TimeOf([] { OutputDebugString("into the void"); }));
+  stuck.Signal(SIGKILL);
+  for (auto t : times) EXPECT_LT(t, kDebugWriteBound + 60ms);
+  EXPECT_GE(times[1], kDebugWriteBound - 5ms);   // the first line filled the buffer; the next waited
+}
+
+TEST_F(DebugOutputRealTimeTest, WriterKilledWhileHoldingTheBufferDoesNotStallTheChannel) {
+  LineCollector lines;
+  DebugCapture capture;
+  ASSERT_TRUE(capture.Start(lines.Sink()));
+  ChildProcess dead(Helper(), {"take-buffer"});
+  ASSERT_EQ(dead.Wait(), 0);
+
+  // The capturer notices the buffer nobody is filling and hands it out again.
+  OutputDebugString("after the dead writer", 3s);
+  auto got = lines.WaitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "after the dead writer");
+}
+
+}  // namespace
+}  // namespace ostrane

@@ -1,0 +1,139 @@
+#include "platform/diag/DebugOutput.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/base/Paths.h"
+#include "platform/diag/DebugChannel.h"
+#include "platform/diag/tests/ChildProcess.h"
+#include "platform/diag/tests/DiagTestSupport.h"
+#include "testing/TestEnvironment.h"
+
+namespace ostrane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::Helper;
+using testing::LineCollector;
+using testing::TimeOf;
+
+class DebugOutputTest : public ::testing::Test {
+ protected:
+  // Capturers killed by a test leave their objects behind.
+  void TearDown() override { debug_channel::UnlinkObjects(debug_channel::NamesFor(RunDir())); }
+  testing::IsolatedRunEnvironment env_;
+};
+
+TEST_F(DebugOutputTest, LinesOfAnotherProcessArriveWithItsPidInOrder) {
+  LineCollector lines;
+  DebugCapture capture;
+  ASSERT_TRUE(capture.Start(lines.Sink()));
+
+  const std::string longText(5000, 'x');
+  ChildProcess writer(Helper(), {"write", "Corvane(  1): first\n", "second", longText});
+  EXPECT_EQ(writer.Wait(), 0);
+
+  auto got = lines.WaitFor(3);
+  ASSERT_EQ(got.size(), 3u);
+  for (const auto& line : got) EXPECT_EQ(line.pid, writer.Pid());
+  EXPECT_EQ(got[0].text, "Corvane(  1): first\n");
+  EXPECT_EQ(got[1].text, "second");
+  EXPECT_EQ(got[2].text, std::string(kDebugTextMax, 'x'));   // cut to fit the buffer
+}
+
+TEST_F(DebugOutputTest, OnlyTheFirstCapturerOwnsTheChannel) {
+  LineCollector lines;
+  DebugCapture first;
+  ASSERT_TRUE(first.Start(lines.Sink()));
+
+  DebugCapture sameProcess;
+  EXPECT_FALSE(sameProcess.Start([](const DebugLine&) {}));
+  ChildProcess otherProcess(Helper(), {"capture"});
+  EXPECT_EQ(otherProcess.ReadLine(), "refused");
+
+  OutputDebugString("to the owner");
+  auto got = lines.WaitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].pid, ::getpid());
+  EXPECT_EQ(got[0].text, "to the owner");
+
+  // Once the owner stops, another capturer takes over.
+  first.Stop();
+  ChildProcess next(Helper(), {"capture"});
+  ASSERT_EQ(next.ReadLine(), "started");
+  OutputDebugString("to the next");
+  EXPECT_EQ(next.ReadLine(), std::to_string(::getpid()) + " to the next");
+}
+
+TEST_F(DebugOutputTest, CapturerKilledWithSigkillDoesNotBlockTheNext) {
+  {
+    ChildProcess killed(Helper(), {"capture"});
+    ASSERT_EQ(killed.ReadLine(), "started");
+    OutputDebugString("seen by the first");
+    ASSERT_EQ(killed.ReadLine(), std::to_string(::getpid()) + " seen by the first");
+    killed.Signal(SIGKILL);
+    killed.Wait();
+  }
+  // Its objects are left behind with their counts; writers must not wait on them.
+  EXPECT_LT(TimeOf([] { OutputDebugString("nobody listens"); }), 50ms);
+
+  LineCollector lines;
+  DebugCapture next;
+  ASSERT_TRUE(next.Start(lines.Sink()));
+  ChildProcess writer(Helper(), {"write", "after the crash"});
+  writer.Wait();
+  auto got = lines.WaitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "after the crash");
+  EXPECT_EQ(got[0].pid, writer.Pid());
+}
+
+TEST_F(DebugOutputTest, WriterWithoutCapturerReturnsAtOnce) {
+  auto elapsed = TimeOf([] {
+    for (int i = 0; i < 100; ++i) OutputDebugString("dropped");
+  });
+  EXPECT_LT(elapsed, 100ms);   // a hundred lines, none waiting for the bound
+}
+
+TEST_F(DebugOutputTest, WritersOfManyThreadsTakeTurnsWithoutMixingLines) {
+  LineCollector lines;
+  DebugCapture capture;
+  ASSERT_TRUE(capture.Start(lines.Sink()));
+  constexpr int kThreads = 4, kLines = 50;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) {
+        OutputDebugString(std::string(100 + t * 7 + i, static_cast<char>('a' + t)), 5s);
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  auto got = lines.WaitFor(kThreads * kLines);
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(kThreads * kLines));
+  std::vector<int> perThread(kThreads);
+  for (const auto& line : got) {
+    ASSERT_FALSE(line.text.empty());
+    int t = line.text[0] - 'a';
+    ASSERT_GE(t, 0);
+    ASSERT_LT(t, kThreads);
+    EXPECT_EQ(line.text, std::string(100 + t * 7 + perThread[t]++, static_cast<char>('a' + t)));
+  }
+}
+
+TEST_F(DebugOutputTest, StopEndsTheCaptureThreadPromptly) {
+  DebugCapture capture;
+  ASSERT_TRUE(capture.Start([](const DebugLine&) {}));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_LT(TimeOf([&] { capture.Stop(); }), 50ms);
+  EXPECT_FALSE(capture.Running());
+  EXPECT_LT(TimeOf([] { OutputDebugString("after stop"); }), 50ms);
+}
+
+}  // namespace
+}  // namespace ostrane

@@ -1,0 +1,73 @@
+// A second process for the diagnostics tests:
+//   diag_helper write <text>...          one debug line per argument
+//   diag_helper capture                   captures, printing "started" or "refused",
+//                                         then "<pid> <text>" per line, until killed
+//   diag_helper take-buffer               takes the channel's buffer and dies without
+//                                         handing it over (a writer killed mid-line)
+//   diag_helper message-box <caption> <text>
+//   diag_helper reg-set <key> <value> <number>
+//   diag_helper reg-get <key> <value>     prints the number or "missing"
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/base/Paths.h"
+#include "platform/diag/DebugChannel.h"
+#include "platform/diag/DebugOutput.h"
+#include "platform/diag/Registry.h"
+#include "platform/diag/ServerMessageBox.h"
+
+namespace {
+
+int Capture() {
+  ostrane::DebugCapture capture;
+  bool started = capture.Start([](const ostrane::DebugLine& line) {
+    std::printf("%d %s\n", static_cast<int>(line.pid), line.text.c_str());
+    std::fflush(stdout);
+  });
+  std::printf("%s\n", started ? "started" : "refused");
+  std::fflush(stdout);
+  if (!started) return 1;
+  for (;;) ::pause();
+}
+
+int TakeBuffer() {
+  auto names = ostrane::debug_channel::NamesFor(ostrane::RunDir());
+  auto bufferReady = ostrane::debug_channel::NamedSemaphore::Open(names.bufferReady);
+  if (!bufferReady || !bufferReady->WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5))) {
+    return 1;
+  }
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string mode = argv[1];
+  if (mode == "write") {
+    for (int i = 2; i < argc; ++i) ostrane::OutputDebugString(argv[i]);
+    return 0;
+  }
+  if (mode == "capture") return Capture();
+  if (mode == "take-buffer") return TakeBuffer();
+  if (mode == "message-box" && argc == 4) {
+    ostrane::ServerMessageBox(argv[2], argv[3]);
+    return 0;
+  }
+  if (mode == "reg-set" && argc == 5) {
+    return ostrane::RegSetDword(argv[2], argv[3], static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 0))) ? 0 : 1;
+  }
+  if (mode == "reg-get" && argc == 4) {
+    auto number = ostrane::RegQueryDword(argv[2], argv[3]);
+    if (number) {
+      std::printf("%u\n", static_cast<unsigned>(*number));
+    } else {
+      std::printf("missing\n");
+    }
+    return 0;
+  }
+  return 2;
+}
