@@ -1,9 +1,13 @@
 # ostrane_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
 # One GoogleTest executable whose cases CTest discovers one by one.
 function(ostrane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;LAUNCHER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # gtest_discover_tests reads the launcher when it is called, so set it first.
+  if(T_LAUNCHER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${T_LAUNCHER})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
       OSTRANE_DEFAULT_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
@@ -26,4 +30,12 @@ function(ostrane_add_test_helper name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Threads::Threads)
+endfunction()
+
+# ostrane_add_netns_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# Like ostrane_add_test, but discovery and every case run inside a private
+# network namespace (testing/netns-run.sh), so each case may bind fixed ports
+# (25, 53, 110, 998) and extra loopback addresses such as 127.0.0.2.
+function(ostrane_add_netns_test name)
+  ostrane_add_test(${name} ${ARGN} LAUNCHER ${CMAKE_SOURCE_DIR}/testing/netns-run.sh)
 endfunction()

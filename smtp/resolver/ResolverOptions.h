@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ostrane {
+
+// Receives each finished trace line ("Resolver: ...").
+using ResolverTraceSink = std::function<void(const std::string& line)>;
+
+struct ResolverOptions {
+  // Name server port; unset: the system's port of the service "domain", 53 without one.
+  std::optional<std::uint16_t> port;
+  // Longest wait for the TCP connection to the name server.
+  std::chrono::milliseconds connectTimeout{10000};
+  // Longest wait for the whole reply (its length and its bytes) once the query is sent.
+  std::chrono::milliseconds receiveTimeout{10000};
+  // Where trace lines go; unset: the debug-output channel.
+  ResolverTraceSink trace;
+};
+
+}  // namespace ostrane
