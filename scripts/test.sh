@@ -9,3 +9,5 @@ scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTRANE_SANITIZE=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest -j "$(nproc)" --output-on-failure --timeout 900 -LE no-sanitizer)
+# The DNS reply parser meets hostile input: fuzz it for a bounded time.
+scripts/fuzz-resolver.sh build-fuzz
