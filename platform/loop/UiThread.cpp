@@ -1,0 +1,81 @@
+#include "platform/loop/UiThread.h"
+
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include <unistd.h>
+
+namespace ostrane {
+
+namespace {
+
+std::atomic<unsigned> nextHandle{2};  // 1 is the main thread (and every thread that is not a UiThread)
+thread_local unsigned tHandle = 1;
+
+}  // namespace
+
+UiThread::UiThread() = default;
+
+UiThread::~UiThread() = default;
+
+bool UiThread::CreateThread(bool suspended) {
+  if (started_.exchange(true)) return false;
+  handle_ = nextHandle++;
+  std::promise<void> started;
+  std::future<void> ready = started.get_future();
+  if (!suspended) resume_.set_value();
+  try {
+    std::thread(&UiThread::ThreadMain, this, std::move(started)).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  ready.wait();
+  return true;
+}
+
+void UiThread::ResumeThread() {
+  try {
+    resume_.set_value();
+  } catch (const std::future_error&) {
+    // not suspended, or resumed already
+  }
+}
+
+void UiThread::ThreadMain(std::promise<void> started) {
+  tHandle = handle_;
+  threadId_ = CurrentThreadId();
+  std::future<void> resume = resume_.get_future();
+  {
+    EventLoop loop;
+    loop_ = &loop;
+    loop.SetPreTranslate([this](const Msg& m) { return PreTranslateMessage(m); });
+    started.set_value();  // from here on the creator may touch loop_ and threadId_
+    resume.wait();
+
+    if (InitInstance()) quitCode_ = loop.Run();
+    loop.Quit(quitCode_);  // refuse posts while ExitInstance runs
+    ExitInstance();
+    loop_ = nullptr;
+  }  // the loop leaves the thread registry here: PostThreadMessage fails from now on
+  if (autoDelete_) delete this;
+}
+
+int UiThread::ExitInstance() { return quitCode_; }
+
+unsigned UiThread::Handle() const { return handle_; }
+
+pid_t UiThread::ThreadId() const { return threadId_; }
+
+EventLoop* UiThread::Loop() const { return loop_; }
+
+bool PostThreadMessage(pid_t threadId, unsigned message, WPARAM wParam, LPARAM lParam) {
+  return EventLoop::PostTo(threadId, Msg{nullptr, message, wParam, lParam});
+}
+
+unsigned CurrentThreadHandle() { return tHandle; }
+
+pid_t CurrentThreadId() { return ::gettid(); }
+
+}  // namespace ostrane

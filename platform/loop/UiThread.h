@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <future>
+#include <memory>
+
+#include <sys/types.h>
+
+#include "platform/loop/EventLoop.h"
+#include "platform/loop/Message.h"
+
+namespace ostrane {
+
+// A thread with its own EventLoop, in the manner of a UI thread of the old
+// class library: CreateThread() starts it; on the new thread InitInstance()
+// runs, then the loop (its PreTranslate hook calls PreTranslateMessage) until
+// PostQuitMessage, then ExitInstance(); finally the object deletes itself when
+// AutoDelete() is true (the default).
+//
+// With auto-delete the object may be gone as soon as the thread can end. To
+// read Handle()/ThreadId() after starting a thread that might end on its own,
+// start it suspended: CreateThread(true), read them, then ResumeThread().
+class UiThread {
+ public:
+  UiThread();
+  virtual ~UiThread();
+  UiThread(const UiThread&) = delete;
+  UiThread& operator=(const UiThread&) = delete;
+
+  // Starts the thread; returns once its loop exists (Loop(), ThreadId() and
+  // PostThreadMessage work from then on). With `suspended` InitInstance waits
+  // for ResumeThread(). False if already started or the thread cannot be made.
+  bool CreateThread(bool suspended = false);
+  void ResumeThread();
+
+  virtual bool InitInstance() { return true; }  // false: the thread ends at once (ExitInstance still runs)
+  virtual int ExitInstance();                    // returns the thread's exit code (default: the quit code)
+  virtual bool PreTranslateMessage(const Msg&) { return false; }
+
+  unsigned Handle() const;  // process-unique number (2, 3, ...), 0 before CreateThread
+  pid_t ThreadId() const;   // kernel tid, valid after CreateThread returns
+  EventLoop* Loop() const;  // the thread's loop while it runs
+  bool AutoDelete() const { return autoDelete_; }
+  void SetAutoDelete(bool autoDelete) { autoDelete_ = autoDelete; }
+
+ protected:
+  int QuitCode() const { return quitCode_; }  // the code the loop ended with
+
+ private:
+  void ThreadMain(std::promise<void> started);
+
+  std::atomic<unsigned> handle_{0};
+  std::atomic<pid_t> threadId_{0};
+  std::atomic<EventLoop*> loop_{nullptr};
+  std::atomic<bool> started_{false};
+  bool autoDelete_ = true;
+  int quitCode_ = 0;
+  std::promise<void> resume_;
+};
+
+// Posts a thread message (target nullptr) to the loop of the thread with this
+// kernel tid; false if no such thread has a live loop. Never blocks.
+bool PostThreadMessage(pid_t threadId, unsigned message, WPARAM wParam, LPARAM lParam);
+unsigned CurrentThreadHandle();  // 1 for the main thread and any thread that is not a UiThread
+pid_t CurrentThreadId();         // gettid()
+
+}  // namespace ostrane
