@@ -1,0 +1,72 @@
+#include "smtp/queue/DelayedQueueFile.h"
+
+#include "smtp/store/FileHandle.h"
+#include "smtp/store/MailFileReader.h"
+#include "smtp/store/MailboxFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ostrane {
+namespace {
+
+std::string JoinRecipients(const std::vector<std::string>& recipients) {
+  std::string line;
+  for (const std::string& recipient : recipients) {
+    if (!line.empty()) line += ',';
+    line += recipient;
+  }
+  return line + "\r\n";
+}
+
+// Writes the .EUQ text from `reader` into `fd`.
+bool CopyReplacingRecipients(MailFileReader& reader, int fd, const std::vector<std::string>& stillFailing) {
+  std::string out;
+  std::string line;
+  for (int number = 1; number <= 3; ++number) {
+    if (!reader.ReadLine(line, MailFileReader::kWholeLine)) line.clear();
+    if (number == 3 && !stillFailing.empty()) {
+      out += JoinRecipients(stillFailing);
+    } else {
+      out += line;
+    }
+    if (line.empty() && number < 3) break;
+  }
+  if (!WriteAll(fd, out.data(), out.size())) return false;
+  char buffer[64 * 1024];
+  std::size_t got = 0;
+  while (reader.Read(buffer, sizeof buffer, got)) {
+    if (!WriteAll(fd, buffer, got)) return false;
+  }
+  if (reader.Failed()) {
+    errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QueueStatus BuildEuqFile(std::string_view queueDir, std::uint32_t number, QueueFileKind source,
+                         const std::vector<std::string>& stillFailing) {
+  MailFileReader reader;
+  if (!reader.Open(QueueFile::PathFor(queueDir, number, source))) {
+    return QueueStatus::Fail(QueueError::kSourceUnreadable, errno);
+  }
+  const std::string temporary = QueueFile::PathFor(queueDir, number, QueueFileKind::kTemporary);
+  const std::string delayed = QueueFile::PathFor(queueDir, number, QueueFileKind::kDelayed);
+  FileHandle file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640));
+  if (!file) return QueueStatus::Fail(QueueError::kIo, errno);
+  if (!CopyReplacingRecipients(reader, file.Get(), stillFailing) || ::fdatasync(file.Get()) != 0 ||
+      std::rename(temporary.c_str(), delayed.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    return QueueStatus::Fail(QueueError::kIo, error);
+  }
+  if (!SyncDirectory(DirectoryOf(delayed))) return QueueStatus::Fail(QueueError::kIo, errno);
+  return QueueStatus::Ok();
+}
+
+}  // namespace ostrane

@@ -1,0 +1,50 @@
+#include "smtp/queue/DelayedQueueFile.h"
+
+#include "smtp/queue/tests/QueueTestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace ostrane {
+namespace {
+
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class DelayedQueueFileTest : public ::testing::Test {
+ protected:
+  std::string PathOf(const char* name) const { return (dir_.path() / name).string(); }
+  testing::ScopedTempDir dir_;
+  const std::string tail_ = "From ???@??? date\r\nReceived: x\r\nSubject: s\r\n\r\nbody\r\n";
+};
+
+TEST_F(DelayedQueueFileTest, ReplacesOnlyTheRecipientsLine) {
+  WriteBytes(PathOf("0000002A.QUE"), "16777343\r\n<s@a>\r\none@x,two@y,three@z\r\n" + tail_);
+  ASSERT_TRUE(BuildEuqFile(dir_.path().string(), 42, QueueFileKind::kFresh, {"two@y", "three@z"}).ok());
+  EXPECT_EQ(ReadBytes(PathOf("0000002A.EUQ")), "16777343\r\n<s@a>\r\ntwo@y,three@z\r\n" + tail_);
+  EXPECT_FALSE(std::filesystem::exists(PathOf("0000002A.PMT")));
+
+  // Built again from the .EUQ itself with no failed recipients: line 3 kept.
+  ASSERT_TRUE(BuildEuqFile(dir_.path().string(), 42, QueueFileKind::kDelayed, {}).ok());
+  EXPECT_EQ(ReadBytes(PathOf("0000002A.EUQ")), "16777343\r\n<s@a>\r\ntwo@y,three@z\r\n" + tail_);
+}
+
+TEST_F(DelayedQueueFileTest, LongRecipientsLineIsReplacedWhole) {
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += (i ? "," : "") + std::string("user") + std::to_string(i) + "@example.org";
+  ASSERT_GT(many.size(), 4096u);  // longer than the reader's buffer
+  WriteBytes(PathOf("00000001.QUE"), "1\r\n<>\r\n" + many + "\r\n" + tail_);
+  ASSERT_TRUE(BuildEuqFile(dir_.path().string(), 1, QueueFileKind::kFresh, {"user7@example.org"}).ok());
+  EXPECT_EQ(ReadBytes(PathOf("00000001.EUQ")), "1\r\n<>\r\nuser7@example.org\r\n" + tail_);
+}
+
+TEST_F(DelayedQueueFileTest, MissingSourceBuildsNothing) {
+  WriteBytes(PathOf("00000005.EUQ"), "earlier");
+  QueueStatus status = BuildEuqFile(dir_.path().string(), 5, QueueFileKind::kFresh, {"a@b"});
+  EXPECT_EQ(status.error, QueueError::kSourceUnreadable);
+  EXPECT_EQ(ReadBytes(PathOf("00000005.EUQ")), "earlier");
+  EXPECT_FALSE(std::filesystem::exists(PathOf("00000005.PMT")));
+}
+
+}  // namespace
+}  // namespace ostrane

@@ -1,0 +1,92 @@
+#include "smtp/store/MailboxAppend.h"
+
+#include "smtp/store/MailFileReader.h"
+#include "smtp/store/MailIndexFile.h"
+#include "smtp/store/MailboxRecovery.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+namespace ostrane {
+namespace {
+
+constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+
+// Puts the files back as `before` describes them, after a failed append.
+void Undo(const OpenedMailbox& box, bool indexTouched) {
+  int saved = errno;
+  if (indexTouched) (void)MailIndexFile::Repair(box.index.Get(), box.state);
+  if (::ftruncate(box.text.Get(), box.state.TextEnd()) == 0) (void)::fdatasync(box.text.Get());
+  errno = saved;
+}
+
+}  // namespace
+
+StoreStatus MessageSource::Open(Opened& opened) const {
+  opened = Opened{};
+  if (path_.empty()) {
+    opened.length = static_cast<std::int64_t>(bytes_.size());
+    return StoreStatus::Ok();
+  }
+  opened.file.Reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!opened.file) return StoreStatus::Fail(StoreError::kSourceUnreadable, errno);
+  MailFileReader reader;
+  reader.Attach(FileHandle(::fcntl(opened.file.Get(), F_DUPFD_CLOEXEC, 0)), 0, std::numeric_limits<std::int64_t>::max());
+  if (!reader.IsOpen()) return StoreStatus::Fail(StoreError::kSourceUnreadable, errno);
+  std::string line;
+  for (int skipped = 1; skipped < firstLine_ && reader.ReadLine(line, MailFileReader::kWholeLine);) {
+    if (line.empty()) break;
+    ++skipped;
+  }
+  if (reader.Failed()) return StoreStatus::Fail(StoreError::kSourceUnreadable, EIO);
+  std::int64_t length = FileLength(opened.file.Get());
+  if (length < 0) return StoreStatus::Fail(StoreError::kSourceUnreadable, errno);
+  opened.offset = reader.Position();
+  opened.length = length > opened.offset ? length - opened.offset : 0;
+  return StoreStatus::Ok();
+}
+
+bool MessageSource::WriteTo(const Opened& opened, int fd, std::int64_t at) const {
+  if (path_.empty()) return WriteAllAt(fd, bytes_.data(), bytes_.size(), at);
+  return CopyBytes(opened.file.Get(), opened.offset, fd, at, opened.length);
+}
+
+AppendResult AppendMessage(const MailboxFile& mailbox, const MessageSource& message, const LockWait& wait) {
+  AppendResult result;
+  MessageSource::Opened source;
+  result.status = message.Open(source);
+  if (!result.status.ok()) return result;
+
+  OpenedMailbox box;
+  result.status = OpenMailboxForChange(mailbox, wait, OpenForChange{}, box);
+  if (!result.status.ok()) return result;
+
+  const MailIndexState& before = box.state;
+  if (source.length > kMost || before.TextEnd() + source.length > kMost || before.count >= kMost ||
+      before.lastId >= kMost) {
+    result.status = StoreStatus::Fail(StoreError::kTooLarge);
+    return result;
+  }
+  MailIndexRecord record;
+  record.number = before.count + 1;
+  record.size = static_cast<std::int32_t>(source.length);
+  record.endOffset = static_cast<std::int32_t>(before.TextEnd() + source.length);
+  record.id = before.lastId + 1;
+
+  if (!message.WriteTo(source, box.text.Get(), before.TextEnd()) || ::fdatasync(box.text.Get()) != 0) {
+    result.status = StoreStatus::Fail(StoreError::kIo, errno);
+    Undo(box, false);
+    return result;
+  }
+  if (!MailIndexFile::Append(box.index.Get(), before, record) || ::fdatasync(box.index.Get()) != 0) {
+    result.status = StoreStatus::Fail(StoreError::kIo, errno);
+    Undo(box, true);
+    return result;
+  }
+  result.record = record;
+  return result;
+}
+
+}  // namespace ostrane

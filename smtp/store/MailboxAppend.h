@@ -1,0 +1,67 @@
+#pragma once
+
+// Appending one message to one account's mailbox: local delivery, local copies
+// of forwarded mail, and group posts all append this way.
+//
+// Under the mailbox's exclusive lock, after recovery (MailboxRecovery.h): the
+// text goes at the index's end offset and is flushed, then the record and the
+// new counter are written in one write where the old counter was, and flushed.
+// The index write is the commit point, so neither a crash nor a second writer
+// can leave the index describing text that is not there.
+
+#include "smtp/store/FileHandle.h"
+#include "smtp/store/MailIndexRecord.h"
+#include "smtp/store/MailboxFile.h"
+#include "smtp/store/MailboxLock.h"
+#include "smtp/store/StoreStatus.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ostrane {
+
+// The text of one message: bytes in memory, or a file from a given line on (a
+// spool file from its fourth line, a forward copy from its fourth line).
+class MessageSource {
+ public:
+  // The bytes of `text`, which must outlive the source.
+  static MessageSource Bytes(std::string_view text) { return MessageSource(text, {}, 0); }
+  // The file at `path` from its line `firstLine` (1-based) on; a line ends at
+  // its LF whatever its length.
+  static MessageSource FileFromLine(std::string path, int firstLine) {
+    return MessageSource({}, std::move(path), firstLine < 1 ? 1 : firstLine);
+  }
+
+  // The opened source: the file and the range to copy, or the bytes.
+  struct Opened {
+    FileHandle file;
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+  };
+  // Opens the file and finds the range; kSourceUnreadable on failure.
+  StoreStatus Open(Opened& opened) const;
+  // Writes the message at `at` in `fd`.
+  bool WriteTo(const Opened& opened, int fd, std::int64_t at) const;
+
+ private:
+  MessageSource(std::string_view bytes, std::string path, int firstLine)
+      : bytes_(bytes), path_(std::move(path)), firstLine_(firstLine) {}
+
+  std::string_view bytes_;
+  std::string path_;  // empty: the message is `bytes_`
+  int firstLine_ = 1;
+};
+
+struct AppendResult {
+  StoreStatus status;
+  MailIndexRecord record;  // the record written, on success
+};
+
+// Appends the message to the mailbox; both files are created when missing.
+// kTooLarge when the mailbox would grow past signed 32-bit offsets (or sizes,
+// numbers, ids); kBusy when the lock stayed taken for the whole wait;
+// kSourceUnreadable, kDamaged, kIo otherwise. On failure nothing was added.
+AppendResult AppendMessage(const MailboxFile& mailbox, const MessageSource& message, const LockWait& wait);
+
+}  // namespace ostrane

@@ -1,0 +1,30 @@
+#include "smtp/store/MailboxFile.h"
+
+namespace ostrane {
+
+std::string WithoutTrailingSeparators(std::string_view dir) {
+  while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.remove_suffix(1);
+  return std::string(dir);
+}
+
+std::string DirectoryPath(std::string_view dir) {
+  std::string trimmed = WithoutTrailingSeparators(dir);
+  if (trimmed.empty() && !dir.empty()) trimmed.push_back('/');
+  return trimmed;
+}
+
+bool MailboxFile::IsValidAccountName(std::string_view user) {
+  if (user.empty() || user == "." || user == "..") return false;
+  return user.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::optional<MailboxFile> MailboxFile::For(std::string_view domainDir, std::string_view user) {
+  if (domainDir.empty() || !IsValidAccountName(user)) return std::nullopt;
+  return MailboxFile(WithoutTrailingSeparators(domainDir), std::string(user));
+}
+
+std::string MailboxFile::Path(const char* extension) const {
+  return directory_ + "/" + user_ + extension;
+}
+
+}  // namespace ostrane
