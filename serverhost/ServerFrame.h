@@ -1,0 +1,92 @@
+#pragma once
+
+// The hidden main window of a server: a message target on the main thread's
+// event loop that also owns a window endpoint titled after the server ("Corvane
+// Server"), so other programs find it and can post WM_CLOSE to it. It owns the
+// shared database connection and (in the subclass) the listener; its sweep
+// timer posts the idle check to every session thread; WM_THREAD_DONE removes a
+// closing session's thread from the list; WM_CLOSE shuts the server down.
+//
+// Each server derives its CMainFrame from this class and supplies OnCreate (its
+// start-up checks and listener) and Listener().
+
+#include "platform/ipc/WindowEndpoint.h"
+#include "platform/loop/EventLoop.h"
+#include "platform/loop/Message.h"
+#include "serverhost/ServerProfile.h"
+#include "serverhost/SharedDatabase.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace ostrane {
+
+class CSessionListener;
+
+class CServerFrame : public MessageTarget {
+ public:
+  static constexpr unsigned TIMER_SWEEP = 110;
+
+  CServerFrame(const ServerProfile& profile, bool debugMode);
+  ~CServerFrame() override;
+
+  // On the main thread, whose EventLoop must exist: registers the window, then
+  // runs OnCreate. False only when the window cannot be registered.
+  bool Create();
+
+  LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- callable from any thread -----------------------------------------------------
+  // Console notifications (when the server has them and the console runs).
+  void NotifyClientAdded(unsigned threadHandle, LPARAM value) const;
+  void NotifyClientRemoved(unsigned threadHandle) const;
+  // A closing session's last word to its server: WM_THREAD_DONE with its thread
+  // id, handled on the main thread before this returns.
+  void ThreadDone(pid_t threadId);
+  // Asks the window to close (WM_CLOSE on the main thread's loop).
+  void PostClose();
+
+  bool DebugMode() const { return debugMode_; }
+  // A frame trace line, written only in debug mode.
+  void FrameLog(const char* text) const;
+  SharedDatabase& Database() { return database_; }
+  const ServerProfile& Profile() const { return profile_; }
+
+ protected:
+  // Window creation: the server's start-up checks, listener and timers. A failed
+  // check shows its message and returns early; the window lives on regardless.
+  virtual void OnCreate() = 0;
+  virtual CSessionListener& Listener() = 0;
+  virtual void OnTimer(unsigned timerId);
+  // Extra work of each sweep, after the idle checks were posted.
+  virtual void OnSweep() {}
+  virtual void OnClose();
+  virtual void OnThreadDone(pid_t threadId);
+
+  // The sweep timer: first after profile.sweepFirst, then every sweepInterval
+  // counted from the end of each sweep.
+  void StartSweepTimer();
+  void SetTimer(unsigned timerId, std::chrono::milliseconds interval);
+  void KillTimer(unsigned timerId);
+  // A server message box with the server's caption.
+  void ShowMessage(const std::string& text) const;
+
+ private:
+  static constexpr unsigned kShutdownPollTimer = 190;
+  static constexpr std::chrono::milliseconds kShutdownPollInterval{20};
+
+  void PollShutdown();
+  [[noreturn]] void TerminateServer();
+
+  const ServerProfile& profile_;
+  bool debugMode_;
+  EventLoop* loop_ = nullptr;
+  std::unique_ptr<WindowEndpoint> endpoint_;
+  SharedDatabase database_;
+  bool closing_ = false;
+  std::chrono::steady_clock::time_point shutdownDeadline_{};
+};
+
+}  // namespace ostrane

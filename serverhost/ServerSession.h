@@ -1,0 +1,46 @@
+#pragma once
+
+// The operations every server's session class offers its session thread. A
+// session is an asynchronous socket running on its own CSessionThread: the
+// thread constructs it (with the thread and the server's logging switches),
+// attaches it to the accepted socket, and on idle or forced time-outs sends a
+// reply, resets and quits it through these members. CmdQuit ends with the
+// session's close path and PostQuitMessage(0), which ends the thread.
+
+#include "platform/loop/AsyncSocket.h"
+
+#include <cstddef>
+#include <string>
+
+namespace ostrane {
+
+class CSessionThread;
+
+class CServerSession : public CAsyncSocket {
+ public:
+  // Every reply is formatted into a buffer of this many bytes (at most 299 characters).
+  static constexpr std::size_t kReplyBufferSize = 300;
+
+  explicit CServerSession(CSessionThread& thread) : thread_(thread) {}
+  ~CServerSession() override = default;
+
+  CSessionThread& Thread() const { return thread_; }
+
+  // Formats one reply line (printf-style, cut to 299 characters) and queues it;
+  // sending starts at once when nothing else waits.
+  void SendReply(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  virtual void CmdRset() = 0;   // the protocol's reset
+  virtual void CmdQuit() = 0;   // final reply, close path, PostQuitMessage(0)
+  virtual int State() const = 0;
+
+ protected:
+  // Takes one formatted reply line into the session's reply queue and sends
+  // what the socket can take.
+  virtual void QueueReply(std::string reply) = 0;
+
+ private:
+  CSessionThread& thread_;
+};
+
+}  // namespace ostrane

@@ -1,0 +1,65 @@
+#include "serverhost/SessionListener.h"
+
+#include "platform/diag/ServerMessageBox.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <netinet/in.h>
+
+namespace ostrane {
+
+bool CSessionListener::ListenOn(unsigned port, const std::string& portWord) {
+  if (Handle() != INVALID_SOCKET) Close();
+  char text[160];
+  if (!Create(port, SOCK_STREAM, FD_ACCEPT)) {
+    std::snprintf(text, sizeof text, "Failed to create socket for %s Listen Port. Error: %d", portWord.c_str(),
+                  GetLastError());
+    ServerMessageBox(profile_.traceWord, text);
+    return false;
+  }
+  if (!Listen(5)) {
+    std::snprintf(text, sizeof text, "Unable to listen on the %s Port. Error: %d", portWord.c_str(), GetLastError());
+    ServerMessageBox(profile_.traceWord, text);
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void CSessionListener::OnAccept(int /*errorCode*/) {
+  CAsyncSocket connected;
+  sockaddr_in peer{};
+  socklen_t peerLength = sizeof peer;
+  if (!Accept(connected, reinterpret_cast<sockaddr*>(&peer), &peerLength)) return;
+  char dotted[INET_ADDRSTRLEN] = "";
+  if (peer.sin_family == AF_INET) inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
+  int fd = connected.Detach();
+
+  // Started suspended so that its handle and id can be read before it might end,
+  // and so the console hears of the session before anything else of it.
+  auto* thread = new CSessionThread(fd, MakeSessionFactory(), profile_.idleCheckMessage, profile_.idle);
+  if (!thread->CreateThread(true)) {
+    delete thread;  // closes the accepted socket
+    return;
+  }
+  threadIds_.push_back(thread->ThreadId());
+  OnSessionStarted(thread->Handle(), dotted);
+  thread->ResumeThread();
+}
+
+void CSessionListener::BroadcastIdleCheck() {
+  for (pid_t id : threadIds_) PostThreadMessage(id, profile_.idleCheckMessage, 0, 0);
+}
+
+void CSessionListener::RemoveThreadId(pid_t threadId) {
+  auto it = std::find(threadIds_.begin(), threadIds_.end(), threadId);
+  if (it != threadIds_.end()) threadIds_.erase(it);
+}
+
+void CSessionListener::CloseAllSessions() {
+  if (Handle() != INVALID_SOCKET) Close();
+  for (pid_t id : threadIds_) PostThreadMessage(id, WM_CLOSE, 0, 0);
+}
+
+}  // namespace ostrane

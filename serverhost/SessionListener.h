@@ -1,0 +1,52 @@
+#pragma once
+
+// A server's listening socket and its list of live session threads. Each
+// accepted connection gets its own CSessionThread running the server's session;
+// the list (thread ids, in accept order) is what the sweep and the shutdown
+// post to. Lives on the main thread, like the list.
+
+#include "platform/loop/AsyncSocket.h"
+#include "serverhost/ServerProfile.h"
+#include "serverhost/SessionThread.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace ostrane {
+
+class CSessionListener : public CAsyncSocket {
+ public:
+  explicit CSessionListener(const ServerProfile& profile) : profile_(profile) {}
+
+  // Closes an open listener, then listens on `port` of any address (backlog 5).
+  // A failure shows "Failed to create socket for <portWord> Listen Port. Error: %d"
+  // or "Unable to listen on the <portWord> Port. Error: %d" with the Winsock number.
+  bool ListenOn(unsigned port, const std::string& portWord);
+
+  // Posts the server's idle check to every live session thread (a gone thread is skipped).
+  void BroadcastIdleCheck();
+  // Removes the first entry equal to `threadId`; nothing when absent.
+  void RemoveThreadId(pid_t threadId);
+  // Closes the listener and posts WM_CLOSE to every live session thread.
+  void CloseAllSessions();
+
+  const std::vector<pid_t>& ThreadIds() const { return threadIds_; }
+
+ protected:
+  void OnAccept(int errorCode) override;
+
+  // The session of a newly accepted connection (closure with the server's switches).
+  virtual CSessionThread::SessionFactory MakeSessionFactory() = 0;
+  // Called on the main thread when a session thread has been made for a peer
+  // (its handle and the peer's dotted address), before the thread runs.
+  virtual void OnSessionStarted(unsigned /*handle*/, const std::string& /*peerAddress*/) {}
+
+  const ServerProfile& Profile() const { return profile_; }
+
+ private:
+  const ServerProfile& profile_;
+  std::vector<pid_t> threadIds_;
+};
+
+}  // namespace ostrane

@@ -1,0 +1,88 @@
+#include "serverhost/SessionThread.h"
+
+#include "platform/diag/DebugOutput.h"
+#include "platform/loop/Clock.h"
+
+#include <atomic>
+#include <unistd.h>
+#include <utility>
+
+namespace ostrane {
+namespace {
+
+std::atomic<int> liveThreads{0};
+
+}  // namespace
+
+CSessionThread::CSessionThread(int socket, SessionFactory factory, unsigned idleCheckMessage,
+                               const IdlePolicy& policy)
+    : socket_(socket), factory_(std::move(factory)), idleCheckMessage_(idleCheckMessage), policy_(policy) {
+  ++liveThreads;
+}
+
+CSessionThread::~CSessionThread() {
+  // A thread that never got to attach its socket still owns it.
+  if (socket_ != INVALID_SOCKET) ::close(socket_);
+  --liveThreads;
+}
+
+int CSessionThread::LiveCount() { return liveThreads.load(); }
+
+bool CSessionThread::InitInstance() {
+  session_ = factory_(*this);
+  session_->Attach(socket_, CAsyncSocket::kAllEvents);
+  socket_ = INVALID_SOCKET;  // the session owns it now
+  TouchActivity();
+  return true;
+}
+
+int CSessionThread::ExitInstance() {
+  OutputDebugString("ExitInstance of CSessionThread");
+  session_.reset();
+  return UiThread::ExitInstance();
+}
+
+bool CSessionThread::PreTranslateMessage(const Msg& m) {
+  if (m.target != nullptr) return false;
+  if (m.message == idleCheckMessage_) {
+    CheckIdle();
+  } else if (m.message == WM_CLOSE) {
+    ForceTimeout();
+  }
+  return true;
+}
+
+// A session that has already quit has closed its socket; messages still queued
+// for its thread are ignored.
+bool CSessionThread::SessionOpen() const { return session_ && session_->Handle() != INVALID_SOCKET; }
+
+void CSessionThread::CheckIdle() {
+  if (!SessionOpen()) return;
+  int state = session_->State();
+  if (policy_.exemptState && state == *policy_.exemptState) {
+    TouchActivity();
+    return;
+  }
+  std::int32_t limit = policy_.limitSeconds;
+  if (policy_.longLimitState && state == *policy_.longLimitState) limit = policy_.longLimitSeconds;
+  if (!IdleExceeded(limit)) return;
+  session_->SendReply("%s", policy_.idleReply.c_str());
+  session_->CmdRset();
+  session_->CmdQuit();
+  TouchActivity();
+}
+
+void CSessionThread::ForceTimeout() {
+  if (!SessionOpen()) return;
+  session_->SendReply("%s", policy_.forcedReply.c_str());
+  session_->CmdRset();
+  session_->CmdQuit();
+}
+
+bool CSessionThread::IdleExceeded(std::int32_t limitSeconds) const {
+  return Clock::Get().Time() - LastActivity() > limitSeconds;
+}
+
+void CSessionThread::TouchActivity() { lastActivity_.store(Clock::Get().Time(), std::memory_order_relaxed); }
+
+}  // namespace ostrane

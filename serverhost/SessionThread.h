@@ -1,0 +1,62 @@
+#pragma once
+
+// The thread of one accepted connection. It owns the server's session object
+// for that connection, keeps the session's last-activity time, and answers two
+// thread messages from the main window: the sweep's idle check, which closes a
+// session idle longer than the server's limit with the idle reply, and WM_CLOSE
+// at shutdown, which closes it with the forced reply. Every other thread
+// message is swallowed. The thread deletes itself when its session has quit.
+
+#include "platform/loop/UiThread.h"
+#include "serverhost/ServerProfile.h"
+#include "serverhost/ServerSession.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ostrane {
+
+class CSessionThread : public UiThread {
+ public:
+  // Builds the server's session for this thread; the logging switches travel in the closure.
+  using SessionFactory = std::function<std::unique_ptr<CServerSession>(CSessionThread&)>;
+
+  // `idleCheckMessage` and `policy` are the server's (they outlive the thread).
+  CSessionThread(int socket, SessionFactory factory, unsigned idleCheckMessage, const IdlePolicy& policy);
+  ~CSessionThread() override;
+
+  // Creates the session, attaches it to the socket with every event, stamps the activity time.
+  bool InitInstance() override;
+  // Deletes the session (which closes its socket).
+  int ExitInstance() override;
+  bool PreTranslateMessage(const Msg& m) override;
+
+  // At an idle check: the session's limit exceeded -> idle reply, reset, quit.
+  void CheckIdle();
+  // At shutdown: forced reply, reset, quit.
+  void ForceTimeout();
+  // True when more than `limitSeconds` passed since the last activity (strictly more).
+  bool IdleExceeded(std::int32_t limitSeconds) const;
+
+  void TouchActivity();  // last activity = now (Clock::Get().Time())
+  std::int32_t LastActivity() const { return lastActivity_.load(std::memory_order_relaxed); }
+  CServerSession* Session() const { return session_.get(); }
+
+  // Session threads constructed and not yet destroyed in this process.
+  static int LiveCount();
+
+ private:
+  bool SessionOpen() const;
+
+  int socket_;
+  SessionFactory factory_;
+  unsigned idleCheckMessage_;
+  const IdlePolicy& policy_;
+  std::unique_ptr<CServerSession> session_;
+  // Written on the session's thread; atomic so that others may look at it.
+  std::atomic<std::int32_t> lastActivity_{0};
+};
+
+}  // namespace ostrane

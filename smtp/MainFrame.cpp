@@ -1,0 +1,118 @@
+#include "smtp/MainFrame.h"
+
+#include "platform/diag/ServerMessageBox.h"
+#include "records/DBException.h"
+#include "records/Domains.h"
+#include "records/OsAdminProps.h"
+#include "records/OsMailProps.h"
+#include "serverhost/ServerVersion.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+
+namespace ostrane {
+
+CMainFrame::CMainFrame(const ServerProfile& profile, bool debugMode)
+    : CServerFrame(profile, debugMode), mailBox_(*this) {}
+
+CMainFrame::~CMainFrame() = default;
+
+// Every failed check leaves the window without listener and timers: the
+// process keeps running until it is closed, and the message tells why.
+void CMainFrame::OnCreate() {
+  FrameLog("Creating Msg Window");
+  try {
+    Database().Open(kConnectString);
+  } catch (const CDBException& e) {
+    ShowDatabaseError(e.m_strError);
+    return;
+  }
+  if (!RequireDomains() || !LoadAdminSettings() || !LoadSystemSettings()) return;
+
+  RebuildQueues();
+  version_ = GetServerVersion(Profile().versionFile);
+  mailBox_.StartListening();  // without a listener the server still runs, as after a failed check
+
+  StartSweepTimer();
+  SetTimer(TIMER_RETRY_QUEUE, std::chrono::minutes(checkQue_));
+}
+
+bool CMainFrame::RequireDomains() {
+  try {
+    auto db = Database().Lock();
+    CDomains domains(db.get(), {"ID"});
+    domains.Open();
+    if (domains.IsEOF()) {
+      ShowMessage("No domains specified. Please add your domain in the Vyn admin tool");
+      return false;
+    }
+  } catch (const CDBException& e) {
+    ShowMessage(e.m_strError);
+    return false;
+  }
+  return true;
+}
+
+bool CMainFrame::LoadAdminSettings() {
+  try {
+    auto db = Database().Lock();
+    OsAdminProps admin(db.get(), {"CheckQue", "QueDir"});
+    admin.Open();
+    if (admin.IsEOF()) {
+      ShowMessage("Admin options not specified. Please add your admin in the Vyn admin tool.");
+      return false;
+    }
+    queueDir_ = admin.m_QueDir;
+    // A retry interval of 0 or less would fire the timer without pause.
+    checkQue_ = std::max(admin.m_CheckQue, 1L);
+  } catch (const CDBException& e) {
+    ShowMessage(e.m_strError);
+    return false;
+  }
+  return true;
+}
+
+bool CMainFrame::LoadSystemSettings() {
+  try {
+    auto db = Database().Lock();
+    OsMailProps system(db.get(), {"NameServer"});
+    system.Open();
+    if (system.IsEOF()) {
+      ShowMessage("System properties not properly set! Please set them in the Vyn admin tool.");
+      return false;
+    }
+    nameServer_ = system.m_NameServer;
+  } catch (const CDBException& e) {
+    ShowMessage(e.m_strError);
+    return false;
+  }
+  return true;
+}
+
+void CMainFrame::NotifyClientAdded(unsigned threadHandle, const std::string& peerAddress) const {
+  NotifyClientAdded(threadHandle, static_cast<LPARAM>(inet_addr(peerAddress.c_str())));
+}
+
+void CMainFrame::ShowDatabaseError(const std::string& text) const {
+  ServerMessageBox("Error in Database Init", text);
+}
+
+void CMainFrame::OnTimer(unsigned timerId) {
+  if (timerId == TIMER_RETRY_QUEUE) {
+    KillTimer(TIMER_RETRY_QUEUE);
+    RetryDelayedQueue();
+    SetTimer(TIMER_RETRY_QUEUE, std::chrono::minutes(checkQue_));
+    return;
+  }
+  CServerFrame::OnTimer(timerId);
+}
+
+void CMainFrame::OnSweep() { DeliverFreshQueue(); }
+
+// The outgoing queue is not built yet: nothing to rebuild, deliver or retry.
+void CMainFrame::RebuildQueues() {}
+void CMainFrame::DeliverFreshQueue() {}
+void CMainFrame::RetryDelayedQueue() {}
+
+}  // namespace ostrane

@@ -1,0 +1,61 @@
+#pragma once
+
+// The SMTP server's hidden main window: at creation it opens the shared
+// database, requires the [Domain], [Admin] and [System] rows, reads the queue
+// settings and the version, starts the listener and its two timers (the sweep,
+// which also hands fresh queue files to delivery, and the delayed-queue retry).
+
+#include "serverhost/ServerFrame.h"
+#include "smtp/MailBox.h"
+
+#include <string>
+
+namespace ostrane {
+
+class CMainFrame : public CServerFrame {
+ public:
+  static constexpr unsigned TIMER_RETRY_QUEUE = 150;
+  static constexpr char kConnectString[] = "DSN=Ostrane;UID=admin;PWD=;";
+
+  CMainFrame(const ServerProfile& profile, bool debugMode);
+  ~CMainFrame() override;
+
+  using CServerFrame::NotifyClientAdded;
+  // WM_SMTP_SESSION_OPENED for a new session: its thread handle and the peer's
+  // address (posted as inet_addr gives it, in network byte order).
+  void NotifyClientAdded(unsigned threadHandle, const std::string& peerAddress) const;
+
+  // Read at creation, constant afterwards (sessions read them from their threads).
+  const std::string& Version() const { return version_; }
+  const std::string& NameServer() const { return nameServer_; }
+  const std::string& QueueDirectory() const { return queueDir_; }
+  // Minutes between runs of the delayed queue; never less than 1.
+  long RetryMinutes() const { return checkQue_; }
+
+ protected:
+  void OnCreate() override;
+  CSessionListener& Listener() override { return mailBox_; }
+  void OnTimer(unsigned timerId) override;
+  void OnSweep() override;
+
+ private:
+  // The start-up checks; false after showing what is missing.
+  bool RequireDomains();
+  bool LoadAdminSettings();
+  bool LoadSystemSettings();
+  void ShowDatabaseError(const std::string& text) const;
+
+  // The outgoing queue (rebuilt from the queue directory at start, fresh files
+  // delivered at each sweep, delayed ones retried on their timer).
+  void RebuildQueues();
+  void DeliverFreshQueue();
+  void RetryDelayedQueue();
+
+  CMailBox mailBox_;
+  std::string queueDir_;
+  long checkQue_ = 1;
+  std::string version_;
+  std::string nameServer_;
+};
+
+}  // namespace ostrane
