@@ -94,8 +94,6 @@ void COutgoingQueue::DeliverOutgoing() {
   Log("Delivering outgoing. QUE size: " + std::to_string(size));
   if (que_.busy || size == 0) return;
   que_.busy = true;
-  que_.temporaryFailureSeen = false;
-  que_.nextRecipient = 0;
   SendMail();
 }
 
@@ -108,8 +106,6 @@ void COutgoingQueue::DeliverOutgoingDelay() {
   Log("Delivering outgoing. EUQ size: " + std::to_string(size));
   if (euq_.busy || size == 0) return;
   euq_.busy = true;
-  euq_.temporaryFailureSeen = false;
-  euq_.nextRecipient = 0;
   SendMailDelay();
 }
 
@@ -218,7 +214,6 @@ void COutgoingQueue::TakeCarrierOutcome(Run& run) {
   // retrying is safer than losing the message.
   if (outcome == CMailCarrier::Outcome::kFailedForNow || outcome == CMailCarrier::Outcome::kPending) {
     run.delayed.push_back(run.carrier->Recipient());
-    run.temporaryFailureSeen = true;
   }
   run.carrier.reset();
 }
@@ -296,7 +291,6 @@ bool COutgoingQueue::PopAndLoadNext(Run& run) {
     if (!run.numbers.empty()) run.numbers.pop_front();
   }
   ClearMessage(run);
-  run.temporaryFailureSeen = false;
   if (LoadFirstMessage(run)) return true;
   if (run.kind == QueueFileKind::kDelayed) {
     std::lock_guard<std::mutex> lock(listMutex_);

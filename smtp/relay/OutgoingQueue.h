@@ -74,7 +74,6 @@ class COutgoingQueue {
     std::vector<std::string> recipients;
     std::size_t nextRecipient = 0;
     std::vector<std::string> delayed;  // recipients of this message that failed for now
-    bool temporaryFailureSeen = false;
     std::unique_ptr<CMailCarrier> carrier;
   };
 

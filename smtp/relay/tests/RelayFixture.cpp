@@ -1,0 +1,145 @@
+#include "smtp/relay/tests/RelayFixture.h"
+
+#include "smtp/queue/QueueFileWriter.h"
+#include "smtp/resolver/tests/DnsReplyBuilder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace ostrane::testing {
+
+std::vector<std::string> StandardMessage() {
+  return {"Received: from client.test by relay.test(Corvane 1.0) with ESMTP id 0 for bob@[127.0.0.2]; "
+          "Mon, 01 Jan 2024 10:00:00 +0000 UST",
+          "From: alice@[127.0.0.4]",
+          "To: bob@[127.0.0.2]",
+          "Subject: relay test",
+          "",
+          "First line.",
+          "..a line that began with a dot",
+          "Last line."};
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+RelayFixture::RelayFixture() {
+  settings_.queueDir = queueDir_.path().string();
+  settings_.nameServer = kNameServer;
+  settings_.mailHost = kMailHost;
+  settings_.heloName = kHeloName;
+  settings_.debug = true;
+  settings_.resolver.receiveTimeout = std::chrono::seconds(3);
+  settings_.resolver.connectTimeout = std::chrono::seconds(3);
+  settings_.resolver.trace = [](const std::string&) {};
+  settings_.carrierLog = [this](const std::string& line) { carrierLines_.push_back(line); };
+  settings_.frameLog = [this](const std::string& line) { frameLines_.push_back(line); };
+  settings_.messageBox = [this](const std::string& text) { frameLines_.push_back("message box: " + text); };
+  // By default every question has an answer without records.
+  nameServer_ = std::make_unique<ScriptedDnsServer>(
+      kNameServer, 53, [](const Bytes& query) { return Reply(DnsReplyBuilder::For(query)); });
+  sendersHost_ = std::make_unique<ScriptedSmtpPeer>(kSendersHost, 25, SmtpScript{});
+}
+
+RelayFixture::~RelayFixture() { queue_.reset(); }
+
+std::uint32_t RelayFixture::Queue(const std::string& sender, const std::vector<std::string>& recipients,
+                                  const std::vector<std::string>& message) {
+  std::string line3;
+  for (const std::string& recipient : recipients) line3 += (line3.empty() ? "" : ",") + recipient;
+  const QueueNumberResult result = WriteQueueFile(
+      settings_.queueDir, {"16777343", sender, line3, "From ???@??? Mon, 01 Jan 2024 10:00:00 +0000 UST"}, message);
+  EXPECT_TRUE(result.status.ok());
+  return result.number;
+}
+
+std::string RelayFixture::QueuePath(std::uint32_t number, QueueFileKind kind) const {
+  return QueueFile::PathFor(settings_.queueDir, number, kind);
+}
+
+bool RelayFixture::Exists(std::uint32_t number, QueueFileKind kind) const {
+  return std::filesystem::exists(QueuePath(number, kind));
+}
+
+std::string RelayFixture::ReadQueueFile(std::uint32_t number, QueueFileKind kind) const {
+  std::ifstream in(QueuePath(number, kind), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> RelayFixture::QueueFiles() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(settings_.queueDir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".QUE") || name.ends_with(".EUQ")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+COutgoingQueue& RelayFixture::Queue() {
+  if (!queue_) queue_ = std::make_unique<COutgoingQueue>(settings_, loop_);
+  return *queue_;
+}
+
+bool RelayFixture::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    loop_.RunOnce(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+void RelayFixture::RunFor(std::chrono::milliseconds duration) {
+  const auto until = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < until) loop_.RunOnce(std::chrono::milliseconds(10));
+}
+
+void RelayFixture::DeliverFresh() {
+  Queue().DeliverOutgoing();
+  ASSERT_TRUE(RunUntil([this] { return !Queue().DeliveringFresh(); }));
+}
+
+void RelayFixture::DeliverDelayed() {
+  Queue().DeliverOutgoingDelay();
+  ASSERT_TRUE(RunUntil([this] { return !Queue().DeliveringDelayed(); }));
+  // Notices of the delayed run go out with the next fresh run.
+  DeliverFresh();
+}
+
+std::vector<SmtpTranscript> RelayFixture::Notices() const { return sendersHost_->Sessions(); }
+
+std::string RelayFixture::NoticeOnWire(const std::string& recipient, const std::string& failureText,
+                                       const std::string& original) {
+  return std::string("To: ") + kSender +
+         "\r\n"
+         "From: \"Corvane Error Responder\" <MAIL-DAEMON@corvane.test>\r\n"
+         "Subject: Undeliverable Mail\r\n"
+         "\r\n"
+         "Sorry " +
+         kSender + ", \r\n   Your message to: " + recipient + " was not delivered.\r\n\r\n" + failureText +
+         "\r\n *** This message was automatically generated by the Corvane Error Responder ***\r\n" + original +
+         ".\r\n";
+}
+
+std::string RelayFixture::WholeOriginal(const std::vector<std::string>& message) {
+  return "\r\n -- 8< -- 8< -- [ Original Message As Follows ] -- >8 -- >8 -- \r\n"
+         "From ???@??? Mon, 01 Jan 2024 10:00:00 +0000 UST\r\n" +
+         Lines(message) + "\r\n -- 8< -- 8< -- [ Original Message End ] -- >8 -- >8 -- \r\n";
+}
+
+std::string RelayFixture::PartialOriginal(const std::vector<std::string>& message) {
+  std::vector<std::string> lines = {"From ???@??? Mon, 01 Jan 2024 10:00:00 +0000 UST"};
+  lines.insert(lines.end(), message.begin(), message.end());
+  if (lines.size() > 14) lines.resize(14);
+  return "\r\n -- 8< -- 8< -- [ Part of Original Message As Follows ] -- >8 -- >8 -- \r\n" + Lines(lines) +
+         "\r\n -- 8< -- 8< -- [ End Partial Original Message ] -- >8 -- >8 -- \r\n";
+}
+
+}  // namespace ostrane::testing
