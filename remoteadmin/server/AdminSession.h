@@ -1,0 +1,179 @@
+#pragma once
+
+// The administration session of one connection: the administration protocol
+// on its own session thread. Lines are assembled from the printable characters
+// received, looked up by their command word in the AdminCommandTable and
+// handed to the command's handler, which checks the command's preconditions in
+// a fixed order and answers with "+ " or "- " lines from a reply queue.
+//
+// The database work of the commands goes through the server's one shared
+// connection, held for the whole of a command, so two sessions never use it at
+// once; commands that write do so in one transaction.
+
+#include "serverhost/CommandTable.h"
+#include "serverhost/ServerSession.h"
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ostrane {
+class CDatabase;
+}
+
+namespace ostrane::dunmere {
+
+class CMainFrame;
+struct ManagedServer;
+
+// One domain an administrator may lock, in the order DOMAIN lists them.
+struct DomainEntry {
+  long id = 0;
+  std::string name;
+};
+
+class CAdminSession : public CServerSession {
+ public:
+  enum : int { ADMIN_STATE_AUTH = 0, ADMIN_STATE_USER = 1, ADMIN_STATE_LOGGED_IN = 2 };
+
+  // Account kinds of [Users].[Type].
+  enum AccountType : unsigned char { AccountUser = 0, AccountForward = 1, AccountAutoResponder = 2 };
+
+  static constexpr std::size_t kLineMax = 255;
+  static constexpr std::size_t kReceiveBufferSize = 2048;
+
+  CAdminSession(CSessionThread& thread, CMainFrame& frame);
+  ~CAdminSession() override;
+
+  void CmdRset() override;
+  void CmdQuit() override;
+  int State() const override { return state_; }
+
+  // ---- the commands of the AdminCommandTable ------------------------------------------
+  void CmdAddAr();
+  void CmdAddDomain();
+  void CmdAddFwd();
+  void CmdAddUser();
+  void CmdChAdmin();
+  void CmdChPass();
+  void CmdDelDomain();
+  void CmdDelUser();
+  void CmdDomain();
+  void CmdEditAr();
+  void CmdEditFwd();
+  void CmdEditUser();
+  void CmdGetInfo();
+  void CmdHelp();
+  void SendSystemInfo();  // INFO
+  void CmdInsertAr();
+  void CmdInsertFwd();
+  void CmdList();
+  void CmdNoop();
+  void CmdNs();
+  void CmdPass();
+  void CmdQueAr();
+  void CmdQueFwd();
+  void CmdRestart();
+  void CmdStop();
+  void CmdUser();
+
+ protected:
+  void OnSend(int errorCode) override;
+  void OnReceive(int errorCode) override;
+  void OnClose(int errorCode) override;
+  void QueueReply(std::string reply) override;
+
+ private:
+  // Preconditions a command checks, always in this order.
+  enum Need : unsigned {
+    kFull = 1,      // "- Only Admin can use this Function."
+    kLogin = 2,     // "- Invalid Sequence."
+    kAccount = 4,   // "- Invalid Sequence."
+    kLock = 8,      // "- You must first have a domain locked. Try HELP DOMAIN."
+    kArgument = 16  // "- Missing Arguement" (or the command's own text)
+  };
+
+  // ---- line handling and replies (AdminSession.cpp) ------------------------------------
+  void ProcessLine(const std::string& line);
+  bool Meets(unsigned needs, const char* missingArgumentReply = "- Missing Arguement\r\n");
+  // Queues a reply whose trace line shows `traced` instead (a reply that carries a password).
+  void QueueReplyTraced(std::string reply, const std::string& traced);
+  void StartClosing();  // closes once every queued reply has left
+  void EndSession();    // WM_THREAD_DONE to the main window, then the thread ends
+  void TellMainWindowThreadDone();
+
+  // Runs `work` on the shared connection (opened on first use). A database error
+  // answers "- <error text>" and ends the command; with `writes` the work runs in
+  // one transaction, rolled back on an error.
+  // True when the work ran (and, with `writes`, was committed) without a database error.
+  bool RunDatabaseCommand(bool writes, const std::function<void(CDatabase&)>& work);
+  void ReadAdministrator();
+
+  // ---- login and the accounts (AdminSessionAccounts.cpp) --------------------------------
+  bool CheckDomainAdminLogin(const std::string& userName, const std::string& password);
+  void StartLoggedInSession(bool fullAdmin);
+  bool CheckAccountLimit(CDatabase& db);
+  bool IsDuplicateUser(CDatabase& db, const std::string& name);
+  long AddAccount(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
+                  bool disabled);
+  long EditAccount(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
+                   bool disabled);
+  bool ChangePassword(CDatabase& db, const std::string& name, const std::string& password);
+  void DeleteUser(CDatabase& db, const std::string& name);
+  void SendAccountInfo(CDatabase& db, const std::string& name);
+  void MakeCurrentAccount(long accountId, std::vector<std::string>* queueToEmpty);
+  void ClearCurrentAccount();
+
+  // ---- domains and system settings (AdminSessionDomains.cpp) ----------------------------
+  std::vector<DomainEntry> DomainsOfThisAdministrator(CDatabase& db);
+  bool AddDomain(CDatabase& db, const std::array<std::string, 3>& words);
+  void AddDefaultAccounts(CDatabase& db, long domainId);
+  bool DeleteDomain(CDatabase& db, const std::string& name);
+
+  // ---- server control (AdminSessionServers.cpp) -----------------------------------------
+  void ControlServer(bool restart);
+  void StopServer(const ManagedServer& server);
+  bool StartServer(const ManagedServer& server);
+  bool StopNtService(const ManagedServer& server);
+  bool StartNtService(const ManagedServer& server);
+
+  CMainFrame& frame_;
+  std::string version_;
+
+  // Protocol state.
+  int state_ = ADMIN_STATE_AUTH;
+  bool fullAdmin_ = false;
+  std::string userName_;
+  int failedLogins_ = 0;
+  std::string adminName_;
+  std::string adminPassword_;
+  long domainAdminUserId_ = 0;
+  std::string lockedDomainName_;
+  long lockedDomainId_ = 0;
+  long currentAccountId_ = 0;
+  bool haveCurrentAccount_ = false;
+  std::vector<std::string> forwardQueue_;
+  std::vector<std::string> autoResponderQueue_;
+  std::string argument_;  // of the command being handled
+
+  // Line assembly.
+  std::string line_;
+  bool lineOverflow_ = false;
+
+  // Reply queue: the head's first headSent_ bytes have left.
+  std::deque<std::string> replies_;
+  std::size_t headSent_ = 0;
+  bool closing_ = false;
+  bool closed_ = false;
+  bool handlingCommand_ = false;
+  bool threadDonePending_ = false;
+};
+
+// The 28 commands, sorted by word.
+using AdminCommand = CommandEntry<CAdminSession>;
+extern const std::array<AdminCommand, 28> AdminCommandTable;
+
+}  // namespace ostrane::dunmere

@@ -1,0 +1,492 @@
+// The domain-administrator login and the account commands: ADDUSER, ADDFWD,
+// ADDAR, EDITUSER, EDITFWD, EDITAR, CHPASS, GETINFO, LIST, DELUSER and the
+// forward and auto-responder chains (QUEFWD/INSERTFWD, QUEAR/INSERTAR).
+// Every value from the client reaches SQL only through FormatFilter, which
+// escapes it, so a quote in a name is an ordinary character.
+
+#include "platform/diag/ServerMessageBox.h"
+#include "records/Database.h"
+#include "records/DBException.h"
+#include "records/DomainList.h"
+#include "records/Domains.h"
+#include "records/FastUserLookup.h"
+#include "records/ForwardList.h"
+#include "records/OsUserProps.h"
+#include "records/QueryUsers.h"
+#include "records/SqlText.h"
+#include "remoteadmin/server/AdminArguments.h"
+#include "remoteadmin/server/AdminSession.h"
+#include "remoteadmin/server/MainFrame.h"
+#include "serverhost/TraceLog.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace ostrane::dunmere {
+namespace {
+
+constexpr char kNotAdded[] = "- Could not append new data to database. User NOT added.\r\n";
+constexpr char kNotFoundNotUpdated[] = "- Could not find user in the database. User NOT updated.\r\n";
+
+constexpr char kAddUserForm[] = "- Couldn't parse arguments. Please send in the form ADDUSER <user> <password> <#>\r\n";
+constexpr char kAddFwdForm[] =
+    "- Couldn't parse arguments. Please send in the form ADDFWD <name> <pass> <disable(1,0)>\r\n";
+constexpr char kAddArForm[] = "- Couldn't parse arguments. Please send in the form ADDAR <name>\r\n";
+constexpr char kEditUserForm[] = "- Couldn't parse arguments. Please send in the form EDITUSER <user> <password> <#>\r\n";
+constexpr char kEditArForm[] = "- Couldn't parse arguments. Please send in the form EDITAR <name>\r\n";
+constexpr char kChPassForm[] = "- Couldn't parse arguments. Please send in the form CHPASS <user> <password>\r\n";
+constexpr char kDelUserForm[] = "- Couldn't parse arguments. Please send in the form DELUSER <user>\r\n";
+
+// "%s %s %d" with an account name the server may write.
+std::optional<NamePasswordNumber> AccountForm(const std::string& argument) {
+  auto form = ParseNamePasswordNumber(argument);
+  if (!form || !IsAcceptableAccountName(form->name)) return std::nullopt;
+  return form;
+}
+
+const std::string& QueuedOrEmpty(const std::vector<std::string>& queue, std::size_t index) {
+  static const std::string empty;
+  return index < queue.size() ? queue[index] : empty;
+}
+
+}  // namespace
+
+// ---- login --------------------------------------------------------------------------------
+
+// "account@domain" (the domain by name or address) of an account allowed to
+// administer remotely, with its exact password. Why a login fails is never told.
+bool CAdminSession::CheckDomainAdminLogin(const std::string& userName, const std::string& password) {
+  std::size_t at = userName.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 == userName.size()) return false;
+  std::string account = userName.substr(0, at);
+  std::string domain = userName.substr(at + 1);
+  try {
+    auto db = frame_.OpenDatabase();
+    CDomains domains(db.get(), {"ID"});
+    domains.m_strFilter = FormatFilter("NAME = '%s' OR IP = '%s'", domain, domain);
+    domains.Open();
+    if (domains.IsEOF()) return false;
+
+    CFastUserLookup user(db.get(), {"ID", "Password", "RemoteAdmin"});
+    user.m_strFilter = FormatFilter("USERNAME = '%s' AND DOMAINID = %ld", account, domains.m_ID);
+    user.Open();
+    if (user.IsEOF() || user.m_Password != password || !user.m_RemoteAdmin) return false;
+    domainAdminUserId_ = user.m_ID;
+    return true;
+  } catch (const CDBException& e) {
+    WriteSessionLog("Domain administrator login failed: %s\n", e.m_strError.c_str());
+    return false;
+  }
+}
+
+// ---- adding accounts --------------------------------------------------------------------------
+
+void CAdminSession::CmdAddUser() {
+  if (!Meets(kLogin | kLock | kArgument)) return;
+  auto form = AccountForm(argument_);
+  if (!form) {
+    SendReply(kAddUserForm);
+    return;
+  }
+  long id = 0;
+  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
+    if (!CheckAccountLimit(db)) {
+      SendReply("- Maximum amount of Accounts already reached. You can not add anymore.\r\n");
+      return;
+    }
+    id = AddAccount(db, AccountUser, form->name, &form->password, form->number != 0);
+  });
+  if (ran && id != 0) SendReply("+ User added successfully.\r\n");
+}
+
+void CAdminSession::CmdAddFwd() {
+  if (!Meets(kLogin | kLock | kArgument)) return;
+  auto form = AccountForm(argument_);
+  if (!form) {
+    SendReply(kAddFwdForm);
+    return;
+  }
+  long id = 0;
+  bool ran = RunDatabaseCommand(
+      true, [&](CDatabase& db) { id = AddAccount(db, AccountForward, form->name, &form->password, form->number != 0); });
+  if (!ran || id == 0) return;
+  MakeCurrentAccount(id, nullptr);
+  SendReply("+ %ld Forward added successfully.\r\n", id);
+}
+
+void CAdminSession::CmdAddAr() {
+  if (!Meets(kLogin | kLock | kArgument)) return;
+  if (!IsAcceptableAccountName(argument_)) {
+    SendReply(kAddArForm);
+    return;
+  }
+  long id = 0;
+  bool ran = RunDatabaseCommand(
+      true, [&](CDatabase& db) { id = AddAccount(db, AccountAutoResponder, argument_, nullptr, false); });
+  if (!ran || id == 0) return;
+  MakeCurrentAccount(id, nullptr);
+  SendReply("+ %ld Auto Responder added successfully.\r\n", id);
+}
+
+// The locked domain may take one more ordinary account: it still exists and is
+// below its EmailLimit (0 = no limit).
+bool CAdminSession::CheckAccountLimit(CDatabase& db) {
+  CDomains domain(&db, {"ID", "EmailLimit"});
+  domain.m_strFilter = FormatFilter("ID = %ld", lockedDomainId_);
+  domain.Open();
+  if (domain.IsEOF()) return false;
+  if (domain.m_EmailLimit == 0) return true;
+
+  CFastUserLookup accounts(&db, {"ID"});
+  accounts.m_strFilter = FormatFilter("DOMAINID = %ld", lockedDomainId_);
+  accounts.Open();
+  long count = 0;
+  for (; !accounts.IsEOF(); accounts.MoveNext()) ++count;
+  return count < domain.m_EmailLimit;
+}
+
+bool CAdminSession::IsDuplicateUser(CDatabase& db, const std::string& name) {
+  CQueryUsers existing(&db, {"ID"});
+  existing.m_strFilter = FormatFilter("UserName = '%s' and DomainID = %ld", name, lockedDomainId_);
+  existing.Open();
+  if (existing.IsEOF()) return false;
+  SendReply("- Duplicate user. Within each domain a user MUST be unique.\r\n");
+  return true;
+}
+
+// A [Users] row of `type` linked to the locked domain; its new ID, or 0 after
+// the failure reply. The key is the one the database gave this insert.
+long CAdminSession::AddAccount(CDatabase& db, AccountType type, const std::string& name,
+                               const std::string* password, bool disabled) {
+  if (IsDuplicateUser(db, name)) return 0;
+
+  OsUserProps user(&db, {"ID", "UserName", "Password", "Birthdate", "Type", "Disable"});
+  if (!user.CanAppend()) {
+    SendReply(kNotAdded);
+    return 0;
+  }
+  user.AddNew();
+  user.m_Type = type;
+  user.m_UserName = name;
+  if (password != nullptr) {
+    user.m_Password = *password;
+    user.m_Disable = disabled;
+  }
+  if (!user.Update()) {
+    SendReply(kNotAdded);
+    return 0;
+  }
+  long id = static_cast<long>(user.GetLastInsertId());
+
+  CDomainList link(&db, {"ID", "UserID", "DomainID"});
+  if (!link.CanAppend()) {
+    SendReply(kNotAdded);
+    return 0;
+  }
+  link.AddNew();
+  link.m_UserID = id;
+  link.m_DomainID = lockedDomainId_;
+  link.Update();
+  return id;
+}
+
+// ---- editing accounts ---------------------------------------------------------------------------
+
+void CAdminSession::CmdEditUser() {
+  if (!Meets(kLogin | kLock | kArgument)) return;
+  auto form = AccountForm(argument_);
+  if (!form) {
+    SendReply(kEditUserForm);
+    return;
+  }
+  long id = 0;
+  bool ran = RunDatabaseCommand(
+      true, [&](CDatabase& db) { id = EditAccount(db, AccountUser, form->name, &form->password, form->number != 0); });
+  if (ran && id != 0) SendReply("+ User updated successfully.\r\n");
+}
+
+void CAdminSession::CmdEditFwd() {
+  if (!Meets(kLogin | kLock | kArgument)) return;
+  auto form = AccountForm(argument_);
+  if (!form) {
+    SendReply(kEditUserForm);
+    return;
+  }
+  long id = 0;
+  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
+    id = EditAccount(db, AccountForward, form->name, &form->password, form->number != 0);
+  });
+  if (!ran || id == 0) return;
+  MakeCurrentAccount(id, &forwardQueue_);
+  SendReply("+ User updated successfully.\r\n");
+}
+
+void CAdminSession::CmdEditAr() {
+  if (!Meets(kLogin | kLock | kArgument)) return;
+  if (!IsAcceptableAccountName(argument_)) {
+    SendReply(kEditArForm);
+    return;
+  }
+  long id = 0;
+  bool ran = RunDatabaseCommand(
+      true, [&](CDatabase& db) { id = EditAccount(db, AccountAutoResponder, argument_, nullptr, false); });
+  if (!ran || id == 0) return;
+  MakeCurrentAccount(id, &autoResponderQueue_);
+  SendReply("+ AR updated successfully.\r\n");
+}
+
+// Turns the account of the locked domain into one of `type`; its ID, or 0
+// after the failure reply. Rows of its former kind (forwards, texts) stay.
+long CAdminSession::EditAccount(CDatabase& db, AccountType type, const std::string& name,
+                                const std::string* password, bool disabled) {
+  CFastUserLookup found(&db, {"ID"});
+  found.m_strFilter = FormatFilter("USERNAME='%s' AND DOMAINID=%ld", name, lockedDomainId_);
+  found.Open();
+  if (found.IsEOF()) {
+    SendReply(kNotFoundNotUpdated);
+    return 0;
+  }
+  OsUserProps user(&db, {"ID", "UserName", "Password", "Type", "Disable"});
+  user.m_strFilter = FormatFilter("ID=%ld", found.m_ID);
+  user.Open();
+  if (user.IsEOF() || !user.CanUpdate()) {
+    SendReply(kNotAdded);
+    return 0;
+  }
+  user.Edit();
+  user.m_Type = type;
+  user.m_UserName = name;
+  if (password != nullptr) {
+    user.m_Password = *password;
+    user.m_Disable = disabled;
+  }
+  user.Update();  // false only when nothing changed
+  return found.m_ID;
+}
+
+void CAdminSession::CmdChPass() {
+  if (!Meets(kLogin | kLock | kArgument)) return;
+  auto form = ParseUserAndPassword(argument_);
+  if (!form) {
+    SendReply(kChPassForm);
+    return;
+  }
+  bool changed = false;
+  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) { changed = ChangePassword(db, form->first, form->second); });
+  if (ran && changed) SendReply("+ Password changed successfully.\r\n");
+}
+
+bool CAdminSession::ChangePassword(CDatabase& db, const std::string& name, const std::string& password) {
+  CQueryUsers found(&db, {"ID"});
+  found.m_strFilter = FormatFilter("UserName = '%s' and DomainID = %ld", name, lockedDomainId_);
+  found.Open();
+  std::optional<OsUserProps> user;
+  if (!found.IsEOF()) {
+    user.emplace(&db, ColumnSelection{"ID", "Password"});
+    user->m_strFilter = FormatFilter("ID = %ld", found.m_ID);
+    user->Open();
+  }
+  if (!user || user->IsEOF()) {
+    SendReply("- User \"%s\" could not be found. Password NOT changed.\r\n", name.c_str());
+    return false;
+  }
+  if (!user->CanUpdate()) {
+    SendReply("- User not avialable for update. Password NOT changed.\r\n");
+    return false;
+  }
+  user->Edit();
+  user->m_Password = password;
+  user->Update();
+  return true;
+}
+
+// ---- reading accounts -----------------------------------------------------------------------------
+
+void CAdminSession::CmdGetInfo() {
+  if (!Meets(kLogin | kLock | kArgument)) return;
+  RunDatabaseCommand(false, [&](CDatabase& db) { SendAccountInfo(db, argument_); });
+}
+
+void CAdminSession::SendAccountInfo(CDatabase& db, const std::string& name) {
+  CFastUserLookup found(&db, {"ID"});
+  found.m_strFilter = FormatFilter("USERNAME='%s' AND DOMAINID=%ld", name, lockedDomainId_);
+  found.Open();
+  if (found.IsEOF()) {
+    SendReply(kNotFoundNotUpdated);
+    return;
+  }
+  OsUserProps user(&db, {"ID", "UserName", "Password", "Address 1", "Address 2", "City", "Type", "Disable"});
+  user.m_strFilter = FormatFilter("ID=%ld", found.m_ID);
+  user.Open();
+  if (user.IsEOF()) {
+    SendReply("- Could not find user in the database. User info NOT obtained.\r\n");
+    return;
+  }
+
+  if (user.m_Type == AccountAutoResponder) {
+    SendReply("+ 2 %d %s none\r\n", user.m_Disable ? 1 : 0, user.m_UserName.c_str());
+    SendReply("+ %s\r\n", user.m_City.c_str());
+    SendReply("+ %s\r\n", user.m_Address_1.c_str());
+    SendReply("+ %s\r\n", user.m_Address_2.c_str());
+    SendReply("+ .\r\n");
+    return;
+  }
+
+  // The header carries the password: its trace line shows it masked.
+  char header[kReplyBufferSize];
+  char traced[kReplyBufferSize];
+  std::snprintf(header, sizeof header, "+ %d %d %s %s\r\n", user.m_Type, user.m_Disable ? 1 : 0,
+                user.m_UserName.c_str(), user.m_Password.c_str());
+  std::snprintf(traced, sizeof traced, "+ %d %d %s %s\r\n", user.m_Type, user.m_Disable ? 1 : 0,
+                user.m_UserName.c_str(), kPasswordMask);
+  QueueReplyTraced(header, traced);
+
+  if (user.m_Type == AccountForward) {
+    try {
+      CForwardList forwards(&db, {"ID", "EmailAddr"});
+      forwards.m_strFilter = FormatFilter("ID = %ld", user.m_ID);
+      forwards.Open();
+      for (; !forwards.IsEOF(); forwards.MoveNext()) SendReply("+ %s\r\n", forwards.m_EmailAddr.c_str());
+    } catch (const CDBException& e) {
+      WriteSessionLog("Forward addresses not read: %s\n", e.m_strError.c_str());
+    }
+  }
+  SendReply("+ .\r\n");
+}
+
+void CAdminSession::CmdList() {
+  if (!Meets(kLogin)) return;
+  RunDatabaseCommand(false, [&](CDatabase& db) {
+    CFastUserLookup accounts(&db, {"UserName", "Type", "Disable"});
+    accounts.m_strFilter = FormatFilter("DOMAINID = %ld", lockedDomainId_);
+    accounts.Open();
+    for (; !accounts.IsEOF(); accounts.MoveNext()) {
+      SendReply("+ %d %s %d\r\n", accounts.m_Type, accounts.m_UserName.c_str(), accounts.m_Disable ? 1 : 0);
+    }
+    SendReply("+ .\r\n");
+  });
+}
+
+// ---- deleting accounts ------------------------------------------------------------------------------
+
+void CAdminSession::CmdDelUser() {
+  if (!Meets(kLogin | kLock | kArgument)) return;
+  std::string name = FirstWord(argument_);
+  if (name.empty()) {
+    SendReply(kDelUserForm);
+    return;
+  }
+  if (RunDatabaseCommand(true, [&](CDatabase& db) { DeleteUser(db, name); })) {
+    SendReply("+ User deleted successfully.\r\n");
+  }
+}
+
+// The account of the locked domain with its domain link, group memberships,
+// domain-administrator rights and forward addresses. A name the domain does not
+// hold deletes nothing.
+void CAdminSession::DeleteUser(CDatabase& db, const std::string& name) {
+  CQueryUsers found(&db, {"UserID", "Type"});
+  found.m_strFilter = FormatFilter("UserName = '%s' and DomainID = %ld", name, lockedDomainId_);
+  found.Open();
+  if (found.IsEOF()) return;
+  long userId = found.m_UserID;
+
+  db.ExecuteSQL(FormatFilter("delete from Users where ID=%ld", userId));
+  db.ExecuteSQL(FormatFilter("delete from DomainList where UserID=%ld", userId));
+  db.ExecuteSQL(FormatFilter("delete from GroupList where UserID=%ld", userId));
+  db.ExecuteSQL(FormatFilter("delete from AdminList where UserID=%ld", userId));
+  if (found.m_Type == AccountForward) db.ExecuteSQL(FormatFilter("delete from Forwards where ID=%ld", userId));
+}
+
+// ---- the forward and auto-responder chains ----------------------------------------------------------
+
+void CAdminSession::MakeCurrentAccount(long accountId, std::vector<std::string>* queueToEmpty) {
+  currentAccountId_ = accountId;
+  haveCurrentAccount_ = true;
+  if (queueToEmpty != nullptr) queueToEmpty->clear();
+}
+
+void CAdminSession::ClearCurrentAccount() {
+  currentAccountId_ = 0;
+  haveCurrentAccount_ = false;
+}
+
+void CAdminSession::CmdQueFwd() {
+  if (!Meets(kLogin | kAccount | kArgument)) return;
+  forwardQueue_.push_back(argument_);
+  SendReply("+ Qued Forward Addr\r\n");
+}
+
+void CAdminSession::CmdQueAr() {
+  if (!Meets(kLogin | kAccount | kArgument)) return;
+  autoResponderQueue_.push_back(argument_);
+  SendReply("+ Qued AR Field\r\n");
+}
+
+// Replaces the current account's forward addresses by the queued ones, in
+// queue order. An address that cannot be written is shown on the server, the
+// others are still written, and the reply tells of the failure.
+void CAdminSession::CmdInsertFwd() {
+  if (!Meets(kLogin | kAccount)) return;
+  if (forwardQueue_.empty()) {
+    SendReply("- No Users in Forward Que.\r\n");
+    return;
+  }
+  std::optional<std::string> firstError;
+  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
+    db.ExecuteSQL(FormatFilter("delete from Forwards where ID=%ld", currentAccountId_));
+    CForwardList forwards(&db, {"ID", "EmailAddr"});
+    for (const std::string& address : forwardQueue_) {
+      try {
+        forwards.AddNew();
+        forwards.m_ID = currentAccountId_;
+        forwards.m_EmailAddr = address;
+        forwards.Update();
+      } catch (const CDBException& e) {
+        ServerMessageBox(TraceWord(), e.m_strError);
+        if (!firstError) firstError = e.m_strError;
+      }
+    }
+  });
+  if (!ran) return;
+  forwardQueue_.clear();
+  ClearCurrentAccount();
+  if (firstError) {
+    SendReply("- %s\r\n", firstError->c_str());
+  } else {
+    SendReply("+ Forward Addresses Updated\r\n");
+  }
+}
+
+// Writes the queued subject, introduction and text-file path into the current
+// account; fields not queued are written empty.
+void CAdminSession::CmdInsertAr() {
+  if (!Meets(kLogin | kAccount)) return;
+  if (autoResponderQueue_.empty()) {
+    SendReply("- No Info in AutoResponder Que.\r\n");
+    return;
+  }
+  bool updated = false;
+  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
+    OsUserProps user(&db, {"ID", "Type", "City", "Address 1", "Address 2"});
+    user.m_strFilter = FormatFilter("ID = %ld", currentAccountId_);
+    user.Open();
+    if (user.IsEOF() || !user.CanUpdate()) {
+      SendReply(kNotAdded);
+      return;
+    }
+    user.Edit();
+    user.m_Type = AccountAutoResponder;
+    user.m_City = QueuedOrEmpty(autoResponderQueue_, 0);
+    user.m_Address_1 = QueuedOrEmpty(autoResponderQueue_, 1);
+    user.m_Address_2 = QueuedOrEmpty(autoResponderQueue_, 2);
+    user.Update();
+    updated = true;
+  });
+  if (!ran || !updated) return;
+  SendReply("+ AutoResponder Updated\r\n");
+  autoResponderQueue_.clear();
+  ClearCurrentAccount();
+}
+
+}  // namespace ostrane::dunmere

@@ -1,0 +1,237 @@
+// The domain and system commands: DOMAIN, INFO, NS, CHADMIN, ADDDOMAIN and
+// DELDOMAIN.
+
+#include "platform/ipc/WindowEndpoint.h"
+#include "records/AdminList.h"
+#include "records/Database.h"
+#include "records/DomainList.h"
+#include "records/Domains.h"
+#include "records/FastUserDelete.h"
+#include "records/OsAdminProps.h"
+#include "records/OsMailProps.h"
+#include "records/OsUserProps.h"
+#include "records/SqlText.h"
+#include "remoteadmin/server/AdminArguments.h"
+#include "remoteadmin/server/AdminSession.h"
+#include "remoteadmin/server/ManagedServers.h"
+
+namespace ostrane::dunmere {
+namespace {
+
+// The password every new domain's built-in accounts start with.
+constexpr char kDefaultPassword[] = "lorvex";
+
+bool IsRunning(const ManagedServer& server) { return FindWindowNoCase(server.windowTitle).has_value(); }
+
+}  // namespace
+
+// ---- DOMAIN ---------------------------------------------------------------------------------
+
+// A full administrator's are every domain; a domain administrator's those
+// assigned to them in [AdminList] (links to domains that no longer exist are
+// left out, so they neither show nor take a number).
+std::vector<DomainEntry> CAdminSession::DomainsOfThisAdministrator(CDatabase& db) {
+  std::vector<DomainEntry> entries;
+  if (fullAdmin_) {
+    CDomains domains(&db, {"ID", "Name"});
+    domains.Open();
+    for (; !domains.IsEOF(); domains.MoveNext()) entries.push_back({domains.m_ID, domains.m_Name});
+    return entries;
+  }
+  AdminList assigned(&db, {"DomainID"});
+  assigned.m_strFilter = FormatFilter("USERID = %ld", domainAdminUserId_);
+  assigned.Open();
+  for (; !assigned.IsEOF(); assigned.MoveNext()) {
+    CDomains domain(&db, {"ID", "Name"});
+    domain.m_strFilter = FormatFilter("ID = %ld", assigned.m_DomainID);
+    domain.Open();
+    if (!domain.IsEOF()) entries.push_back({domain.m_ID, domain.m_Name});
+  }
+  return entries;
+}
+
+void CAdminSession::CmdDomain() {
+  if (!Meets(kLogin)) return;
+  std::vector<DomainEntry> domains;
+  if (!RunDatabaseCommand(false, [&](CDatabase& db) { domains = DomainsOfThisAdministrator(db); })) return;
+  if (!fullAdmin_ && domains.empty()) {
+    SendReply("- No Domains specified for you.\r\n");
+    return;
+  }
+  if (argument_.empty()) {
+    SendReply("+ Domains\r\n");
+    SendReply("+ =======\r\n");
+    for (std::size_t i = 0; i < domains.size(); ++i) SendReply("+ %zu %s\r\n", i, domains[i].name.c_str());
+    SendReply("+ =======\r\n");
+    SendReply("+ .\r\n");
+    return;
+  }
+  long number = ReadNumber(argument_);
+  std::size_t index = number > 0 ? static_cast<std::size_t>(number) : 0;
+  if (index >= domains.size()) {
+    SendReply("- Domain # is out of range.\r\n");
+    SendReply("- Type DOMAIN to see a current list of domains.\r\n");
+    return;
+  }
+  lockedDomainId_ = domains[index].id;
+  lockedDomainName_ = domains[index].name;
+  SendReply("+ Domain \"%s\" locked and ready.\r\n", lockedDomainName_.c_str());
+}
+
+// ---- INFO, NS, CHADMIN ------------------------------------------------------------------------
+
+void CAdminSession::SendSystemInfo() {
+  if (!Meets(kLogin)) return;
+  std::string nameServer;
+  std::string adminName;
+  bool ran = RunDatabaseCommand(false, [&](CDatabase& db) {
+    OsAdminProps admin(&db, {"Name"});
+    admin.Open();
+    if (!admin.IsEOF()) adminName = admin.m_Name;
+    OsMailProps system(&db, {"NameServer"});
+    system.Open();
+    if (!system.IsEOF()) nameServer = system.m_NameServer;
+  });
+  if (!ran) return;
+  SendReply("+ %s %s %d %d\r\n", nameServer.c_str(), adminName.c_str(), IsRunning(CorvaneServer()) ? 1 : 0,
+            IsRunning(SellivoServer()) ? 1 : 0);
+}
+
+// The running SMTP server keeps the name server it read at its start.
+void CAdminSession::CmdNs() {
+  if (!Meets(kFull | kLogin | kArgument)) return;
+  bool changed = false;
+  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
+    OsMailProps system(&db, {"NameServer"});
+    system.Open();
+    if (system.IsEOF() || !system.CanUpdate()) return;
+    system.Edit();
+    system.m_NameServer = argument_;
+    system.Update();
+    changed = true;
+  });
+  if (!ran) return;
+  SendReply(changed ? "+ Name Server changed\r\n" : "- Name Server could not be changed\r\n");
+}
+
+// Sessions already running keep the administrator they read when they started.
+void CAdminSession::CmdChAdmin() {
+  if (!Meets(kFull | kLogin | kArgument)) return;
+  auto words = ParseTwoWords(argument_);
+  if (!words) {
+    SendReply("- Couldn't parse arguments. Please send in the form CHADMIN <user> <password>\r\n");
+    return;
+  }
+  bool changed = false;
+  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
+    OsAdminProps admin(&db, {"Name", "Password"});
+    admin.Open();
+    if (admin.IsEOF() || !admin.CanUpdate()) return;
+    admin.Edit();
+    admin.m_Name = (*words)[0];
+    admin.m_Password = (*words)[1];
+    admin.Update();
+    changed = true;
+  });
+  if (!ran) return;
+  SendReply(changed ? "+ Admin updated successfully.\r\n" : "- Error while updating Admin options.\r\n");
+}
+
+// ---- ADDDOMAIN, DELDOMAIN ---------------------------------------------------------------------
+
+void CAdminSession::CmdAddDomain() {
+  if (!Meets(kFull | kLogin | kArgument)) return;
+  auto words = ParseThreeWords(argument_);
+  if (!words) {
+    SendReply("- Couldn't parse arguments. Please send in the form ADDOMAIN <name> <ip> <dir>\r\n");
+    return;
+  }
+  bool added = false;
+  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) { added = AddDomain(db, *words); });
+  if (ran && added) SendReply("+ Domain added successfully.\r\n");
+}
+
+// The [Domain] row (name, address, directory) and, only once it exists, its
+// built-in accounts. No directory is created.
+bool CAdminSession::AddDomain(CDatabase& db, const std::array<std::string, 3>& words) {
+  CDomains domain(&db, {"ID", "Name", "IP", "Dir"});
+  bool added = false;
+  if (domain.CanAppend()) {
+    domain.AddNew();
+    domain.m_Name = words[0];
+    domain.m_IP = words[1];
+    domain.m_Dir = words[2];
+    added = domain.Update();
+  }
+  if (!added) {
+    SendReply("- Could not append new data to database. Domain NOT added.\r\n");
+    return false;
+  }
+  AddDefaultAccounts(db, static_cast<long>(domain.GetLastInsertId()));
+  return true;
+}
+
+// "postmaster" then "root", each with the default password and linked to the domain.
+void CAdminSession::AddDefaultAccounts(CDatabase& db, long domainId) {
+  for (const char* name : {"postmaster", "root"}) {
+    OsUserProps user(&db, {"ID", "UserName", "Password", "Birthdate"});
+    user.AddNew();
+    user.m_UserName = name;
+    user.m_Password = kDefaultPassword;
+    user.Update();
+    CDomainList link(&db, {"ID", "UserID", "DomainID"});
+    link.AddNew();
+    link.m_UserID = static_cast<long>(user.GetLastInsertId());
+    link.m_DomainID = domainId;
+    link.Update();
+  }
+}
+
+void CAdminSession::CmdDelDomain() {
+  if (!Meets(kFull | kLogin | kArgument)) return;
+  std::string name = FirstWord(argument_);
+  if (name.empty()) {
+    SendReply("- Couldn't parse arguments. Please send in the form DELDOMAIN <domain>\r\n");
+    return;
+  }
+  bool deleted = false;
+  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) { deleted = DeleteDomain(db, name); });
+  if (ran && deleted) SendReply("+ Domain deleted successfully.\r\n");
+}
+
+// The first [Domain] row of that name and every account linked to it, with the
+// accounts' domain links, group memberships and forward addresses. A session
+// that had the domain locked no longer has.
+bool CAdminSession::DeleteDomain(CDatabase& db, const std::string& name) {
+  CDomains domain(&db, {"ID"});
+  domain.m_strFilter = FormatFilter("Name = '%s'", name);
+  domain.Open();
+  if (domain.IsEOF()) {
+    SendReply("- Error while trying to get domain for delete.\r\n");
+    return false;
+  }
+  long domainId = domain.m_ID;
+  if (domain.CanUpdate()) domain.Delete();
+  if (lockedDomainId_ == domainId) {
+    lockedDomainId_ = 0;
+    lockedDomainName_.clear();
+  }
+
+  CFastUserDelete members(&db, {"UserID", "Type"});
+  members.m_strFilter = FormatFilter("DOMAINID = %ld", domainId);
+  members.Open();
+  if (members.IsEOF()) {
+    SendReply("- Error deletings users for dead domain.\r\n");
+    return true;
+  }
+  for (; !members.IsEOF(); members.MoveNext()) {
+    long userId = members.m_UserID;
+    db.ExecuteSQL(FormatFilter("delete from Users where ID=%ld", userId));
+    db.ExecuteSQL(FormatFilter("delete from DomainList where UserID=%ld", userId));
+    db.ExecuteSQL(FormatFilter("delete from GroupList where UserID=%ld", userId));
+    if (members.m_Type == AccountForward) db.ExecuteSQL(FormatFilter("delete from Forwards where ID=%ld", userId));
+  }
+  return true;
+}
+
+}  // namespace ostrane::dunmere

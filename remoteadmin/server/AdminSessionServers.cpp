@@ -1,0 +1,90 @@
+// RESTART and STOP of the SMTP and POP3 servers. A server is stopped through
+// its service (a STOP control) or, when it does not run as a service, by
+// terminating the program behind its window; it is started as a service when
+// the registry value `Service` is 1, otherwise as a program from the executable
+// beside this server. RESTART starts a server only once the stopped one has
+// gone, so that its last line tells what really happened.
+
+#include "platform/base/Paths.h"
+#include "platform/ipc/Service.h"
+#include "platform/ipc/WindowEndpoint.h"
+#include "platform/loop/Clock.h"
+#include "remoteadmin/server/AdminArguments.h"
+#include "remoteadmin/server/AdminSession.h"
+#include "remoteadmin/server/MainFrame.h"
+#include "remoteadmin/server/ManagedServers.h"
+
+#include <chrono>
+#include <thread>
+
+namespace ostrane::dunmere {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long RESTART waits for the stopped server to be gone before it gives up.
+constexpr std::chrono::milliseconds kStopWait = 10s;
+constexpr std::chrono::milliseconds kStopPoll = 50ms;
+
+bool IsGone(const ManagedServer& server) {
+  return !FindWindowNoCase(server.windowTitle) &&
+         QueryServiceStatus(server.serviceName).currentState == SERVICE_STOPPED;
+}
+
+bool WaitUntilGone(const ManagedServer& server) {
+  const auto deadline = Clock::Get().Now() + kStopWait;
+  while (!IsGone(server)) {
+    if (Clock::Get().Now() >= deadline) return false;
+    std::this_thread::sleep_for(kStopPoll);
+  }
+  return true;
+}
+
+}  // namespace
+
+void CAdminSession::CmdRestart() { ControlServer(true); }
+
+void CAdminSession::CmdStop() { ControlServer(false); }
+
+void CAdminSession::ControlServer(bool restart) {
+  const char* missing = restart
+                            ? "- Missing Arguement.. use RESTART <arg>, where <arg> is either SELLIVO or CORVANE.\r\n"
+                            : "- Missing Arguement.. use STOP <arg>, where <arg> is either SELLIVO or CORVANE.\r\n";
+  if (!Meets(kFull | kLogin | kArgument, missing)) return;
+  const ManagedServer* server = FindManagedServer(argument_);
+  if (server == nullptr) {
+    SendReply("- Unknown service \"%s\".\r\n", ToLowerAscii(argument_).c_str());
+    return;
+  }
+  SendReply("+ Attempting to shutdown %s service....\r\n", server->displayName);
+  StopServer(*server);
+  SendReply("+ %s service has been shutdown....\r\n", server->displayName);
+  if (!restart) return;
+
+  SendReply("+ Preparing to restart %s....\r\n", server->displayName);
+  if (WaitUntilGone(*server) && StartServer(*server)) {
+    SendReply("+ %s restarted successfully.\r\n", server->displayName);
+  } else {
+    SendReply("%s", server->restartFailed);
+  }
+}
+
+void CAdminSession::StopServer(const ManagedServer& server) {
+  if (StopNtService(server)) return;
+  TerminateProgramByWindow(server.windowTitle);  // nothing happens when no such window exists
+}
+
+bool CAdminSession::StartServer(const ManagedServer& server) {
+  if (frame_.ServiceFlag()) return StartNtService(server);
+  return StartProgram(ExecutableDir() / server.executable) != 0;
+}
+
+bool CAdminSession::StopNtService(const ManagedServer& server) {
+  return ControlService(server.serviceName, SERVICE_CONTROL_STOP);
+}
+
+bool CAdminSession::StartNtService(const ManagedServer& server) {
+  return StartService(server.serviceName, ExecutableDir() / server.executable);
+}
+
+}  // namespace ostrane::dunmere

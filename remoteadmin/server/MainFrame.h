@@ -1,0 +1,41 @@
+#pragma once
+
+// The remote administration server's hidden main window: at creation it reads
+// the server's version and starts the listener on the Admin Port and the sweep
+// timer. It requires no table rows: the shared database connection is opened by
+// the first session that needs it.
+
+#include "remoteadmin/server/AdminBox.h"
+#include "serverhost/ServerFrame.h"
+
+#include <string>
+
+namespace ostrane::dunmere {
+
+class CMainFrame : public CServerFrame {
+ public:
+  static constexpr char kConnectString[] = "ODBC;DSN=Ostrane";
+
+  // serviceFlag: the servers run as services (registry value `Service` = 1).
+  CMainFrame(const ServerProfile& profile, bool debugMode, bool serviceFlag);
+  ~CMainFrame() override;
+
+  // Read at creation, constant afterwards (sessions read them from their threads).
+  const std::string& Version() const { return version_; }
+  bool ServiceFlag() const { return serviceFlag_; }
+
+  // The shared connection for one caller at a time, opened when it is not yet
+  // open. Throws CDBException when the data source cannot be opened.
+  SharedDatabase::Guard OpenDatabase();
+
+ protected:
+  void OnCreate() override;
+  CSessionListener& Listener() override { return adminBox_; }
+
+ private:
+  CAdminBox adminBox_;
+  std::string version_;
+  bool serviceFlag_;
+};
+
+}  // namespace ostrane::dunmere

@@ -1,0 +1,291 @@
+// The account commands against the real server and database: rows written,
+// read and deleted, the forward and auto-responder chains, the account limit,
+// quotes in names, and many sessions writing at once.
+
+#include "remoteadmin/server/tests/support/AdminClient.h"
+#include "remoteadmin/server/tests/support/DunmereTest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+namespace ostrane::dunmere::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Lines = std::vector<std::string>;
+
+// Name, password, type, disabled flag and domain of every account but the seeded two.
+constexpr char kNewAccounts[] =
+    "SELECT u.UserName, u.Password, u.Type, u.Disable, d.DomainID FROM Users u "
+    "JOIN DomainList d ON d.UserID = u.ID WHERE u.ID > 2 ORDER BY u.ID";
+
+class AdminAccountsTest : public DunmereTest {
+ protected:
+  // Logged in as the full administrator with "example.test" locked.
+  void StartLocked() {
+    StartDunmere();
+    client_ = std::make_unique<AdminClient>();
+    client_->Greeting();
+    client_->Login();
+    client_->Lock(0, "example.test");
+  }
+  Lines Command(const std::string& command, std::size_t count = 1) { return client_->Command(command, count); }
+  // The reply of an ADDFWD or ADDAR names the new account's ID.
+  void ExpectAdded(const std::string& command, const std::string& name, const std::string& what) {
+    Lines reply = Command(command);
+    EXPECT_THAT(reply, ElementsAre("+ " + IdOf(name) + " " + what)) << command;
+  }
+  std::string IdOf(const std::string& userName) const {
+    return Value("SELECT ID FROM Users WHERE UserName = '" + userName + "'");
+  }
+
+  std::unique_ptr<AdminClient> client_;
+};
+
+TEST_F(AdminAccountsTest, AddUserWritesAnAccountOfTheLockedDomain) {
+  Sql("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('other.test', '127.0.0.2', '/srv/other');\n");
+  StartLocked();
+  EXPECT_THAT(Command("ADDUSER bob secret 1"), ElementsAre("+ User added successfully."));
+  EXPECT_THAT(Command("ADDUSER carol pw"), ElementsAre("+ User added successfully."));  // no number: enabled
+  EXPECT_THAT(Command("ADDUSER BOB other 0"),
+              ElementsAre("- Duplicate user. Within each domain a user MUST be unique."));
+  client_->Lock(1, "other.test");
+  EXPECT_THAT(Command("ADDUSER bob other 0"), ElementsAre("+ User added successfully."));
+
+  EXPECT_THAT(Rows(kNewAccounts), ElementsAre("bob|secret|0|1|1", "carol|pw|0|0|1", "bob|other|0|0|2"));
+}
+
+TEST_F(AdminAccountsTest, AccountLimitRefusesOnlyAddUser) {
+  Sql("UPDATE [Domain] SET [EmailLimit] = 3 WHERE [ID] = 1;\n");
+  StartLocked();
+  EXPECT_THAT(Command("ADDUSER third pw 0"), ElementsAre("+ User added successfully."));
+  EXPECT_THAT(Command("ADDUSER fourth pw 0"),
+              ElementsAre("- Maximum amount of Accounts already reached. You can not add anymore."));
+  ExpectAdded("ADDFWD fwd pw 0", "fwd", "Forward added successfully.");
+  ExpectAdded("ADDAR auto", "auto", "Auto Responder added successfully.");
+  EXPECT_THAT(Rows("SELECT UserName FROM Users WHERE ID > 2 ORDER BY ID"), ElementsAre("third", "fwd", "auto"));
+}
+
+TEST_F(AdminAccountsTest, ForwardChainReplacesTheForwardAddresses) {
+  StartLocked();
+  EXPECT_THAT(Command("QUEFWD early@x.test"), ElementsAre("- Invalid Sequence."));
+  ExpectAdded("ADDFWD fw pw 0", "fw", "Forward added successfully.");
+  std::string id = IdOf("fw");
+  EXPECT_THAT(Command("QUEFWD a@x.test"), ElementsAre("+ Qued Forward Addr"));
+  EXPECT_THAT(Command("QUEFWD b@x.test"), ElementsAre("+ Qued Forward Addr"));
+  EXPECT_THAT(Command("INSERTFWD"), ElementsAre("+ Forward Addresses Updated"));
+  EXPECT_THAT(Rows("SELECT EmailAddr FROM Forwards WHERE ID = " + id + " ORDER BY rowid"),
+              ElementsAre("a@x.test", "b@x.test"));
+  EXPECT_THAT(Command("INSERTFWD"), ElementsAre("- Invalid Sequence."));  // the chain has ended
+  EXPECT_THAT(Command("GETINFO fw", 4), ElementsAre("+ 1 0 fw pw", "+ a@x.test", "+ b@x.test", "+ ."));
+
+  EXPECT_THAT(Command("EDITFWD fw pw2 1"), ElementsAre("+ User updated successfully."));
+  EXPECT_THAT(Command("INSERTFWD"), ElementsAre("- No Users in Forward Que."));
+  EXPECT_THAT(Command("QUEFWD c@x.test"), ElementsAre("+ Qued Forward Addr"));
+  EXPECT_THAT(Command("INSERTFWD"), ElementsAre("+ Forward Addresses Updated"));
+  EXPECT_THAT(Rows("SELECT EmailAddr FROM Forwards WHERE ID = " + id), ElementsAre("c@x.test"));
+  EXPECT_THAT(Rows(kNewAccounts), ElementsAre("fw|pw2|1|1|1"));
+
+  // EDITUSER makes it an ordinary account; its forward rows stay.
+  EXPECT_THAT(Command("EDITUSER fw pw3 0"), ElementsAre("+ User updated successfully."));
+  EXPECT_THAT(Command("GETINFO fw", 2), ElementsAre("+ 0 0 fw pw3", "+ ."));
+  EXPECT_THAT(Rows("SELECT EmailAddr FROM Forwards WHERE ID = " + id), ElementsAre("c@x.test"));
+}
+
+// A new login, perhaps another administrator's, does not continue a chain begun before it.
+TEST_F(AdminAccountsTest, NewLoginEndsTheChainAndTheLock) {
+  StartLocked();
+  ExpectAdded("ADDFWD fw pw 0", "fw", "Forward added successfully.");
+  client_->Login();
+  EXPECT_THAT(Command("QUEFWD a@x.test"), ElementsAre("- Invalid Sequence."));
+  EXPECT_THAT(Command("GETINFO fw"), ElementsAre("- You must first have a domain locked. Try HELP DOMAIN."));
+}
+
+TEST_F(AdminAccountsTest, AutoResponderChainWritesSubjectIntroductionAndFile) {
+  Sql("UPDATE [Users] SET [Address 1] = 'old intro', [Address 2] = 'old file' WHERE [UserName] = 'root';\n");
+  StartLocked();
+  ExpectAdded("ADDAR holiday reply", "holiday reply", "Auto Responder added successfully.");
+  EXPECT_THAT(Command("QUEAR Out of office"), ElementsAre("+ Qued AR Field"));
+  EXPECT_THAT(Command("QUEAR I am away until Monday."), ElementsAre("+ Qued AR Field"));
+  EXPECT_THAT(Command("QUEAR /var/lib/ostrane/away.txt"), ElementsAre("+ Qued AR Field"));
+  EXPECT_THAT(Command("INSERTAR"), ElementsAre("+ AutoResponder Updated"));
+  EXPECT_THAT(Rows("SELECT Type, City, [Address 1], [Address 2] FROM Users WHERE UserName = 'holiday reply'"),
+              ElementsAre("2|Out of office|I am away until Monday.|/var/lib/ostrane/away.txt"));
+  EXPECT_THAT(Command("GETINFO holiday reply", 5),
+              ElementsAre("+ 2 0 holiday reply none", "+ Out of office", "+ I am away until Monday.",
+                          "+ /var/lib/ostrane/away.txt", "+ ."));
+  EXPECT_THAT(Command("INSERTAR"), ElementsAre("- Invalid Sequence."));
+
+  // Fewer than three fields: the missing ones are written empty.
+  EXPECT_THAT(Command("EDITAR root"), ElementsAre("+ AR updated successfully."));
+  EXPECT_THAT(Command("INSERTAR"), ElementsAre("- No Info in AutoResponder Que."));
+  EXPECT_THAT(Command("QUEAR Only a subject"), ElementsAre("+ Qued AR Field"));
+  EXPECT_THAT(Command("INSERTAR"), ElementsAre("+ AutoResponder Updated"));
+  EXPECT_THAT(Rows("SELECT Type, City, [Address 1], [Address 2], Password FROM Users WHERE UserName = 'root'"),
+              ElementsAre("2|Only a subject|||lorvex"));
+}
+
+TEST_F(AdminAccountsTest, EditChangeAndReadAccounts) {
+  StartLocked();
+  const std::string notFound = "- Could not find user in the database. User NOT updated.";
+  EXPECT_THAT(Command("EDITUSER root newpw 1"), ElementsAre("+ User updated successfully."));
+  EXPECT_THAT(Command("EDITUSER ghost pw 0"), ElementsAre(notFound));
+  EXPECT_THAT(Command("EDITFWD ghost pw 0"), ElementsAre(notFound));
+  EXPECT_THAT(Command("EDITAR ghost"), ElementsAre(notFound));
+  EXPECT_THAT(Command("GETINFO ghost"), ElementsAre(notFound));
+  EXPECT_THAT(Command("GETINFO root", 2), ElementsAre("+ 0 1 root newpw", "+ ."));
+
+  EXPECT_THAT(Command("CHPASS root  ignored"), ElementsAre("+ Password changed successfully."));
+  EXPECT_EQ(Value("SELECT '[' || Password || ']' FROM Users WHERE UserName = 'root'"), "[]");
+  EXPECT_THAT(Command("CHPASS root abc def"), ElementsAre("+ Password changed successfully."));
+  EXPECT_EQ(Value("SELECT Password FROM Users WHERE UserName = 'root'"), "abc");
+  EXPECT_THAT(Command("CHPASS ghost abc"),
+              ElementsAre("- User \"ghost\" could not be found. Password NOT changed."));
+
+  EXPECT_THAT(Command("LIST", 3), ElementsAre("+ 0 postmaster 0", "+ 0 root 1", "+ ."));
+}
+
+// Rows written by other tools may hold longer texts than a reply line takes:
+// the line is cut but keeps its end, and the list goes on.
+TEST_F(AdminAccountsTest, OverlongReplyIsCutButStaysOneLine) {
+  const std::string name(90, 'n');
+  const std::string password(255, 'p');
+  Sql("UPDATE [Users] SET [UserName] = '" + name + "', [Password] = '" + password + "' WHERE [ID] = 2;\n");
+  StartLocked();
+  Lines reply = Command("GETINFO " + name, 2);
+  ASSERT_EQ(reply.size(), 2u);
+  EXPECT_EQ(reply[0], ("+ 0 0 " + name + " " + password).substr(0, 297));
+  EXPECT_EQ(reply[1], "+ .");
+}
+
+// A list longer than the socket takes at once arrives complete and in order
+// to a client with a small receive window that does not read at once.
+TEST_F(AdminAccountsTest, LongListArrivesCompleteAndInOrder) {
+  constexpr int kAccounts = 20000;
+  Sql("INSERT INTO [Users] ([ID], [UserName]) WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < " + std::to_string(999 + kAccounts) + ") SELECT i, 'user' || i FROM n;\n"
+      "INSERT INTO [DomainList] ([UserID], [DomainID]) SELECT [ID], 1 FROM [Users] WHERE [ID] >= 1000;\n");
+  StartDunmere();
+
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  int small = 2048;
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kAdminPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string commands = "USER postmaster\r\nPASS lorvex\r\nDOMAIN 0\r\nLIST\r\nQUIT\r\n";
+  ASSERT_EQ(::send(fd, commands.data(), commands.size(), 0), static_cast<ssize_t>(commands.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  std::string all;
+  char chunk[512];
+  timeval timeout{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) all.append(chunk, static_cast<std::size_t>(n));
+  ::close(fd);
+
+  std::string expected;
+  for (int i = 0; i < kAccounts; ++i) expected += "+ 0 user" + std::to_string(1000 + i) + " 0\r\n";
+  std::size_t listStart = all.find("+ 0 postmaster 0\r\n+ 0 root 0\r\n");
+  ASSERT_NE(listStart, std::string::npos);
+  EXPECT_EQ(all.substr(listStart + 30), expected + "+ .\r\n+ Closing connection. Goodbye.\r\n");
+}
+
+// DELUSER removes the account's domain link by the account's ID: a link whose
+// own key happens to equal that ID belongs to someone else and stays.
+TEST_F(AdminAccountsTest, DelUserRemovesTheAccountWithEverythingThatIsItsOwn) {
+  Sql("INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (999, 999);\n");  // link 3
+  StartLocked();
+  EXPECT_THAT(Command("ADDFWD fw pw 0"), ElementsAre("+ 3 Forward added successfully."));  // link 4
+  Command("QUEFWD a@x.test");
+  EXPECT_THAT(Command("INSERTFWD"), ElementsAre("+ Forward Addresses Updated"));
+  Sql("INSERT INTO [GroupList] ([UserID], [GroupID], [DomainID]) VALUES (3, 1, 1);\n"
+      "INSERT INTO [GroupList] ([UserID], [GroupID], [DomainID]) VALUES (2, 1, 1);\n"
+      "INSERT INTO [AdminList] ([UserID], [DomainID]) VALUES (3, 1);\n"
+      "INSERT INTO [AdminList] ([UserID], [DomainID]) VALUES (2, 1);\n"
+      "INSERT INTO [Forwards] ([ID], [EmailAddr]) VALUES (2, 'keep@x.test');\n");
+
+  EXPECT_THAT(Command("DELUSER fw and more"), ElementsAre("+ User deleted successfully."));
+  EXPECT_THAT(Rows("SELECT ID FROM Users ORDER BY ID"), ElementsAre("1", "2"));
+  EXPECT_THAT(Rows("SELECT ID, UserID, DomainID FROM DomainList ORDER BY ID"),
+              ElementsAre("1|1|1", "2|2|1", "3|999|999"));
+  EXPECT_THAT(Rows("SELECT ID, EmailAddr FROM Forwards"), ElementsAre("2|keep@x.test"));
+  EXPECT_THAT(Rows("SELECT UserID FROM GroupList"), ElementsAre("2"));
+  EXPECT_THAT(Rows("SELECT UserID FROM AdminList"), ElementsAre("2"));
+
+  // A name the domain does not hold deletes nothing.
+  EXPECT_THAT(Command("DELUSER ghost"), ElementsAre("+ User deleted successfully."));
+  EXPECT_THAT(Rows("SELECT ID FROM Users ORDER BY ID"), ElementsAre("1", "2"));
+}
+
+// Quotes in names are ordinary characters: they neither break a command nor
+// widen what it reads or deletes.
+TEST_F(AdminAccountsTest, QuotesInNamesAreOrdinaryCharacters) {
+  StartLocked();
+  EXPECT_THAT(Command("ADDUSER o'brien pw 0"), ElementsAre("+ User added successfully."));
+  EXPECT_THAT(Command("GETINFO o'brien", 2), ElementsAre("+ 0 0 o'brien pw", "+ ."));
+  EXPECT_THAT(Command("GETINFO x' OR '1'='1"),
+              ElementsAre("- Could not find user in the database. User NOT updated."));
+  EXPECT_THAT(Command("EDITUSER x'OR'1'='1 pw 1"),
+              ElementsAre("- Could not find user in the database. User NOT updated."));
+  EXPECT_THAT(Command("CHPASS root'-- x"),
+              ElementsAre("- User \"root'--\" could not be found. Password NOT changed."));
+  EXPECT_THAT(Command("DELUSER x'OR'1'='1"), ElementsAre("+ User deleted successfully."));
+  EXPECT_THAT(Command("ADDUSER x');DROP pw 0"), ElementsAre("+ User added successfully."));
+  EXPECT_THAT(Command("LIST", 5),
+              ElementsAre("+ 0 postmaster 0", "+ 0 root 0", "+ 0 o'brien 0", "+ 0 x');DROP 0", "+ ."));
+  EXPECT_THAT(Rows("SELECT Password, Disable FROM Users ORDER BY ID"),
+              ElementsAre("lorvex|0", "lorvex|0", "pw|0", "pw|0"));
+}
+
+// Many sessions add accounts at the same time through the one shared
+// connection; each learns the ID of the row it added itself.
+TEST_F(AdminAccountsTest, ConcurrentSessionsEachLearnTheirOwnNewIds) {
+  StartDunmere();
+  constexpr int kSessions = 6;
+  constexpr int kAccountsEach = 15;
+  std::vector<std::vector<std::pair<std::string, std::string>>> added(kSessions);  // name, reply
+  std::vector<std::thread> threads;
+  for (int s = 0; s < kSessions; ++s) {
+    threads.emplace_back([s, &added] {
+      AdminClient client;
+      client.Greeting();
+      client.Login();
+      client.Lock(0, "example.test");
+      for (int i = 0; i < kAccountsEach; ++i) {
+        std::string name = "fw" + std::to_string(s) + "_" + std::to_string(i);
+        auto reply = client.Command("ADDFWD " + name + " pw 0", 1);
+        added[s].emplace_back(name, reply.empty() ? std::string() : reply[0]);
+        client.Command("QUEFWD " + name + "@x.test", 1);
+        client.Command("INSERTFWD", 1);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+
+  for (const auto& session : added) {
+    for (const auto& [name, reply] : session) {
+      EXPECT_EQ(reply, "+ " + IdOf(name) + " Forward added successfully.") << name;
+      EXPECT_THAT(Rows("SELECT EmailAddr FROM Forwards WHERE ID = " + IdOf(name)), ElementsAre(name + "@x.test"));
+    }
+  }
+  EXPECT_EQ(Value("SELECT count(*) FROM DomainList WHERE DomainID = 1"),
+            std::to_string(2 + kSessions * kAccountsEach));
+  EXPECT_THAT(Rows("SELECT ID FROM Users WHERE ID NOT IN (SELECT UserID FROM DomainList)"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace ostrane::dunmere::testing

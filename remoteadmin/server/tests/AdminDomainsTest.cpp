@@ -1,0 +1,234 @@
+// The domain and system commands against the real server and database, and
+// what a domain administrator may see and lock.
+
+#include "platform/ipc/WindowEndpoint.h"
+#include "remoteadmin/server/tests/support/AdminClient.h"
+#include "remoteadmin/server/tests/support/DunmereTest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ostrane::dunmere::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Lines = std::vector<std::string>;
+
+const Lines kOutOfRange = {"- Domain # is out of range.", "- Type DOMAIN to see a current list of domains."};
+
+// Domains 2 "other.test" and 3 "third.test" beside the seeded "example.test".
+constexpr char kMoreDomains[] =
+    "INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('other.test', '127.0.0.2', '/srv/other');\n"
+    "INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('third.test', '127.0.0.3', '/srv/third');\n";
+
+class AdminDomainsTest : public DunmereTest {
+ protected:
+  void StartLoggedIn(const std::string& user = "postmaster", const std::string& password = "lorvex") {
+    StartDunmere();
+    client_ = std::make_unique<AdminClient>();
+    client_->Greeting();
+    client_->Login(user, password);
+  }
+  Lines Command(const std::string& command, std::size_t count = 1) { return client_->Command(command, count); }
+
+  std::unique_ptr<AdminClient> client_;
+};
+
+TEST_F(AdminDomainsTest, DomainListsEveryDomainAndLocksByNumber) {
+  Sql(kMoreDomains);
+  Sql("INSERT INTO [Users] ([UserName]) VALUES ('dave');\n"
+      "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (last_insert_rowid(), 2);\n");
+  StartLoggedIn();
+  EXPECT_THAT(Command("DOMAIN", 7), ElementsAre("+ Domains", "+ =======", "+ 0 example.test", "+ 1 other.test",
+                                                "+ 2 third.test", "+ =======", "+ ."));
+  EXPECT_THAT(Command("DOMAIN 2"), ElementsAre("+ Domain \"third.test\" locked and ready."));
+  EXPECT_EQ(Command("DOMAIN 3", 2), kOutOfRange);
+  EXPECT_THAT(Command("LIST"), ElementsAre("+ ."));  // the lock stayed on third.test
+  EXPECT_THAT(Command("DOMAIN 1"), ElementsAre("+ Domain \"other.test\" locked and ready."));
+  EXPECT_THAT(Command("LIST", 2), ElementsAre("+ 0 dave 0", "+ ."));
+  for (const char* first : {"DOMAIN abc", "DOMAIN -2", "DOMAIN 0"}) {
+    EXPECT_THAT(Command(first), ElementsAre("+ Domain \"example.test\" locked and ready.")) << first;
+  }
+}
+
+TEST_F(AdminDomainsTest, InfoTellsNameServerAdministratorAndWhichServersRun) {
+  StartLoggedIn();
+  EXPECT_THAT(Command("INFO ignored"), ElementsAre("+ 127.0.0.1 postmaster 0 0"));
+  {
+    WindowEndpoint smtp("Corvane Server");
+    EXPECT_THAT(Command("INFO"), ElementsAre("+ 127.0.0.1 postmaster 1 0"));
+    WindowEndpoint pop3("Sellivo Server");
+    EXPECT_THAT(Command("INFO"), ElementsAre("+ 127.0.0.1 postmaster 1 1"));
+  }
+  EXPECT_THAT(Command("INFO"), ElementsAre("+ 127.0.0.1 postmaster 0 0"));
+}
+
+TEST_F(AdminDomainsTest, NsAndChAdminChangeTheSettings) {
+  StartLoggedIn();
+  EXPECT_THAT(Command("NS 10.1.2.3"), ElementsAre("+ Name Server changed"));
+  EXPECT_EQ(Value("SELECT NameServer FROM System"), "10.1.2.3");
+  EXPECT_THAT(Command("CHADMIN boss hunter2 more"), ElementsAre("+ Admin updated successfully."));
+  EXPECT_EQ(Value("SELECT Name || '/' || Password FROM Admin"), "boss/hunter2");
+  EXPECT_THAT(Command("INFO"), ElementsAre("+ 10.1.2.3 boss 0 0"));
+
+  // A session that starts later logs in with the new administrator only.
+  AdminClient later;
+  later.Greeting();
+  later.Command("USER postmaster", 1);
+  EXPECT_THAT(later.Command("PASS lorvex", 1), ElementsAre("- Invalid Login."));
+  later.Command("USER boss", 1);
+  EXPECT_THAT(later.Command("PASS hunter2", 1), ElementsAre("+ Full Admin Server Secured.... ready to proceed."));
+}
+
+TEST_F(AdminDomainsTest, NsAndChAdminWithoutTheirRowsFail) {
+  StartLoggedIn();
+  Sql("DELETE FROM [System];\nDELETE FROM [Admin];\n");
+  EXPECT_THAT(Command("NS 10.1.2.3"), ElementsAre("- Name Server could not be changed"));
+  EXPECT_THAT(Command("CHADMIN boss hunter2"), ElementsAre("- Error while updating Admin options."));
+  EXPECT_THAT(Command("INFO"), ElementsAre("+   0 0"));
+}
+
+TEST_F(AdminDomainsTest, AddDomainWritesTheDomainThenItsBuiltInAccounts) {
+  StartLoggedIn();
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 /var/mail/new"), ElementsAre("+ Domain added successfully."));
+  EXPECT_THAT(Rows("SELECT ID, Name, IP, Dir, EmailLimit FROM Domain WHERE Name = 'new.test'"),
+              ElementsAre("2|new.test|127.0.0.9|/var/mail/new|0"));
+  EXPECT_THAT(Rows("SELECT u.ID, u.UserName, u.Password, u.Type FROM Users u JOIN DomainList d ON d.UserID = u.ID "
+                   "WHERE d.DomainID = 2 ORDER BY u.ID"),
+              ElementsAre("3|postmaster|lorvex|0", "4|root|lorvex|0"));
+  EXPECT_THAT(Command("DOMAIN 1"), ElementsAre("+ Domain \"new.test\" locked and ready."));
+  EXPECT_THAT(Command("LIST", 3), ElementsAre("+ 0 postmaster 0", "+ 0 root 0", "+ ."));
+}
+
+// When the [Domain] row is not written, no account is made for it and success is not claimed.
+TEST_F(AdminDomainsTest, AddDomainThatCannotWriteItsRowAddsNothing) {
+  Sql("CREATE TRIGGER [no more domains] BEFORE INSERT ON [Domain] BEGIN SELECT RAISE(ABORT, 'domain refused'); END;\n");
+  StartLoggedIn();
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 /var/mail/new"), ElementsAre(HasSubstr("domain refused")));
+  EXPECT_EQ(Value("SELECT count(*) FROM Domain"), "1");
+  EXPECT_EQ(Value("SELECT count(*) FROM Users"), "2");
+  EXPECT_EQ(Value("SELECT count(*) FROM DomainList"), "2");
+}
+
+TEST_F(AdminDomainsTest, DelDomainRemovesTheDomainAndEverythingOfItsAccounts) {
+  Sql(kMoreDomains);
+  // Accounts 3 (forward) and 4 of other.test; a link with key 3 that belongs to
+  // root of example.test must survive.
+  Sql("DELETE FROM [DomainList] WHERE [UserID] = 2;\n"
+      "INSERT INTO [DomainList] ([ID], [UserID], [DomainID]) VALUES (3, 2, 1);\n"
+      "INSERT INTO [Users] ([ID], [UserName], [Type]) VALUES (3, 'fw', 1);\n"
+      "INSERT INTO [Users] ([ID], [UserName], [Type]) VALUES (4, 'dave', 0);\n"
+      "INSERT INTO [DomainList] ([ID], [UserID], [DomainID]) VALUES (10, 3, 2);\n"
+      "INSERT INTO [DomainList] ([ID], [UserID], [DomainID]) VALUES (11, 4, 2);\n"
+      "INSERT INTO [Forwards] ([ID], [EmailAddr]) VALUES (3, 'a@x.test');\n"
+      "INSERT INTO [Forwards] ([ID], [EmailAddr]) VALUES (1, 'keep@x.test');\n"
+      "INSERT INTO [GroupList] ([UserID], [GroupID], [DomainID]) VALUES (4, 1, 2);\n"
+      "INSERT INTO [GroupList] ([UserID], [GroupID], [DomainID]) VALUES (1, 1, 1);\n");
+  StartLoggedIn();
+  EXPECT_THAT(Command("DOMAIN 1"), ElementsAre("+ Domain \"other.test\" locked and ready."));
+  EXPECT_THAT(Command("DELDOMAIN other.test"), ElementsAre("+ Domain deleted successfully."));
+  EXPECT_THAT(Rows("SELECT Name FROM Domain ORDER BY ID"), ElementsAre("example.test", "third.test"));
+  EXPECT_THAT(Rows("SELECT ID FROM Users ORDER BY ID"), ElementsAre("1", "2"));
+  EXPECT_THAT(Rows("SELECT ID, UserID, DomainID FROM DomainList ORDER BY ID"), ElementsAre("1|1|1", "3|2|1"));
+  EXPECT_THAT(Rows("SELECT ID FROM Forwards"), ElementsAre("1"));
+  EXPECT_THAT(Rows("SELECT UserID FROM GroupList"), ElementsAre("1"));
+  // The deleted domain is no longer locked: nothing can be added to it.
+  EXPECT_THAT(Command("ADDFWD orphan pw 0"), ElementsAre("- You must first have a domain locked. Try HELP DOMAIN."));
+
+  EXPECT_THAT(Command("DELDOMAIN third.test", 2),
+              ElementsAre("- Error deletings users for dead domain.", "+ Domain deleted successfully."));
+  EXPECT_THAT(Command("DELDOMAIN nowhere.test"), ElementsAre("- Error while trying to get domain for delete."));
+  EXPECT_THAT(Command("DELDOMAIN x'OR'1'='1"), ElementsAre("- Error while trying to get domain for delete."));
+  EXPECT_THAT(Rows("SELECT Name FROM Domain"), ElementsAre("example.test"));
+}
+
+// ---- domain administrators -----------------------------------------------------------------
+
+// alice of example.test administers other.test (and holds a link to a domain
+// that no longer exists); bob of example.test may not administer remotely;
+// other.test has dave, third.test has carol.
+class DomainAdministratorTest : public AdminDomainsTest {
+ protected:
+  void SetUp() override {
+    AdminDomainsTest::SetUp();
+    Sql(kMoreDomains);
+    Sql("INSERT INTO [Users] ([ID], [UserName], [Password], [RemoteAdmin]) VALUES (3, 'alice', 'wonder', 1);\n"
+        "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (3, 1);\n"
+        "INSERT INTO [Users] ([ID], [UserName], [Password], [RemoteAdmin]) VALUES (4, 'bob', 'builder', 0);\n"
+        "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (4, 1);\n"
+        "INSERT INTO [Users] ([ID], [UserName], [Password]) VALUES (5, 'dave', 'd');\n"
+        "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (5, 2);\n"
+        "INSERT INTO [Users] ([ID], [UserName], [Password]) VALUES (6, 'carol', 'c');\n"
+        "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (6, 3);\n"
+        "INSERT INTO [AdminList] ([UserID], [DomainID]) VALUES (3, 77);\n"
+        "INSERT INTO [AdminList] ([UserID], [DomainID]) VALUES (3, 2);\n");
+  }
+};
+
+TEST_F(DomainAdministratorTest, SeesAndLocksOnlyTheDomainsAssignedToThem) {
+  StartLoggedIn("alice@example.test", "wonder");
+  EXPECT_THAT(Command("DOMAIN", 5), ElementsAre("+ Domains", "+ =======", "+ 0 other.test", "+ =======", "+ ."));
+  EXPECT_EQ(Command("DOMAIN 1", 2), kOutOfRange);
+  EXPECT_THAT(Command("LIST"), ElementsAre("+ ."));
+  EXPECT_THAT(Command("GETINFO dave"), ElementsAre("- You must first have a domain locked. Try HELP DOMAIN."));
+  EXPECT_THAT(Command("DOMAIN 0"), ElementsAre("+ Domain \"other.test\" locked and ready."));
+  EXPECT_THAT(Command("LIST", 2), ElementsAre("+ 0 dave 0", "+ ."));
+  EXPECT_THAT(Command("GETINFO carol"), ElementsAre("- Could not find user in the database. User NOT updated."));
+  EXPECT_THAT(Command("GETINFO carol' OR UserName LIKE '%"),
+              ElementsAre("- Could not find user in the database. User NOT updated."));
+  EXPECT_THAT(Command("ADDUSER erin pw 0"), ElementsAre("+ User added successfully."));
+  EXPECT_EQ(Value("SELECT DomainID FROM DomainList JOIN Users ON Users.ID = UserID WHERE UserName = 'erin'"), "2");
+  EXPECT_THAT(Command("INFO"), ElementsAre("+ 127.0.0.1 postmaster 0 0"));
+}
+
+TEST_F(DomainAdministratorTest, LoginNamesTheAccountAndItsDomainByNameOrAddress) {
+  StartDunmere();
+  struct Attempt {
+    const char* user;
+    const char* password;
+    bool admitted;
+  };
+  const Attempt attempts[] = {
+      {"alice@example.test", "wonder", true},
+      {"alice@127.0.0.1", "wonder", true},
+      {"alice@EXAMPLE.TEST", "wonder", true},
+      {"alice@example.test", "WONDER", false},
+      {"alice@other.test", "wonder", false},
+      {"alice", "wonder", false},
+      {"@example.test", "wonder", false},
+      {"alice@", "wonder", false},
+      {"bob@example.test", "builder", false},  // not allowed to administer remotely
+      {"dave@other.test", "d", false},
+      {"postmaster@example.test", "lorvex", false},
+      {"x' OR '1'='1@example.test", "' OR '1'='1", false},
+      {"alice' OR '1'='1@example.test", "wonder", false},
+      {"alice@x' OR '1'='1", "wonder", false},
+      {"alice'--@example.test", "wonder", false},
+  };
+  for (const Attempt& attempt : attempts) {
+    AdminClient client;  // a fresh session: three failures would end one
+    client.Greeting();
+    client.Command(std::string("USER ") + attempt.user, 1);
+    EXPECT_THAT(client.Command(std::string("PASS ") + attempt.password, 1),
+                ElementsAre(attempt.admitted ? "+ Admin Server Secured.... ready to proceed." : "- Invalid Login."))
+        << attempt.user << " / " << attempt.password;
+  }
+}
+
+// A domain administrator's login does not inherit what a full administrator locked before it.
+TEST_F(DomainAdministratorTest, NewLoginClearsTheLock) {
+  StartLoggedIn();
+  EXPECT_THAT(Command("DOMAIN 2"), ElementsAre("+ Domain \"third.test\" locked and ready."));
+  client_->Login("alice@example.test", "wonder");
+  EXPECT_THAT(Command("GETINFO carol"), ElementsAre("- You must first have a domain locked. Try HELP DOMAIN."));
+  EXPECT_THAT(Command("LIST"), ElementsAre("+ ."));
+  EXPECT_THAT(Command("DELUSER carol"), ElementsAre("- You must first have a domain locked. Try HELP DOMAIN."));
+  EXPECT_EQ(Value("SELECT count(*) FROM Users WHERE UserName = 'carol'"), "1");
+}
+
+}  // namespace
+}  // namespace ostrane::dunmere::testing

@@ -1,0 +1,51 @@
+// RESTART of a server that does not go away when told to stop: dunmere waits
+// for it a bounded time, does not start a second one beside it, and its last
+// line says the restart failed. Real time: about ten seconds.
+
+#include "platform/ipc/Service.h"
+#include "platform/ipc/WindowEndpoint.h"
+#include "remoteadmin/server/tests/support/AdminClient.h"
+#include "remoteadmin/server/tests/support/DunmereTest.h"
+#include "remoteadmin/server/tests/support/ManagedServerCleanup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ostrane::dunmere::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+using RestartWaitTest = DunmereTest;
+
+TEST_F(RestartWaitTest, AServerThatStaysIsNotJoinedByASecondOne) {
+  ASSERT_TRUE(StartService("CORVANE", ostrane::testing::TestBinDir() / "dunmere_stubborn_server"));
+  ASSERT_TRUE(ostrane::testing::WaitUntil([] { return FindWindow("Corvane Server").has_value(); }));
+  pid_t stubborn = QueryServiceStatus("CORVANE").pid;
+  StartDunmere();
+  AdminClient client;
+  client.Greeting();
+  client.Login();
+
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_THAT(client.Command("RESTART corvane", 3),
+              ElementsAre("+ Attempting to shutdown Corvane service....", "+ Corvane service has been shutdown....",
+                          "+ Preparing to restart Corvane...."));
+  EXPECT_EQ(client.ReadLine(15s), "- Could not restart Mail Service.(Corvane)");
+  auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, 9500ms);
+  EXPECT_LT(waited, 14s);
+
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(ostrane::testing::IsListening(25));  // no corvane was started
+  EXPECT_EQ(FindWindow("Corvane Server")->ownerPid, stubborn);
+  EXPECT_THAT(client.Command("NOOP", 1), ElementsAre("+ OK"));
+  EndManagedServers();
+}
+
+}  // namespace
+}  // namespace ostrane::dunmere::testing

@@ -1,0 +1,200 @@
+// STOP and RESTART of the SMTP and POP3 servers by the real dunmere: the
+// servers' ports really close and open again, with the servers run as programs
+// and as services, and the service word in any case.
+
+#include "platform/diag/Registry.h"
+#include "platform/ipc/Service.h"
+#include "platform/ipc/WindowEndpoint.h"
+#include "remoteadmin/server/tests/support/AdminClient.h"
+#include "remoteadmin/server/tests/support/DunmereTest.h"
+#include "remoteadmin/server/tests/support/ManagedServerCleanup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrane::dunmere::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ostrane::testing::IsListening;
+using ostrane::testing::WaitUntil;
+using Lines = std::vector<std::string>;
+
+struct ManagedCase {
+  const char* name;
+  const char* word;         // as the administrator types it
+  const char* display;      // "Corvane"
+  const char* executable;   // beside dunmere
+  const char* serviceName;
+  const char* windowTitle;
+  unsigned port;
+  const char* restartFailed;
+  bool asService;           // registry value `Service` = 1
+};
+
+// Test names show the case's name only.
+void PrintTo(const ManagedCase& c, std::ostream* os) { *os << c.name; }
+
+Lines StopLines(const ManagedCase& c) {
+  return {std::string("+ Attempting to shutdown ") + c.display + " service....",
+          std::string("+ ") + c.display + " service has been shutdown...."};
+}
+
+Lines RestartLines(const ManagedCase& c, bool started) {
+  Lines lines = StopLines(c);
+  lines.push_back(std::string("+ Preparing to restart ") + c.display + "....");
+  lines.push_back(started ? std::string("+ ") + c.display + " restarted successfully." : c.restartFailed);
+  return lines;
+}
+
+class ServerControlTest : public DunmereTest, public ::testing::WithParamInterface<ManagedCase> {
+ protected:
+  void TearDown() override { EndManagedServers(); }
+
+  std::filesystem::path Executable() const { return ostrane::testing::BinDir() / GetParam().executable; }
+  bool Exists() const { return std::filesystem::exists(Executable()); }
+
+  // The server as the test starts it: a service or a program.
+  void StartServer() {
+    if (GetParam().asService) {
+      ASSERT_TRUE(StartService(GetParam().serviceName, Executable()));
+    } else {
+      ASSERT_NE(StartProgram(Executable()), 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return IsListening(GetParam().port); })) << dunmere_->Stderr();
+  }
+
+  pid_t ServerPid() const {
+    auto window = FindWindow(GetParam().windowTitle);
+    return window ? window->ownerPid : 0;
+  }
+
+  void ExpectRunningAsConfigured() const {
+    ServiceStatus status = QueryServiceStatus(GetParam().serviceName);
+    if (GetParam().asService) {
+      EXPECT_EQ(status.currentState, SERVICE_RUNNING);
+      EXPECT_EQ(status.pid, ServerPid());
+    } else {
+      EXPECT_EQ(status.currentState, SERVICE_STOPPED);
+    }
+  }
+
+  void StartAdministering() {
+    ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", GetParam().asService ? 1 : 0));
+    StartDunmere();
+    client_.emplace();
+    client_->Greeting();
+    client_->Login();
+  }
+
+  std::optional<AdminClient> client_;
+};
+
+TEST_P(ServerControlTest, StopClosesThePortAndRestartOpensItAgain) {
+  if (!Exists()) GTEST_SKIP() << Executable() << " is not built";
+  const ManagedCase& c = GetParam();
+  StartAdministering();
+  StartServer();
+  pid_t first = ServerPid();
+  ASSERT_NE(first, 0);
+
+  EXPECT_EQ(client_->Command(std::string("STOP ") + c.word, 2), StopLines(c));
+  EXPECT_TRUE(WaitUntil([&] { return !IsListening(c.port); }));
+  EXPECT_TRUE(WaitUntil([&] { return ServerPid() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return QueryServiceStatus(c.serviceName).currentState == SERVICE_STOPPED; }));
+
+  // RESTART of a stopped server starts it.
+  EXPECT_EQ(client_->Command(std::string("RESTART ") + c.word, 4), RestartLines(c, true));
+  EXPECT_TRUE(WaitUntil([&] { return IsListening(c.port); }));
+  pid_t second = ServerPid();
+  EXPECT_NE(second, 0);
+  EXPECT_NE(second, first);
+  ExpectRunningAsConfigured();
+
+  // RESTART of a running server replaces it.
+  EXPECT_EQ(client_->Command(std::string("RESTART ") + c.word, 4), RestartLines(c, true));
+  EXPECT_TRUE(WaitUntil([&] { return IsListening(c.port); }));
+  pid_t third = ServerPid();
+  EXPECT_NE(third, 0);
+  EXPECT_NE(third, second);
+  ExpectRunningAsConfigured();
+  EXPECT_THAT(client_->Command("NOOP", 1), ElementsAre("+ OK"));
+}
+
+// With the service flag set, a server that runs as a program is stopped
+// through its window and comes back as a service (and the other way round).
+TEST_P(ServerControlTest, RestartStartsTheServerTheWayTheRegistrySays) {
+  if (!Exists()) GTEST_SKIP() << Executable() << " is not built";
+  const ManagedCase& c = GetParam();
+  StartAdministering();
+  if (c.asService) {
+    ASSERT_NE(StartProgram(Executable()), 0);
+  } else {
+    ASSERT_TRUE(StartService(c.serviceName, Executable()));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return IsListening(c.port); }));
+  pid_t first = ServerPid();
+
+  EXPECT_EQ(client_->Command(std::string("RESTART ") + c.word, 4), RestartLines(c, true));
+  EXPECT_TRUE(WaitUntil([&] { return IsListening(c.port); }));
+  EXPECT_NE(ServerPid(), first);
+  ExpectRunningAsConfigured();
+}
+
+TEST_P(ServerControlTest, InfoTellsWhetherTheServerRuns) {
+  if (!Exists()) GTEST_SKIP() << Executable() << " is not built";
+  const ManagedCase& c = GetParam();
+  StartAdministering();
+  std::string running = std::string(c.display) == "Corvane" ? "1 0" : "0 1";
+  EXPECT_THAT(client_->Command("INFO", 1), ElementsAre("+ 127.0.0.1 postmaster 0 0"));
+  StartServer();
+  EXPECT_THAT(client_->Command("INFO", 1), ElementsAre("+ 127.0.0.1 postmaster " + running));
+}
+
+// A dunmere with no server programs beside it: STOP still reports its lines,
+// RESTART the failure, whether it would start a program or a service.
+TEST_P(ServerControlTest, RestartOfAMissingProgramSaysItFailed) {
+  const ManagedCase& c = GetParam();
+  ostrane::testing::ScopedTempDir alone;
+  std::filesystem::copy_file(Dunmere(), alone.path() / "dunmere");
+  ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", c.asService ? 1 : 0));
+  dunmere_ = std::make_unique<ostrane::testing::ServerProcess>(alone.path() / "dunmere", std::vector<std::string>{},
+                                                               env_.root() / "dunmere-alone.txt");
+  ASSERT_TRUE(WaitUntil([] { return IsListening(kAdminPort); }));
+  AdminClient client;
+  client.Greeting();
+  client.Login();
+  EXPECT_EQ(client.Command(std::string("STOP ") + c.word, 2), StopLines(c));
+  EXPECT_EQ(client.Command(std::string("RESTART ") + c.word, 4), RestartLines(c, false));
+  EXPECT_THAT(client.Command("NOOP", 1), ElementsAre("+ OK"));
+  EXPECT_EQ(QueryServiceStatus(c.serviceName).currentState, SERVICE_STOPPED);
+}
+
+const char kCorvaneFailed[] = "- Could not restart Mail Service.(Corvane)";
+const char kSellivoFailed[] = "- Could not restart POP Service.(Sellivo)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ServerControlTest,
+    ::testing::Values(
+        ManagedCase{"CorvaneProgram", "corvane", "Corvane", "corvane", "CORVANE", "Corvane Server", 25, kCorvaneFailed,
+                    false},
+        ManagedCase{"CorvaneService", "CORVANE", "Corvane", "corvane", "CORVANE", "Corvane Server", 25, kCorvaneFailed,
+                    true},
+        ManagedCase{"CorvaneMixedCase", "CorVane", "Corvane", "corvane", "CORVANE", "Corvane Server", 25,
+                    kCorvaneFailed, false},
+        ManagedCase{"SellivoProgram", "sellivo", "Sellivo", "sellivo", "SELLIVO", "Sellivo Server", 110, kSellivoFailed,
+                    false},
+        ManagedCase{"SellivoService", "SELLIVO", "Sellivo", "sellivo", "SELLIVO", "Sellivo Server", 110,
+                    kSellivoFailed, true},
+        ManagedCase{"SellivoMixedCase", "SelLIVO", "Sellivo", "sellivo", "SELLIVO", "Sellivo Server", 110,
+                    kSellivoFailed, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+}  // namespace
+}  // namespace ostrane::dunmere::testing
