@@ -32,7 +32,9 @@ int CompareCommandName(char* key, const char* entryName);
 int CompareCommandWord(std::string_view word, const char* entryName);
 
 // True when the names are unique, lower-case, fit their field and are sorted in
-// byte order (what the binary search needs). Use it in a static_assert.
+// byte order (what the binary search needs). Use it in a static_assert. Handlers
+// are not checked here: comparing a member pointer defined in another file is
+// not a constant expression under the null-pointer sanitizer.
 template <class Session, std::size_t N>
 constexpr bool IsValidCommandTable(const std::array<CommandEntry<Session>, N>& table) {
   auto less = [](const char* a, const char* b) {
@@ -46,7 +48,7 @@ constexpr bool IsValidCommandTable(const std::array<CommandEntry<Session>, N>& t
   };
   for (std::size_t i = 0; i < N; ++i) {
     const char* name = table[i].name;
-    if (name[0] == '\0' || name[kCommandNameSize - 1] != '\0' || table[i].handler == nullptr) return false;
+    if (name[0] == '\0' || name[kCommandNameSize - 1] != '\0') return false;
     for (std::size_t k = 0; name[k] != '\0'; ++k) {
       if (name[k] >= 'A' && name[k] <= 'Z') return false;
     }

@@ -28,11 +28,9 @@ static_assert(IsValidCommandTable(kTable));
 constexpr std::array<CommandEntry<Session>, 2> kUnsorted{{{"quit", &Session::Quit}, {"data", &Session::Data}}};
 constexpr std::array<CommandEntry<Session>, 2> kDuplicate{{{"data", &Session::Data}, {"data", &Session::Quit}}};
 constexpr std::array<CommandEntry<Session>, 1> kUpperCase{{{"Data", &Session::Data}}};
-constexpr std::array<CommandEntry<Session>, 1> kNoHandler{{{"data", nullptr}}};
 static_assert(!IsValidCommandTable(kUnsorted));
 static_assert(!IsValidCommandTable(kDuplicate));
 static_assert(!IsValidCommandTable(kUpperCase));
-static_assert(!IsValidCommandTable(kNoHandler));
 
 struct LookupCase {
   std::string word;
