@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ostrane {
+
+class CDatabase;
+
+// A value passed to or read from SQL: NULL, an integer or text.
+using SqlValue = std::variant<std::monostate, long long, std::string>;
+
+// One ODBC statement handle on an open connection; the record layer's only path to
+// the driver. Values always travel as bound parameters, never pasted into SQL text.
+// Every failing call throws CDBException with the driver's diagnostic text.
+class OdbcStatement {
+ public:
+  explicit OdbcStatement(CDatabase& database);
+  ~OdbcStatement();
+  OdbcStatement(const OdbcStatement&) = delete;
+  OdbcStatement& operator=(const OdbcStatement&) = delete;
+
+  // Runs a statement without parameters.
+  void ExecuteDirect(std::string_view sql);
+  // Prepares the statement, binds the values to its '?' markers in order and runs it.
+  // The values must stay alive until the call returns.
+  void Execute(std::string_view sql, const std::vector<SqlValue>& parameters);
+
+  // Advances to the next result row; false once the rows are exhausted.
+  bool Fetch();
+  // Column values of the current row (columns count from 1); nullopt for NULL.
+  std::optional<std::string> GetText(int column);
+  std::optional<long long> GetInteger(int column);
+
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  long long RowCount();
+
+ private:
+  void BindParameters(const std::vector<SqlValue>& parameters);
+
+  void* m_hstmt = nullptr;
+  std::vector<long> m_indicators;
+};
+
+}  // namespace ostrane
