@@ -9,6 +9,7 @@ PACKAGES=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
   python3 python3-aiosmtpd dnsmasq swaks iproute2 util-linux
   clang
+  mpop
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
