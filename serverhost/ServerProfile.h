@@ -53,6 +53,11 @@ struct ServerProfile {
   bool closeSessionsAtShutdown = false;
   std::chrono::milliseconds shutdownGrace{2000};
 
+  // Connections the kernel completes and queues for the listener before it
+  // accepts them. A burst of more simultaneous connects than this overflows the
+  // queue, and Linux then silently drops some of them.
+  int listenBacklog = 5;
+
   std::string MutexName() const { return "Prevent2ndInst_" + serviceName; }
 };
 

@@ -18,7 +18,7 @@ bool CSessionListener::ListenOn(unsigned port, const std::string& portWord) {
     ServerMessageBox(profile_.traceWord, text);
     return false;
   }
-  if (!Listen(5)) {
+  if (!Listen(profile_.listenBacklog)) {
     std::snprintf(text, sizeof text, "Unable to listen on the %s Port. Error: %d", portWord.c_str(), GetLastError());
     ServerMessageBox(profile_.traceWord, text);
     Close();

@@ -19,7 +19,8 @@ class CSessionListener : public CAsyncSocket {
  public:
   explicit CSessionListener(const ServerProfile& profile) : profile_(profile) {}
 
-  // Closes an open listener, then listens on `port` of any address (backlog 5).
+  // Closes an open listener, then listens on `port` of any address with the
+  // profile's backlog.
   // A failure shows "Failed to create socket for <portWord> Listen Port. Error: %d"
   // or "Unable to listen on the <portWord> Port. Error: %d" with the Winsock number.
   bool ListenOn(unsigned port, const std::string& portWord);

@@ -1,0 +1,85 @@
+#include "pop3/MainFrame.h"
+
+#include "platform/diag/ServerMessageBox.h"
+#include "records/DBException.h"
+#include "records/Domains.h"
+#include "records/OsUserProps.h"
+#include "records/QueryUsers.h"
+#include "serverhost/ServerVersion.h"
+
+#include <unistd.h>
+
+namespace ostrane {
+namespace {
+
+constexpr std::size_t kHostNameSize = 64;
+
+std::string LocalHostName() {
+  char name[kHostNameSize] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return CMainFrame::kDefaultHostName;
+  return name;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(const ServerProfile& profile, bool debugMode, const MaildropWaits& waits)
+    : CServerFrame(profile, debugMode), popBox_(*this), waits_(waits) {}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::OnCreate() {
+  FrameLog("Creating Msg Window");
+  try {
+    Database().Open(kConnectString);
+  } catch (const CDBException& e) {
+    ShowDatabaseError(e.m_strError);
+    return;
+  }
+  if (!RequireDomains() || !OpenAccountTables()) return;
+
+  hostName_ = LocalHostName();
+  version_ = GetServerVersion(Profile().versionFile);
+  popBox_.StartListening();  // without a listener the server still runs, as after a failed check
+  StartSweepTimer();
+}
+
+bool CMainFrame::RequireDomains() {
+  try {
+    auto db = Database().Lock();
+    CDomains domains(db.get(), {"ID", "Name", "IP", "Dir"});
+    domains.Open();
+    if (domains.IsEOF()) {
+      ShowMessage("Domain properties not properly set! Please set them in the Vyn admin tool.");
+      return false;
+    }
+  } catch (const CDBException& e) {
+    ShowDatabaseError(e.m_strError);
+    return false;
+  }
+  return true;
+}
+
+// The sessions read these two at every login: a database they cannot be read
+// from (an older schema, for instance) stops the server at start instead. The
+// filters match no row: only whether the tables open matters here.
+bool CMainFrame::OpenAccountTables() {
+  try {
+    auto db = Database().Lock();
+    CQueryUsers users(db.get(), {"UserID", "DomainID", "UserName", "ID", "Type", "Disable"});
+    users.m_strFilter = "UserID = 0";
+    users.Open();
+    OsUserProps accounts(db.get(), {"ID", "UserName", "Password", "Disable"});
+    accounts.m_strFilter = "ID = 0";
+    accounts.Open();
+  } catch (const CDBException& e) {
+    ShowDatabaseError(e.m_strError);
+    return false;
+  }
+  return true;
+}
+
+void CMainFrame::ShowDatabaseError(const std::string& text) const {
+  ServerMessageBox("Error in Database Init", text);
+}
+
+}  // namespace ostrane

@@ -1,0 +1,48 @@
+#pragma once
+
+// The POP3 server's hidden main window: at creation it opens the shared
+// database, requires [Domain] rows, checks that the account tables open, takes
+// the host name and the version for the greeting, starts the listener on port
+// 110 and the sweep timer. A failed check leaves the window running without
+// listener or timer, its message the only sign.
+
+#include "pop3/POPBox.h"
+#include "pop3/PopMaildrop.h"
+#include "serverhost/ServerFrame.h"
+
+#include <string>
+
+namespace ostrane {
+
+class CMainFrame : public CServerFrame {
+ public:
+  static constexpr char kConnectString[] = "DSN=Ostrane;UID=admin;PWD=;";
+  static constexpr char kDefaultHostName[] = "VynComputer";
+
+  // `waits`: how long sessions wait for a mailbox held by a writer.
+  CMainFrame(const ServerProfile& profile, bool debugMode, const MaildropWaits& waits = {});
+  ~CMainFrame() override;
+
+  // Read at creation, constant afterwards (sessions read them from their threads).
+  const std::string& HostName() const { return hostName_; }
+  const std::string& Version() const { return version_; }
+  const MaildropWaits& Waits() const { return waits_; }
+  CPOPBox& Box() { return popBox_; }
+
+ protected:
+  void OnCreate() override;
+  CSessionListener& Listener() override { return popBox_; }
+
+ private:
+  // The start-up checks; false after showing what is wrong.
+  bool RequireDomains();
+  bool OpenAccountTables();
+  void ShowDatabaseError(const std::string& text) const;
+
+  CPOPBox popBox_;
+  std::string hostName_;
+  std::string version_;
+  MaildropWaits waits_;
+};
+
+}  // namespace ostrane

@@ -1,0 +1,261 @@
+#include "pop3/POPSession.h"
+
+#include "platform/loop/EventLoop.h"
+#include "platform/loop/UiThread.h"
+#include "pop3/MainFrame.h"
+#include "serverhost/SessionThread.h"
+#include "serverhost/TraceLog.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <ctime>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <utility>
+
+namespace ostrane {
+namespace {
+
+// Winsock numbers of the host lookup failures: no such name (no data), try
+// again, no recovery.
+constexpr int kWsaNoData = 11004;
+constexpr int kWsaTryAgain = 11002;
+constexpr int kWsaNoRecovery = 11003;
+
+// The peer's host name by its address; the Winsock number of the failure otherwise.
+int LookUpHostName(const std::string& address, std::string& hostName) {
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) return kWsaNoData;
+  char host[NI_MAXHOST];
+  int result = getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0,
+                           NI_NAMEREQD);
+  if (result == 0) {
+    hostName = host;
+    return 0;
+  }
+  switch (result) {
+    case EAI_NONAME:
+      return kWsaNoData;
+    case EAI_AGAIN:
+      return kWsaTryAgain;
+    default:
+      return kWsaNoRecovery;
+  }
+}
+
+}  // namespace
+
+CPOPSession::CPOPSession(CSessionThread& thread, CMainFrame& frame, const PopSwitches& switches)
+    : CServerSession(thread), frame_(frame), switches_(switches), verbose_(frame.DebugMode()) {
+  char greeting[kReplyBufferSize];
+  std::snprintf(greeting, sizeof greeting, "+OK %s (Sellivo Version %s, %s) POP Mail Server Ready.\r\n",
+                frame_.HostName().c_str(), frame_.Version().c_str(), FormatDate().c_str());
+  // Queued, not sent: it goes out at the first write notification.
+  replies_.emplace_back(greeting);
+  queuedBytes_ = replies_.back().size();
+}
+
+CPOPSession::~CPOPSession() {
+  if (switches_.logDisconnect) LogEvent("DCON");
+}
+
+std::string CPOPSession::FormatDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32] = {};
+  if (asctime_r(&local, text) == nullptr) return {};
+  std::string date(text);
+  while (!date.empty() && (date.back() == '\n' || date.back() == '\r')) date.pop_back();
+  return date;
+}
+
+// ---- output ------------------------------------------------------------------------
+
+void CPOPSession::QueueReply(std::string reply) {
+  if (closing_ || closed_) return;
+  if (verbose_ && state_ != POP_STATE_SENDING) WriteSessionLog("%s", reply.c_str());
+  queuedBytes_ += reply.size();
+  replies_.push_back(std::move(reply));
+  // Inside the pump the loop sends it; otherwise (idle checks) send now.
+  if (!pumping_) FlushOutsidePump();
+}
+
+// Sends what is queued and ends a closing session once all is sent, without
+// taking new command lines: used by the time-outs, which run outside the pump.
+void CPOPSession::FlushOutsidePump() {
+  if (FlushOutput() && closing_) FinishSession();
+}
+
+bool CPOPSession::FlushOutput() {
+  if (firstSend_) GreetPeer();
+  while (!replies_.empty()) {
+    const std::string& head = replies_.front();
+    int sent = Send(head.data() + headSent_, static_cast<int>(head.size() - headSent_));
+    if (sent == SOCKET_ERROR) {
+      int error = GetLastError();
+      if (error == WSAEWOULDBLOCK) return false;  // the rest goes at the next write notification
+      char text[64];
+      std::snprintf(text, sizeof text, "Error on Send. Error: %d", error);
+      WriteSessionLog("%s", text);
+      if (switches_.logErrors) LogEvent("ERRO", text);
+      FinishSession();
+      return false;
+    }
+    headSent_ += static_cast<std::size_t>(sent);
+    queuedBytes_ -= static_cast<std::size_t>(sent);
+    if (headSent_ < head.size()) return false;
+    replies_.pop_front();
+    headSent_ = 0;
+  }
+  return !closed_;
+}
+
+void CPOPSession::StartStream(MessageStream stream) {
+  stream_.emplace(std::move(stream));
+  state_ = POP_STATE_SENDING;
+}
+
+void CPOPSession::ContinueStream() {
+  // The next piece goes behind what is queued, so short replies and the start
+  // of a message leave in one send.
+  if (replies_.empty()) replies_.emplace_back();
+  std::string& out = replies_.back();
+  std::size_t before = out.size();
+  bool more = stream_->Fill(out, kStreamChunk);
+  queuedBytes_ += out.size() - before;
+  if (more) return;
+  if (stream_->Failed()) WriteSessionLog("Error reading the mailbox of '%s'", userName_.c_str());
+  WriteSessionLog("Attach End");
+  WriteSessionLog("File Done");
+  stream_.reset();
+  state_ = POP_STATE_TRANSACTION;
+}
+
+// ---- the pump ----------------------------------------------------------------------
+
+void CPOPSession::Pump() {
+  if (pumping_ || closed_) return;
+  pumping_ = true;
+  while (!closed_) {
+    if (stream_ && queuedBytes_ < kStreamChunk) ContinueStream();
+    if (!FlushOutput()) break;
+    if (stream_) continue;
+    if (closing_) {
+      FinishSession();
+      break;
+    }
+    std::string line;
+    bool overflow = false;
+    if (NextLine(line, overflow)) {
+      if (overflow) {
+        SendReply("-ERR Buffer overflow\r\n");
+      } else {
+        ProcessLine(line);
+      }
+      continue;
+    }
+    if (peerClosed_) {
+      FinishSession();
+      break;
+    }
+    if (!ReadInput()) break;
+  }
+  pumping_ = false;
+}
+
+// Printable characters make up a line (at most kLineMax of them; more set the
+// overflow flag), a CR ends it, every other byte is dropped.
+bool CPOPSession::NextLine(std::string& line, bool& overflow) {
+  while (inputPos_ < input_.size()) {
+    auto c = static_cast<unsigned char>(input_[inputPos_++]);
+    if (c == '\r') {
+      line = std::move(line_);
+      line_.clear();
+      overflow = lineOverflow_;
+      lineOverflow_ = false;
+      return true;
+    }
+    if (c < 0x20 || c > 0x7e) continue;
+    if (line_.size() < kLineMax) {
+      line_.push_back(static_cast<char>(c));
+    } else {
+      lineOverflow_ = true;
+    }
+  }
+  return false;
+}
+
+bool CPOPSession::ReadInput() {
+  char buffer[kReceiveBufferSize - 1];
+  int received = Receive(buffer, sizeof buffer);
+  if (received == SOCKET_ERROR) {
+    if (GetLastError() != WSAEWOULDBLOCK) FinishSession();
+    return false;
+  }
+  if (received == 0) {
+    peerClosed_ = true;
+    return true;  // the pump ends the session once the lines already read are run
+  }
+  input_.assign(buffer, static_cast<std::size_t>(received));
+  inputPos_ = 0;
+  return true;
+}
+
+void CPOPSession::OnSend(int /*errorCode*/) { Pump(); }
+
+void CPOPSession::OnReceive(int /*errorCode*/) { Pump(); }
+
+void CPOPSession::OnClose(int errorCode) {
+  if (errorCode != 0) {
+    FinishSession();
+    return;
+  }
+  // Lines the peer sent before closing (a QUIT, say) still run.
+  peerClosed_ = true;
+  Pump();
+}
+
+// ---- start and end -----------------------------------------------------------------
+
+void CPOPSession::GreetPeer() {
+  firstSend_ = false;
+  unsigned port = 0;
+  if (!GetPeerName(peerAddress_, port)) {
+    if (switches_.logErrors) LogEvent("ERRO", "Error getting Peer Name");
+  } else {
+    int error = LookUpHostName(peerAddress_, peerHost_);
+    if (error != 0) {
+      peerHost_ = peerAddress_;
+      if (error != kWsaNoData) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Error in gethostbyaddr. %d", error);
+        WriteSessionLog("%s", text);
+        if (switches_.logErrors) LogEvent("ERRO", text);
+      }
+    }
+  }
+  events_.SetPeer(peerHost_, peerAddress_);
+  if (switches_.logConnect) LogEvent("CONN");
+  frame_.NotifyClientAdded(CurrentThreadHandle(), -1);
+}
+
+void CPOPSession::EndSession() {
+  closing_ = true;
+  if (!pumping_) FlushOutsidePump();
+}
+
+void CPOPSession::FinishSession() {
+  if (closed_) return;
+  closed_ = true;
+  Close();
+  PostQuitMessage(0);
+  frame_.NotifyClientRemoved(CurrentThreadHandle());
+  frame_.ThreadDone(CurrentThreadId());
+  WriteSessionLog("User '%s' has disconnected.", userName_.c_str());
+}
+
+void CPOPSession::LogEvent(const char* action, const std::string& info) { events_.Write(action, info); }
+
+}  // namespace ostrane

@@ -1,0 +1,74 @@
+#include "pop3/PopLogin.h"
+
+#include "records/DBException.h"
+#include "records/Domains.h"
+#include "records/OsUserProps.h"
+#include "records/QueryUsers.h"
+#include "records/SqlText.h"
+#include "serverhost/TraceLog.h"
+
+namespace ostrane {
+namespace {
+
+void TraceDatabaseError(const CDBException& e) { WriteSessionLog("%s", e.m_strError.c_str()); }
+
+std::string WithoutOneTrailingSeparator(std::string dir) {
+  if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+bool PopLogin::FindDomain(const DomainKey& domain, long& domainId, std::string& directory) {
+  try {
+    auto db = database_.Lock();
+    CDomains domains(db.get(), {"ID", "Name", "IP", "Dir"});
+    domains.m_strFilter = domain.by == DomainKey::By::kName ? FormatFilter("NAME = '%s'", domain.value)
+                                                             : FormatFilter("IP = '%s'", domain.value);
+    domains.Open();
+    if (domains.IsEOF()) return false;
+    domainId = domains.m_ID;
+    directory = WithoutOneTrailingSeparator(domains.m_Dir);
+    return true;
+  } catch (const CDBException& e) {
+    TraceDatabaseError(e);
+    return false;
+  }
+}
+
+UserOutcome PopLogin::FindAccount(const std::string& userName, const DomainKey& domain, PopAccount& account) {
+  long domainId = 0;
+  if (!FindDomain(domain, domainId, account.directory)) return UserOutcome::kNoDomain;
+  try {
+    auto db = database_.Lock();
+    CQueryUsers users(db.get(), {"UserID", "DomainID", "UserName", "ID", "Type", "Disable"});
+    users.m_strFilter = FormatFilter("Username = '%s' and DomainID = %ld", userName, domainId);
+    users.Open();
+    if (users.IsEOF()) return UserOutcome::kNoMailbox;
+    if (users.m_Type == kAccountAutoResponder) return UserOutcome::kAutoResponder;
+    if (users.m_Disable) return UserOutcome::kDisabled;
+    account.userId = users.m_UserID;
+    account.storedName = users.m_UserName;
+    return UserOutcome::kAccepted;
+  } catch (const CDBException& e) {
+    TraceDatabaseError(e);
+    return UserOutcome::kNoMailbox;
+  }
+}
+
+PasswordOutcome PopLogin::CheckPassword(long userId, const std::string& password, std::string& storedName) {
+  try {
+    auto db = database_.Lock();
+    OsUserProps user(db.get(), {"ID", "UserName", "Password"});
+    user.m_strFilter = FormatFilter("ID = %ld", userId);
+    user.Open();
+    if (user.IsEOF()) return PasswordOutcome::kNoAccount;
+    storedName = user.m_UserName;
+    return user.m_Password == password ? PasswordOutcome::kAccepted : PasswordOutcome::kWrong;
+  } catch (const CDBException& e) {
+    TraceDatabaseError(e);
+    return PasswordOutcome::kDatabaseError;
+  }
+}
+
+}  // namespace ostrane

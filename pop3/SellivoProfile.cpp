@@ -1,0 +1,34 @@
+#include "pop3/SellivoProfile.h"
+
+#include "pop3/POPSession.h"
+#include "serverhost/ServerMessages.h"
+
+namespace ostrane {
+
+const ServerProfile& SellivoProfile() {
+  static const ServerProfile profile = [] {
+    ServerProfile p;
+    p.serviceName = "SELLIVO";
+    p.traceWord = "Sellivo";
+    p.sessionTraceBufferSize = 512;
+    p.windowTitle = "Sellivo Server";
+    p.versionFile = "sellivo";
+    p.idleCheckMessage = WM_IDLE_CHECK;
+    p.sweepFirst = std::chrono::milliseconds(4500);
+    p.sweepInterval = std::chrono::milliseconds(30000);
+    p.idle.limitSeconds = 120;
+    p.idle.exemptState = CPOPSession::POP_STATE_SENDING;
+    p.idle.idleReply = "+OK Idle Time Out\r\n";
+    p.idle.forcedReply = "+OK System forces timeout.\r\n";
+    p.console = ConsoleNotifications{WM_POP3_SESSION_OPENED, WM_POP3_SESSION_CLOSED, "Adding IP to list.",
+                                     "Removing IP from List."};
+    p.closeSessionsAtShutdown = false;
+    // Many mail clients polling at the same moment must all get in: a queue of
+    // five loses the connects of a burst.
+    p.listenBacklog = 128;
+    return p;
+  }();
+  return profile;
+}
+
+}  // namespace ostrane

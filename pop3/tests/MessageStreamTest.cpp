@@ -1,0 +1,94 @@
+// The text of a stored message as RETR and TOP send it, produced in small
+// pieces so that every resumption point is crossed.
+
+#include "pop3/MessageStream.h"
+#include "testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace ostrane {
+namespace {
+
+constexpr char kEnvelope[] = "From ???@??? Sat Dec 12 10:00:00 2026\r\n";
+
+class MessageStreamTest : public ::testing::Test {
+ protected:
+  MailFileReader Stored(const std::string& text) {
+    auto path = dir_.path() / ("m" + std::to_string(++files_));
+    std::ofstream(path, std::ios::binary) << text;
+    MailFileReader reader;
+    EXPECT_TRUE(reader.Open(path.string()));
+    return reader;
+  }
+
+  // Everything the stream produces, taken `budget` bytes at a time.
+  static std::string Drain(MessageStream stream, std::size_t budget) {
+    std::string out;
+    int rounds = 0;
+    while (stream.Fill(out, budget)) {
+      EXPECT_LT(++rounds, 100000);
+    }
+    EXPECT_TRUE(stream.Done());
+    EXPECT_FALSE(stream.Fill(out, budget));
+    return out;
+  }
+
+  ostrane::testing::ScopedTempDir dir_;
+  int files_ = 0;
+};
+
+TEST_F(MessageStreamTest, RetrSendsEverythingButTheEnvelopeLineUnchanged) {
+  const std::string longLine(1500, 'x');
+  const std::string text = "Subject: one\r\n\r\n..leading dot kept as stored\r\n" + longLine + "\r\n.\r\nlast\r\n";
+  for (std::size_t budget : {std::size_t{1}, std::size_t{7}, std::size_t{511}, std::size_t{65536}}) {
+    EXPECT_EQ(Drain(MessageStream::Whole(Stored(kEnvelope + text)), budget), text + ".\r\n") << budget;
+  }
+}
+
+struct TopCase {
+  int lines;
+  const char* expected;
+};
+
+TEST_F(MessageStreamTest, TopSendsHeaderBlankLineAndWholeBodyLines) {
+  const std::string longLine(1300, 'y');  // longer than any read piece: still one line
+  const std::string text = "Subject: top\r\nX-A: 1\r\n\r\n" + longLine + "\r\nsecond\r\nthird\r\n";
+  const std::string header = "Subject: top\r\nX-A: 1\r\n\r\n";
+  const TopCase cases[] = {
+      {0, ""},
+      {1, "L\r\n"},
+      {2, "L\r\nsecond\r\n"},
+      {9, "L\r\nsecond\r\nthird\r\n"},
+  };
+  for (const TopCase& c : cases) {
+    std::string body = c.expected;
+    if (body.starts_with("L")) body.replace(0, 1, longLine);
+    for (std::size_t budget : {std::size_t{3}, std::size_t{4096}}) {
+      EXPECT_EQ(Drain(MessageStream::Top(Stored(kEnvelope + text), c.lines), budget), header + body + ".\r\n")
+          << c.lines << " lines, budget " << budget;
+    }
+  }
+}
+
+// A stored text that does not end with a line end still ends the reply with
+// the dot on a line of its own.
+TEST_F(MessageStreamTest, FinalDotIsAlwaysOnItsOwnLine) {
+  EXPECT_EQ(Drain(MessageStream::Whole(Stored(std::string(kEnvelope) + "Subject: x\r\n\r\nno end")), 5),
+            "Subject: x\r\n\r\nno end\r\n.\r\n");
+  const std::string cut(2000, 'z');
+  EXPECT_EQ(Drain(MessageStream::Top(Stored(std::string(kEnvelope) + "S: x\r\n\r\n" + cut), 1), 100),
+            "S: x\r\n\r\n" + cut + "\r\n.\r\n");
+  EXPECT_EQ(Drain(MessageStream::Whole(Stored(kEnvelope)), 10), ".\r\n");
+  EXPECT_EQ(Drain(MessageStream::Top(Stored("From only, no line end"), 0), 10), ".\r\n");
+}
+
+// A message without a blank line is all header: TOP sends all of it.
+TEST_F(MessageStreamTest, TopOfAMessageWithoutBodySendsItAll) {
+  EXPECT_EQ(Drain(MessageStream::Top(Stored(std::string(kEnvelope) + "A: 1\r\nB: 2\r\n"), 0), 4),
+            "A: 1\r\nB: 2\r\n.\r\n");
+}
+
+}  // namespace
+}  // namespace ostrane

@@ -1,0 +1,143 @@
+// The POP3 main window created in this process (inside the test's network
+// namespace) with an injected clock: the sweep's idle time-out, the refresh of
+// the idle time by every command line, a session streaming a message is never
+// cut, and the forced close.
+
+#include "platform/loop/Clock.h"
+#include "platform/loop/EventLoop.h"
+#include "pop3/MainFrame.h"
+#include "pop3/SellivoProfile.h"
+#include "pop3/tests/support/SellivoFixture.h"
+#include "serverhost/SessionThread.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace ostrane {
+namespace {
+
+using namespace std::chrono_literals;
+using ostrane::testing::PopClient;
+using ostrane::testing::StoredMessage;
+using ostrane::testing::WaitUntil;
+
+// Runs a function on the loop it is sent to.
+class Runner : public MessageTarget {
+ public:
+  LRESULT WindowProc(unsigned, WPARAM wParam, LPARAM) override {
+    (*reinterpret_cast<std::function<void()>*>(wParam))();
+    return 0;
+  }
+};
+
+class SellivoFrameTest : public ostrane::testing::SellivoTest {
+ protected:
+  void SetUp() override {
+    std::promise<EventLoop*> started;
+    loopThread_ = std::thread([&] {
+      EventLoop loop;
+      auto frame = std::make_unique<CMainFrame>(SellivoProfile(), false);
+      if (!frame->Create()) ADD_FAILURE() << "frame not created";
+      frame_ = frame.get();
+      started.set_value(&loop);
+      while (!stop_) loop.RunOnce(20ms);
+      // Every session has ended before the window it reads goes.
+      WaitUntil([] { return CSessionThread::LiveCount() == 0; });
+      loop.KillTimers(frame.get());
+      frame.reset();
+    });
+    loop_ = started.get_future().get();
+    ASSERT_TRUE(WaitUntil([] { return ostrane::testing::IsListening(ostrane::testing::kPopPort); }));
+    // The probe above was a session too: wait until it has gone.
+    ASSERT_TRUE(WaitUntil([] { return CSessionThread::LiveCount() == 0; }));
+  }
+
+  void TearDown() override {
+    stop_ = true;
+    loopThread_.join();
+  }
+
+  // Runs `work` on the main window's thread.
+  void OnFrameThread(std::function<void()> work) {
+    loop_->Send(Msg{&runner_, WM_USER, reinterpret_cast<WPARAM>(&work), 0});
+  }
+
+  std::unique_ptr<PopClient> LoggedIn() {
+    auto client = std::make_unique<PopClient>();
+    EXPECT_THAT(client->Line(), ::testing::StartsWith("+OK "));
+    EXPECT_TRUE(client->Login("postmaster"));
+    return client;
+  }
+
+  // Lets the clock run on and gives the sweep time to reach the sessions.
+  void Advance(std::chrono::seconds seconds) {
+    clock_.Advance(seconds);
+    std::this_thread::sleep_for(150ms);
+  }
+
+  ManualClock clock_;
+  ScopedClock scopedClock_{clock_};
+  Runner runner_;
+  std::atomic<bool> stop_{false};
+  std::thread loopThread_;
+  EventLoop* loop_ = nullptr;
+  CMainFrame* frame_ = nullptr;
+};
+
+const std::string kGoodbye = "+OK Closing connection. Goodbye.\r\n";
+
+TEST_F(SellivoFrameTest, IdleSessionIsClosedWithoutApplyingItsMarks) {
+  Append("postmaster", StoredMessage("Subject: kept\r\n\r\nbody\r\n"));
+  const std::string box = BoxBytes("postmaster");
+  auto client = LoggedIn();
+  EXPECT_EQ(client->Command("DELE 1"), "+OK message 1 marked for deletion\r\n");
+  Advance(121s);
+  EXPECT_EQ(client->Line(), "+OK Idle Time Out\r\n");
+  EXPECT_EQ(client->Line(), "+OK\r\n");
+  EXPECT_EQ(client->Line(), kGoodbye);
+  EXPECT_TRUE(client->WaitForClose());
+  EXPECT_EQ(BoxBytes("postmaster"), box);
+}
+
+// Within the limit nothing happens, and every command line starts it again.
+TEST_F(SellivoFrameTest, EveryCommandLineRefreshesTheIdleTime) {
+  auto client = LoggedIn();
+  Advance(100s);
+  EXPECT_EQ(client->Command("NOOP"), "+OK\r\n");
+  Advance(30s);  // 130 s since the login, 30 s since the NOOP
+  EXPECT_EQ(client->Command("STAT"), "+OK 0 0\r\n");
+  Advance(119s);
+  EXPECT_EQ(client->Command("NOOP"), "+OK\r\n");
+  Advance(121s);
+  EXPECT_EQ(client->Line(), "+OK Idle Time Out\r\n");
+}
+
+TEST_F(SellivoFrameTest, SessionStreamingAMessageIsNeverCut) {
+  std::string big = "Subject: big\r\n\r\n";
+  for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(i) + " of a message too big for the socket\r\n";
+  Append("postmaster", StoredMessage(big));
+  auto client = LoggedIn();
+  ASSERT_TRUE(client->Send("RETR 1\r\n"));
+  EXPECT_THAT(client->Line(), ::testing::MatchesRegex("\\+OK [0-9]+ octets\r\n"));
+  Advance(1000s);  // the client reads nothing meanwhile
+  EXPECT_EQ(client->Rest(), big + ".\r\n");
+  EXPECT_EQ(client->Command("NOOP"), "+OK\r\n");
+}
+
+TEST_F(SellivoFrameTest, ForcedCloseRepliesResetsAndQuits) {
+  auto client = LoggedIn();
+  EXPECT_THAT(client->Command("DELE 1"), ::testing::StartsWith("-ERR"));
+  OnFrameThread([&] { frame_->Box().CloseAllSessions(); });
+  EXPECT_EQ(client->Line(), "+OK System forces timeout.\r\n");
+  EXPECT_EQ(client->Line(), "+OK\r\n");
+  EXPECT_EQ(client->Line(), kGoodbye);
+  EXPECT_TRUE(client->WaitForClose());
+}
+
+}  // namespace
+}  // namespace ostrane

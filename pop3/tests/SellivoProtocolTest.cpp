@@ -1,0 +1,408 @@
+// The real sellivo program over POP3: greeting, login and its refusals, the
+// lock-out, the mailbox commands and their replies, and the rewrite at QUIT.
+// Every case runs in its own network namespace (ostrane_add_netns_test).
+
+#include "pop3/tests/support/SellivoFixture.h"
+#include "smtp/store/MailboxLock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace ostrane {
+namespace {
+
+using namespace std::chrono_literals;
+using ostrane::testing::FileBytes;
+using ostrane::testing::PopClient;
+using ostrane::testing::StoredMessage;
+using ::testing::MatchesRegex;
+
+constexpr char kUser[] = "postmaster";
+constexpr char kLogin[] = "postmaster/example.test";
+const std::string kGoodbye = "+OK Closing connection. Goodbye.\r\n";
+
+// The text a client receives for a stored message: all but the envelope line.
+std::string WireText(const std::string& stored) { return stored.substr(stored.find("\r\n") + 2); }
+
+class SellivoProtocolTest : public ostrane::testing::SellivoTest {
+ protected:
+  void SetUp() override { server_ = Start(); }
+  // Nothing on standard error: no message box, no sanitizer report.
+  void TearDown() override { EXPECT_EQ(server_->Stderr(), ""); }
+
+  // A logged-in client.
+  std::unique_ptr<PopClient> LoggedIn(const std::string& login = kLogin) {
+    auto client = Connect();
+    EXPECT_TRUE(client->Login(login));
+    return client;
+  }
+  std::unique_ptr<PopClient> Connect() {
+    auto client = std::make_unique<PopClient>();
+    EXPECT_TRUE(client->Connected());
+    EXPECT_THAT(client->Line(), ::testing::StartsWith("+OK "));
+    return client;
+  }
+  void FillThree() {
+    for (const std::string& m : messages_) Append(kUser, m);
+  }
+
+  std::unique_ptr<ostrane::testing::ServerProcess> server_;
+  const std::vector<std::string> messages_{
+      StoredMessage("Subject: one\r\n\r\nfirst body\r\n"),
+      StoredMessage("Subject: two\r\nX-Extra: 2\r\n\r\n..dotted as stored\r\nsecond body\r\nlast line\r\n"),
+      StoredMessage("Subject: three\r\n\r\nthird\r\n")};
+};
+
+TEST_F(SellivoProtocolTest, GreetsWithHostVersionAndLocalTime) {
+  PopClient client;
+  ASSERT_TRUE(client.Connected());
+  EXPECT_THAT(client.Line(), MatchesRegex("\\+OK [^ ]+ \\(Sellivo Version 1\\.0\\.0\\.0, [A-Z][a-z]{2} [A-Z][a-z]{2} "
+                                          "[ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\\) POP Mail Server "
+                                          "Ready\\.\r\n"));
+  EXPECT_EQ(client.Command("QUIT"), kGoodbye);
+  EXPECT_TRUE(client.WaitForClose());
+}
+
+// Many clients connecting at the same moment all get in at once. (A short
+// listen queue makes the kernel drop the handshakes of a burst; the clients
+// then wait at least a second for a retry, or for ever.)
+TEST_F(SellivoProtocolTest, BurstOfConnectionsIsServedAtOnce) {
+  auto started = std::chrono::steady_clock::now();
+  std::vector<std::unique_ptr<PopClient>> clients;
+  for (int i = 0; i < 40; ++i) clients.push_back(std::make_unique<PopClient>());
+  for (auto& client : clients) {
+    ASSERT_TRUE(client->Connected());
+    EXPECT_THAT(client->Line(3s), ::testing::StartsWith("+OK "));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
+}
+
+struct Exchange {
+  const char* command;
+  const char* reply;
+};
+
+struct RefusalCase {
+  const char* name;
+  std::vector<Exchange> exchanges;
+};
+
+class SellivoRefusalTest : public SellivoProtocolTest, public ::testing::WithParamInterface<RefusalCase> {
+ protected:
+  void SetUp() override {
+    SellivoProtocolTest::SetUp();
+    AddAccount("answer", "x", 2);
+    AddAccount("gone", "x", 0, true);
+  }
+};
+
+TEST_P(SellivoRefusalTest, RepliesAsExpected) {
+  auto client = Connect();
+  for (const Exchange& e : GetParam().exchanges) EXPECT_EQ(client->Command(e.command), e.reply) << e.command;
+}
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SellivoRefusalTest,
+    ::testing::Values(
+        RefusalCase{"UnknownDomain", {{"USER postmaster/nowhere.test", "-ERR Sorry, error determining domain.\r\n"}}},
+        RefusalCase{"UnknownName", {{"USER nobody/example.test", "-ERR Sorry, no mailbox for nobody here.\r\n"}}},
+        RefusalCase{"AutoResponder", {{"USER answer", "-ERR Sorry, mailbox answer is an auto responder.\r\n"}}},
+        RefusalCase{"Disabled",
+                    {{"USER gone",
+                      "-ERR Sorry, User gone's account has been disabled. Contact SysAdmin for more info.\r\n"}}},
+        RefusalCase{"MissingArguments", {{"USER", "-ERR Missing Arguement\r\n"}, {"USER  ", "-ERR Missing Arguement\r\n"},
+                                         {"USER postmaster", "+OK\r\n"}, {"PASS", "-ERR Missing Arguement\r\n"}}},
+        RefusalCase{"PassFirst", {{"PASS lorvex", "-ERR Must give USER command first.\r\n"}}},
+        RefusalCase{"WrongPassword",
+                    {{"USER postmaster", "+OK\r\n"}, {"PASS LORVEX", "-ERR Invalid login\r\n"},
+                     {"PASS lorvex", "-ERR Must give USER command first.\r\n"}}},
+        RefusalCase{"RefusedNameDropsTheAcceptedOne",
+                    {{"USER postmaster", "+OK\r\n"}, {"USER nobody", "-ERR Sorry, no mailbox for nobody here.\r\n"},
+                     {"PASS lorvex", "-ERR Must give USER command first.\r\n"}}},
+        RefusalCase{"MailboxCommandsNeedLogin",
+                    {{"STAT", "-ERR Must Authenticate Login First\r\n"}, {"USER root", "+OK\r\n"},
+                     {"list", "-ERR Must Authenticate Login First\r\n"},
+                     {"PASS lorvex", "-ERR Must give USER command first.\r\n"},
+                     {"RETR 1", "-ERR Must Authenticate Login First\r\n"}}},
+        RefusalCase{"AnyStateCommands", {{"NOOP", "+OK\r\n"}, {"rset", "+OK\r\n"}, {"NoOp", "+OK\r\n"}}},
+        RefusalCase{"UnknownWords",
+                    {{"CAPA", "-ERR Urecognized command\r\n"}, {"APOP a b", "-ERR Urecognized command\r\n"},
+                     {"STATISTICS", "-ERR Urecognized command\r\n"}, {"", "-ERR Urecognized command\r\n"},
+                     {"US", "-ERR Urecognized command\r\n"}}},
+        RefusalCase{"BufferOverflow",
+                    {{"NOOP " "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+                      "-ERR Buffer overflow\r\n"},
+                     {"NOOP", "+OK\r\n"}}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Four refusals (names, passwords or mailbox commands before login) close the
+// session at the next USER or PASS with an argument, however many came before.
+TEST_F(SellivoProtocolTest, FourFailuresCloseTheSession) {
+  struct Case {
+    std::vector<std::string> failures;
+    std::string last;
+  };
+  const Case cases[] = {
+      {{"USER a", "USER b", "USER c", "USER d"}, "USER postmaster"},
+      {{"USER root", "PASS 1", "USER root", "PASS 2", "USER root", "PASS 3", "USER root", "PASS 4"}, "USER root"},
+      {{"STAT", "LIST", "UIDL", "RETR 1", "DELE 1", "TOP 1 1"}, "USER postmaster"},
+      {{"USER root", "PASS lorvex", "USER a", "USER b", "USER c", "USER d"}, "PASS lorvex"},
+  };
+  for (const Case& c : cases) {
+    auto client = Connect();
+    for (const std::string& failure : c.failures) {
+      EXPECT_THAT(client->Command(failure), ::testing::AnyOf(::testing::StartsWith("+OK"), ::testing::StartsWith("-ERR "))) << failure;
+    }
+    EXPECT_EQ(client->Command(c.last), kGoodbye) << c.last;
+    EXPECT_TRUE(client->WaitForClose());
+  }
+  // An unknown domain is not counted, and a good login resets the count.
+  auto client = Connect();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(client->Command("USER x/nowhere"), "-ERR Sorry, error determining domain.\r\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(client->Command("USER nobody"), "-ERR Sorry, no mailbox for nobody here.\r\n");
+  EXPECT_TRUE(client->Login(kUser));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(client->Command("USER nobody"), "-ERR Sorry, no mailbox for nobody here.\r\n");
+  EXPECT_EQ(client->Command("USER root"), "+OK\r\n");
+}
+
+TEST_F(SellivoProtocolTest, MailboxCommandsReplyFromTheIndex) {
+  FillThree();
+  const long s1 = static_cast<long>(messages_[0].size()), s2 = static_cast<long>(messages_[1].size()),
+             s3 = static_cast<long>(messages_[2].size());
+  const std::string total = std::to_string(s1 + s2 + s3);
+  auto client = LoggedIn();
+
+  EXPECT_EQ(client->Command("STAT"), "+OK 3 " + total + "\r\n");
+  EXPECT_EQ(client->Command("LIST"), "+OK 3 message(s) (" + total + " octets)\r\n");
+  EXPECT_EQ(client->Rest(), "1 " + std::to_string(s1) + "\r\n2 " + std::to_string(s2) + "\r\n3 " +
+                                std::to_string(s3) + "\r\n.\r\n");
+  EXPECT_EQ(client->Command("LIST 2"), "+OK 2 " + std::to_string(s2) + "\r\n");
+  EXPECT_EQ(client->Command("LIST 4"), "-ERR No such message\r\n");
+  EXPECT_EQ(client->Command("LIST x"), "-ERR No such message\r\n");
+  EXPECT_EQ(client->Command("UIDL"), "+OK\r\n");
+  EXPECT_EQ(client->Rest(), "1 1\r\n2 2\r\n3 3\r\n.\r\n");
+  EXPECT_EQ(client->Command("UIDL 3"), "+OK 3 3\r\n");
+  EXPECT_EQ(client->Command("UIDL 0"), "-ERR No such message\r\n");
+
+  // RETR announces the stored size (envelope line included) and sends the rest unchanged.
+  EXPECT_EQ(client->Command("RETR 2"), "+OK " + std::to_string(s2) + " octets\r\n");
+  EXPECT_EQ(client->Rest(), WireText(messages_[1]) + ".\r\n");
+  EXPECT_EQ(client->Command("RETR"), "-ERR Missing argument\r\n");
+  EXPECT_EQ(client->Command("RETR 9"), "-ERR No such message\r\n");
+
+  EXPECT_EQ(client->Command("TOP 2 0"), "+OK Top of Message follows\r\n");
+  EXPECT_EQ(client->Rest(), "Subject: two\r\nX-Extra: 2\r\n\r\n.\r\n");
+  EXPECT_EQ(client->Command("TOP 2 2"), "+OK Top of Message follows\r\n");
+  EXPECT_EQ(client->Rest(), "Subject: two\r\nX-Extra: 2\r\n\r\n..dotted as stored\r\nsecond body\r\n.\r\n");
+  EXPECT_EQ(client->Command("TOP 2"), "-ERR Missing argument\r\n");
+  EXPECT_EQ(client->Command("TOP 7 1"), "-ERR No such message\r\n");
+
+  EXPECT_EQ(client->Command("DELE 2"), "+OK message 2 marked for deletion\r\n");
+  EXPECT_EQ(client->Command("DELE 2"), "-ERR message 2 already marked for deletion\r\n");
+  EXPECT_EQ(client->Command("DELE 02"), "-ERR message 02 already marked for deletion\r\n");
+  EXPECT_EQ(client->Command("DELE 4"), "-ERR No such message\r\n");
+  EXPECT_EQ(client->Command("DELE"), "-ERR Missing argument\r\n");
+  EXPECT_EQ(client->Command("RSET"), "+OK\r\n");
+  EXPECT_EQ(client->Command("DELE 2"), "+OK message 2 marked for deletion\r\n");
+  // Marked messages are still listed until QUIT applies the marks.
+  EXPECT_EQ(client->Command("STAT"), "+OK 3 " + total + "\r\n");
+}
+
+TEST_F(SellivoProtocolTest, EmptyMailboxReplies) {
+  auto client = LoggedIn();  // no files at all yet
+  EXPECT_EQ(client->Command("STAT"), "+OK 0 0\r\n");
+  EXPECT_EQ(client->Command("LIST"), "+OK 0 Messages (0 octets)\r\n");
+  EXPECT_EQ(client->Rest(), ".\r\n");
+  EXPECT_EQ(client->Command("UIDL"), "-ERR No such message\r\n");
+  EXPECT_EQ(client->Command("RETR 1"), "-ERR No such message\r\n");
+  EXPECT_EQ(client->Command("QUIT"), kGoodbye);
+}
+
+// Messages 1 and 3 of three deleted: the index keeps old message 2 renumbered
+// with its id and the counter, the text holds only its bytes.
+TEST_F(SellivoProtocolTest, QuitRemovesTheMarkedMessages) {
+  FillThree();
+  auto client = LoggedIn();
+  EXPECT_EQ(client->Command("DELE 1"), "+OK message 1 marked for deletion\r\n");
+  EXPECT_EQ(client->Command("DELE 3"), "+OK message 3 marked for deletion\r\n");
+  EXPECT_EQ(client->Command("QUIT"), kGoodbye);
+  EXPECT_TRUE(client->WaitForClose());
+
+  std::int32_t lastId = 0;
+  auto records = Records(kUser, &lastId);
+  const auto size2 = static_cast<std::int32_t>(messages_[1].size());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], (MailIndexRecord{1, size2, size2, 2}));
+  EXPECT_EQ(lastId, 3);
+  EXPECT_EQ(IndexBytes(kUser).size(), 20u);
+  EXPECT_EQ(BoxBytes(kUser), messages_[1]);
+
+  // The UIDL value of the kept message survives the rewrite.
+  client = LoggedIn();
+  EXPECT_EQ(client->Command("UIDL"), "+OK\r\n");
+  EXPECT_EQ(client->Rest(), "1 2\r\n.\r\n");
+  EXPECT_EQ(client->Command("RETR 1"), "+OK " + std::to_string(size2) + " octets\r\n");
+  EXPECT_EQ(client->Rest(), WireText(messages_[1]) + ".\r\n");
+}
+
+TEST_F(SellivoProtocolTest, AllDeletedLeavesTheCounterForTheNextDelivery) {
+  FillThree();
+  auto client = LoggedIn();
+  for (int n = 1; n <= 3; ++n) EXPECT_THAT(client->Command("DELE " + std::to_string(n)), ::testing::StartsWith("+OK"));
+  EXPECT_EQ(client->Command("QUIT"), kGoodbye);
+  EXPECT_TRUE(client->WaitForClose());
+  EXPECT_EQ(IndexBytes(kUser), std::string("\x03\x00\x00\x00", 4));
+  EXPECT_EQ(BoxBytes(kUser), "");
+
+  client = LoggedIn();
+  EXPECT_EQ(client->Command("STAT"), "+OK 0 0\r\n");
+  EXPECT_EQ(client->Command("LIST"), "+OK 0 Messages (0 octets)\r\n");
+  EXPECT_EQ(client->Rest(), ".\r\n");
+  EXPECT_EQ(client->Command("UIDL"), "-ERR No such message\r\n");
+
+  MailIndexRecord next = Append(kUser, messages_[0]);
+  EXPECT_EQ(next.id, 4);
+  EXPECT_EQ(next.number, 1);
+  EXPECT_EQ(client->Command("UIDL"), "+OK\r\n");
+  EXPECT_EQ(client->Rest(), "1 4\r\n.\r\n");
+}
+
+// Marks are applied only by QUIT: RSET, a dropped connection and the other
+// ways out leave both files as they were, byte for byte.
+TEST_F(SellivoProtocolTest, MarksNotAppliedWithoutQuitLeaveTheFilesUnchanged) {
+  FillThree();
+  const std::string box = BoxBytes(kUser), index = IndexBytes(kUser);
+  {
+    auto client = LoggedIn();
+    EXPECT_THAT(client->Command("DELE 1"), ::testing::StartsWith("+OK"));
+    EXPECT_EQ(client->Command("RSET"), "+OK\r\n");
+    EXPECT_EQ(client->Command("QUIT"), kGoodbye);
+    EXPECT_TRUE(client->WaitForClose());
+  }
+  {
+    auto client = LoggedIn();
+    EXPECT_THAT(client->Command("DELE 2"), ::testing::StartsWith("+OK"));
+    EXPECT_THAT(client->Command("DELE 3"), ::testing::StartsWith("+OK"));
+  }  // dropped
+  // A new login forgets the marks of the previous one.
+  {
+    auto client = LoggedIn();
+    EXPECT_THAT(client->Command("DELE 1"), ::testing::StartsWith("+OK"));
+    EXPECT_TRUE(client->Login(kLogin));
+    EXPECT_EQ(client->Command("QUIT"), kGoodbye);
+    EXPECT_TRUE(client->WaitForClose());
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(BoxBytes(kUser), box);
+  EXPECT_EQ(IndexBytes(kUser), index);
+}
+
+// A number names the same message for the whole session, whatever other
+// sessions remove meanwhile; mail delivered meanwhile takes the next numbers.
+TEST_F(SellivoProtocolTest, NumbersStayWithTheirMessagesForTheWholeSession) {
+  FillThree();
+  const std::string s2 = std::to_string(messages_[1].size()), s3 = std::to_string(messages_[2].size());
+  auto first = LoggedIn();
+  auto second = LoggedIn();
+  EXPECT_THAT(first->Command("DELE 3"), ::testing::StartsWith("+OK"));
+  EXPECT_THAT(second->Command("DELE 1"), ::testing::StartsWith("+OK"));
+  EXPECT_EQ(second->Command("QUIT"), kGoodbye);
+  EXPECT_TRUE(second->WaitForClose());
+
+  EXPECT_EQ(first->Command("RETR 1"), "-ERR No such message\r\n");
+  EXPECT_EQ(first->Command("DELE 3"), "-ERR message 3 already marked for deletion\r\n");
+  EXPECT_EQ(first->Command("STAT"), "+OK 2 " + std::to_string(messages_[1].size() + messages_[2].size()) + "\r\n");
+  EXPECT_EQ(first->Command("LIST"),
+            "+OK 2 message(s) (" + std::to_string(messages_[1].size() + messages_[2].size()) + " octets)\r\n");
+  EXPECT_EQ(first->Rest(), "2 " + s2 + "\r\n3 " + s3 + "\r\n.\r\n");
+  Append(kUser, messages_[0]);
+  EXPECT_EQ(first->Command("UIDL"), "+OK\r\n");
+  EXPECT_EQ(first->Rest(), "2 2\r\n3 3\r\n4 4\r\n.\r\n");
+  EXPECT_EQ(first->Command("QUIT"), kGoodbye);
+  EXPECT_TRUE(first->WaitForClose());
+  EXPECT_EQ(BoxBytes(kUser), messages_[1] + messages_[0]);
+}
+
+TEST_F(SellivoProtocolTest, QuitSaysSoWhenTheMarksCannotBeApplied) {
+  FillThree();
+  auto client = LoggedIn();
+  EXPECT_THAT(client->Command("DELE 3"), ::testing::StartsWith("+OK"));
+  // Another program damages the first record: the store refuses to rewrite from it.
+  {
+    std::fstream index(Mailbox(kUser).IndexPath(), std::ios::in | std::ios::out | std::ios::binary);
+    index.seekp(0);
+    index.write("\x07\x00\x00\x00", 4);
+  }
+  const std::string box = BoxBytes(kUser), indexBytes = IndexBytes(kUser);
+  EXPECT_EQ(client->Command("STAT"), "-ERR Couldn't access index file.\r\n");
+  EXPECT_EQ(client->Command("QUIT"), "-ERR some deleted messages not removed\r\n");
+  EXPECT_TRUE(client->WaitForClose());
+  EXPECT_EQ(BoxBytes(kUser), box);
+  EXPECT_EQ(IndexBytes(kUser), indexBytes);
+}
+
+// The typed name is matched regardless of case, and quotes in it are only
+// text; the mailbox is always the one of the account's stored name.
+TEST_F(SellivoProtocolTest, TypedNameNeitherPicksTheFileNorReachesTheSql) {
+  Append(kUser, messages_[0]);
+  auto client = LoggedIn("POSTMASTER");
+  EXPECT_EQ(client->Command("STAT"), "+OK 1 " + std::to_string(messages_[0].size()) + "\r\n");
+  EXPECT_EQ(client->Command("QUIT"), kGoodbye);
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "POSTMASTER.box"));
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "POSTMASTER.lck"));
+
+  client = Connect();
+  EXPECT_EQ(client->Command("USER x' or '1'='1"), "-ERR Sorry, no mailbox for x' or '1'='1 here.\r\n");
+  EXPECT_EQ(client->Command("USER root/x' or '1'='1"), "-ERR Sorry, error determining domain.\r\n");
+  AddAccount("o'brien", "pw");
+  Append("o'brien", messages_[2]);
+  client = Connect();
+  EXPECT_TRUE(client->Login("O'Brien", "pw"));
+  EXPECT_EQ(client->Command("LIST 1"), "+OK 1 " + std::to_string(messages_[2].size()) + "\r\n");
+}
+
+// A client that sends its next commands while a message is being sent gets
+// their replies after the message, never inside it.
+TEST_F(SellivoProtocolTest, CommandsSentDuringRetrAreAnsweredAfterTheMessage) {
+  std::string big = "Subject: big\r\n\r\n";
+  for (int i = 0; i < 40000; ++i) big += "line " + std::to_string(i) + " of a long message to stream\r\n";
+  Append(kUser, StoredMessage(big));
+  auto client = LoggedIn();
+  ASSERT_TRUE(client->Send("RETR 1\r\nNOOP\r\nSTAT\r\n"));
+  EXPECT_THAT(client->Line(), MatchesRegex("\\+OK [0-9]+ octets\r\n"));
+  EXPECT_EQ(client->Rest(), big + ".\r\n");
+  EXPECT_EQ(client->Line(), "+OK\r\n");
+  EXPECT_THAT(client->Line(), MatchesRegex("\\+OK 1 [0-9]+\r\n"));
+}
+
+// Readers share the mailbox: a second session, or an append holding the lock
+// for a moment, never makes a command see an empty mailbox.
+TEST_F(SellivoProtocolTest, ReadersWaitForWritersAndShareWithEachOther) {
+  FillThree();
+  auto first = LoggedIn();
+  auto second = LoggedIn();
+  const std::string stat = first->Command("STAT");
+  EXPECT_THAT(stat, MatchesRegex("\\+OK 3 [0-9]+\r\n"));
+  EXPECT_EQ(second->Command("STAT"), stat);
+
+  MailboxLock writer;
+  ASSERT_TRUE(writer.Acquire(Mailbox(kUser), MailboxLock::Mode::kExclusive, LockWait::Once()).ok());
+  std::thread release([&] {
+    std::this_thread::sleep_for(300ms);
+    writer.Release();
+  });
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(first->Command("STAT"), stat);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+  release.join();
+}
+
+}  // namespace
+}  // namespace ostrane
