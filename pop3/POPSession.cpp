@@ -1,6 +1,5 @@
 #include "pop3/POPSession.h"
 
-#include "platform/loop/EventLoop.h"
 #include "platform/loop/UiThread.h"
 #include "pop3/MainFrame.h"
 #include "serverhost/SessionThread.h"
@@ -47,13 +46,12 @@ int LookUpHostName(const std::string& address, std::string& hostName) {
 }  // namespace
 
 CPOPSession::CPOPSession(CSessionThread& thread, CMainFrame& frame, const PopSwitches& switches)
-    : CServerSession(thread), frame_(frame), switches_(switches), verbose_(frame.DebugMode()) {
+    : CServerSession(thread), frame_(frame), switches_(switches), verbose_(frame.DebugMode()), end_(frame) {
   char greeting[kReplyBufferSize];
   std::snprintf(greeting, sizeof greeting, "+OK %s (Sellivo Version %s, %s) POP Mail Server Ready.\r\n",
                 frame_.HostName().c_str(), frame_.Version().c_str(), FormatDate().c_str());
   // Queued, not sent: it goes out at the first write notification.
-  replies_.emplace_back(greeting);
-  queuedBytes_ = replies_.back().size();
+  output_.Push(greeting);
 }
 
 CPOPSession::~CPOPSession() {
@@ -74,10 +72,9 @@ std::string CPOPSession::FormatDate() {
 // ---- output ------------------------------------------------------------------------
 
 void CPOPSession::QueueReply(std::string reply) {
-  if (closing_ || closed_) return;
+  if (Ending()) return;
   if (verbose_ && state_ != POP_STATE_SENDING) WriteSessionLog("%s", reply.c_str());
-  queuedBytes_ += reply.size();
-  replies_.push_back(std::move(reply));
+  output_.Push(std::move(reply));
   // Inside the pump the loop sends it; otherwise (idle checks) send now.
   if (!pumping_) FlushOutsidePump();
 }
@@ -85,31 +82,25 @@ void CPOPSession::QueueReply(std::string reply) {
 // Sends what is queued and ends a closing session once all is sent, without
 // taking new command lines: used by the time-outs, which run outside the pump.
 void CPOPSession::FlushOutsidePump() {
-  if (FlushOutput() && closing_) FinishSession();
+  if (FlushOutput() && output_.Closing()) FinishSession();
 }
 
 bool CPOPSession::FlushOutput() {
   if (firstSend_) GreetPeer();
-  while (!replies_.empty()) {
-    const std::string& head = replies_.front();
-    int sent = Send(head.data() + headSent_, static_cast<int>(head.size() - headSent_));
-    if (sent == SOCKET_ERROR) {
-      int error = GetLastError();
-      if (error == WSAEWOULDBLOCK) return false;  // the rest goes at the next write notification
-      char text[64];
-      std::snprintf(text, sizeof text, "Error on Send. Error: %d", error);
-      WriteSessionLog("%s", text);
-      if (switches_.logErrors) LogEvent("ERRO", text);
-      FinishSession();
-      return false;
-    }
-    headSent_ += static_cast<std::size_t>(sent);
-    queuedBytes_ -= static_cast<std::size_t>(sent);
-    if (headSent_ < head.size()) return false;
-    replies_.pop_front();
-    headSent_ = 0;
+  switch (output_.SendTo(*this)) {
+    case ReplyQueue::SendResult::kDrained:
+      return !end_.Finished();
+    case ReplyQueue::SendResult::kBlocked:
+      return false;  // the rest goes at the next write notification
+    case ReplyQueue::SendResult::kFailed:
+      break;
   }
-  return !closed_;
+  char text[64];
+  std::snprintf(text, sizeof text, "Error on Send. Error: %d", output_.LastError());
+  WriteSessionLog("%s", text);
+  if (switches_.logErrors) LogEvent("ERRO", text);
+  FinishSession();
+  return false;
 }
 
 void CPOPSession::StartStream(MessageStream stream) {
@@ -120,11 +111,9 @@ void CPOPSession::StartStream(MessageStream stream) {
 void CPOPSession::ContinueStream() {
   // The next piece goes behind what is queued, so short replies and the start
   // of a message leave in one send.
-  if (replies_.empty()) replies_.emplace_back();
-  std::string& out = replies_.back();
-  std::size_t before = out.size();
-  bool more = stream_->Fill(out, kStreamChunk);
-  queuedBytes_ += out.size() - before;
+  streamPiece_.clear();
+  bool more = stream_->Fill(streamPiece_, kStreamChunk);
+  output_.AppendToTail(streamPiece_);
   if (more) return;
   if (stream_->Failed()) WriteSessionLog("Error reading the mailbox of '%s'", userName_.c_str());
   WriteSessionLog("Attach End");
@@ -136,23 +125,22 @@ void CPOPSession::ContinueStream() {
 // ---- the pump ----------------------------------------------------------------------
 
 void CPOPSession::Pump() {
-  if (pumping_ || closed_) return;
+  if (pumping_ || end_.Finished()) return;
   pumping_ = true;
-  while (!closed_) {
-    if (stream_ && queuedBytes_ < kStreamChunk) ContinueStream();
+  while (!end_.Finished()) {
+    if (stream_ && output_.PendingBytes() < kStreamChunk) ContinueStream();
     if (!FlushOutput()) break;
     if (stream_) continue;
-    if (closing_) {
+    if (output_.Closing()) {
       FinishSession();
       break;
     }
-    std::string line;
-    bool overflow = false;
-    if (NextLine(line, overflow)) {
-      if (overflow) {
+    ReceivedLine line;
+    if (input_.Next(line)) {
+      if (line.overflow) {
         SendReply("-ERR Buffer overflow\r\n");
       } else {
-        ProcessLine(line);
+        ProcessLine(line.text);
       }
       continue;
     }
@@ -165,42 +153,20 @@ void CPOPSession::Pump() {
   pumping_ = false;
 }
 
-// Printable characters make up a line (at most kLineMax of them; more set the
-// overflow flag), a CR ends it, every other byte is dropped.
-bool CPOPSession::NextLine(std::string& line, bool& overflow) {
-  while (inputPos_ < input_.size()) {
-    auto c = static_cast<unsigned char>(input_[inputPos_++]);
-    if (c == '\r') {
-      line = std::move(line_);
-      line_.clear();
-      overflow = lineOverflow_;
-      lineOverflow_ = false;
+bool CPOPSession::ReadInput() {
+  switch (input_.ReceiveFrom(*this, kReceiveBufferSize - 1)) {
+    case LineReader::ReceiveResult::kReceived:
       return true;
-    }
-    if (c < 0x20 || c > 0x7e) continue;
-    if (line_.size() < kLineMax) {
-      line_.push_back(static_cast<char>(c));
-    } else {
-      lineOverflow_ = true;
-    }
+    case LineReader::ReceiveResult::kPeerClosed:
+      peerClosed_ = true;
+      return true;  // the pump ends the session once the lines already read are run
+    case LineReader::ReceiveResult::kFailed:
+      FinishSession();
+      return false;
+    case LineReader::ReceiveResult::kWouldBlock:
+      break;
   }
   return false;
-}
-
-bool CPOPSession::ReadInput() {
-  char buffer[kReceiveBufferSize - 1];
-  int received = Receive(buffer, sizeof buffer);
-  if (received == SOCKET_ERROR) {
-    if (GetLastError() != WSAEWOULDBLOCK) FinishSession();
-    return false;
-  }
-  if (received == 0) {
-    peerClosed_ = true;
-    return true;  // the pump ends the session once the lines already read are run
-  }
-  input_.assign(buffer, static_cast<std::size_t>(received));
-  inputPos_ = 0;
-  return true;
 }
 
 void CPOPSession::OnSend(int /*errorCode*/) { Pump(); }
@@ -242,17 +208,12 @@ void CPOPSession::GreetPeer() {
 }
 
 void CPOPSession::EndSession() {
-  closing_ = true;
+  output_.CloseWhenDrained();
   if (!pumping_) FlushOutsidePump();
 }
 
 void CPOPSession::FinishSession() {
-  if (closed_) return;
-  closed_ = true;
-  Close();
-  PostQuitMessage(0);
-  frame_.NotifyClientRemoved(CurrentThreadHandle());
-  frame_.ThreadDone(CurrentThreadId());
+  if (!end_.Finish(*this)) return;
   WriteSessionLog("User '%s' has disconnected.", userName_.c_str());
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The server side of one POP3 connection, running on its own session thread:
-// the greeting, line assembly, command dispatch through PopCommandTable, the
-// login by USER and PASS, the mailbox commands, the rewrite at QUIT, the reply
-// queue and the event rows.
+// the greeting, command dispatch through PopCommandTable, the login by USER
+// and PASS, the mailbox commands, the rewrite at QUIT and the event rows. Lines
+// come from a LineReader, replies leave through a ReplyQueue, and SessionEnd
+// closes the connection.
 //
 // Output and input are one pump: replies queue up and go out as the socket
 // takes them; a message being retrieved is produced in pieces as the socket
@@ -19,10 +20,12 @@
 #include "pop3/PopLogin.h"
 #include "pop3/PopMaildrop.h"
 #include "pop3/PopSwitches.h"
+#include "serverhost/LineReader.h"
+#include "serverhost/ReplyQueue.h"
 #include "serverhost/ServerSession.h"
+#include "serverhost/SessionEnd.h"
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -77,13 +80,14 @@ class CPOPSession : public CServerSession {
   // Sends queued output; false while the socket cannot take more or once the session ended.
   bool FlushOutput();
   void FlushOutsidePump();
-  bool NextLine(std::string& line, bool& overflow);
   bool ReadInput();
   void StartStream(MessageStream stream);
   void ContinueStream();
   void GreetPeer();
   // Ends the session once the queued replies are sent.
   void EndSession();
+  // A quit is under way or done: further replies are dropped.
+  bool Ending() const { return output_.Closing() || end_.Finished(); }
   // Ends it now: closes the socket, tells the console and the main window, ends the thread.
   void FinishSession();
   void LogEvent(const char* action, const std::string& info = {});
@@ -114,23 +118,18 @@ class CPOPSession : public CServerSession {
   std::optional<PopAccount> candidate_;
   std::optional<PopMaildrop> maildrop_;
 
-  // Output: queued replies (the first partly sent) and a message being streamed.
-  std::deque<std::string> replies_;
-  std::size_t headSent_ = 0;
-  std::size_t queuedBytes_ = 0;
+  // Output: queued replies and a message being streamed (its next piece made in streamPiece_).
+  ReplyQueue output_;
   std::optional<MessageStream> stream_;
+  std::string streamPiece_;
 
-  // Input: the bytes of the last receive not yet looked at, and the line so far.
-  std::string input_;
-  std::size_t inputPos_ = 0;
-  std::string line_;
-  bool lineOverflow_ = false;
+  // Input: command lines end at CR; only printable characters make them up.
+  LineReader input_{LineRule{kLineMax}};
+  SessionEnd end_;
 
   bool firstSend_ = true;
   bool pumping_ = false;
   bool peerClosed_ = false;
-  bool closing_ = false;
-  bool closed_ = false;
 
   std::string peerAddress_;
   std::string peerHost_;

@@ -218,7 +218,7 @@ void CPOPSession::CmdRset() {
 }
 
 void CPOPSession::CmdQuit() {
-  if (closing_ || closed_) {
+  if (Ending()) {
     // A time-out of a session whose goodbye could not be sent yet.
     FinishSession();
     return;

@@ -1,7 +1,5 @@
 #include "remoteadmin/server/AdminSession.h"
 
-#include "platform/loop/EventLoop.h"
-#include "platform/loop/UiThread.h"
 #include "records/DBException.h"
 #include "records/ImmediateTransaction.h"
 #include "records/OsAdminProps.h"
@@ -35,12 +33,10 @@ std::string LocalTimeText() {
   return text;
 }
 
-bool IsPrintable(char c) { return c >= 0x20 && c <= 0x7E; }
-
 }  // namespace
 
 CAdminSession::CAdminSession(CSessionThread& thread, CMainFrame& frame)
-    : CServerSession(thread), frame_(frame), version_(frame.Version()) {
+    : CServerSession(thread), frame_(frame), version_(frame.Version()), end_(frame) {
   WriteSessionLog("Starting Admin Thread\n");
   // Queued only: the socket is attached after construction, and the greeting
   // goes out at the first send notification.
@@ -48,7 +44,7 @@ CAdminSession::CAdminSession(CSessionThread& thread, CMainFrame& frame)
   std::snprintf(greeting, sizeof greeting, "+ %s (Dunmere Version %s, %s) Admin Server Ready.\r\n",
                 LocalHostName().c_str(), version_.c_str(), LocalTimeText().c_str());
   WriteSessionLog("[Outgoing] %s", greeting);
-  replies_.emplace_back(greeting);
+  output_.Push(greeting);
   ReadAdministrator();
 }
 
@@ -68,7 +64,7 @@ void CAdminSession::ReadAdministrator() {
   } catch (const CDBException& e) {
     char reply[kReplyBufferSize];
     std::snprintf(reply, sizeof reply, "- %s\r\n", e.m_strError.c_str());
-    replies_.emplace_back(reply);
+    output_.Push(reply);
   }
 }
 
@@ -80,66 +76,59 @@ void CAdminSession::QueueReply(std::string reply) {
 }
 
 void CAdminSession::QueueReplyTraced(std::string reply, const std::string& traced) {
-  if (closed_) return;
+  if (end_.Finished()) return;
   // A reply cut by its buffer (long names written by other tools) keeps its
   // line end, so the client still reads it as one line.
   if (reply.size() + 1 >= kReplyBufferSize && reply.compare(reply.size() - 2, 2, "\r\n") != 0) {
     reply.replace(reply.size() - 2, 2, "\r\n");
   }
-  bool wasEmpty = replies_.empty();
-  replies_.push_back(std::move(reply));
+  bool wasEmpty = output_.Empty();
+  output_.Push(std::move(reply));
   if (!wasEmpty) return;  // it waits its turn behind the replies still queued
   WriteSessionLog("[Outgoing] %s", traced.c_str());
   OnSend(0);
 }
 
 void CAdminSession::OnSend(int /*errorCode*/) {
-  while (!closed_ && !replies_.empty()) {
-    const std::string& head = replies_.front();
-    int sent = Send(head.data() + headSent_, static_cast<int>(head.size() - headSent_));
-    if (sent == SOCKET_ERROR) {
-      if (GetLastError() != WSAEWOULDBLOCK) EndSession();
+  if (end_.Finished()) return;
+  switch (output_.SendTo(*this)) {
+    case ReplyQueue::SendResult::kBlocked:
       return;  // the rest goes at the next send notification
-    }
-    headSent_ += static_cast<std::size_t>(sent);
-    if (headSent_ < head.size()) return;
-    replies_.pop_front();
-    headSent_ = 0;
+    case ReplyQueue::SendResult::kFailed:
+      EndSession();
+      return;
+    case ReplyQueue::SendResult::kDrained:
+      break;
   }
-  if (closing_) EndSession();
+  if (output_.Closing()) EndSession();
 }
 
 // ---- receiving ------------------------------------------------------------------------------
 
 void CAdminSession::OnReceive(int /*errorCode*/) {
-  char buffer[kReceiveBufferSize];
-  int received = Receive(buffer, static_cast<int>(sizeof buffer - 1));
-  if (received == SOCKET_ERROR) {
-    if (GetLastError() != WSAEWOULDBLOCK) EndSession();
-    return;
+  switch (input_.ReceiveFrom(*this, kReceiveBufferSize - 1)) {
+    case LineReader::ReceiveResult::kFailed:
+      EndSession();
+      return;
+    case LineReader::ReceiveResult::kWouldBlock:
+      return;
+    case LineReader::ReceiveResult::kReceived:
+    case LineReader::ReceiveResult::kPeerClosed:
+      break;
   }
-  for (int i = 0; i < received && !closing_ && !closed_; ++i) {
-    char c = buffer[i];
-    if (c == '\r') {
-      std::string line = std::move(line_);
-      line_.clear();
-      // Every line refreshes the activity time: a session in the middle of a
-      // chain of commands is not cut while its administrator works.
-      Thread().TouchActivity();
-      if (lineOverflow_) {
-        lineOverflow_ = false;
-        SendReply("- Buffer overflow\r\n");
-      } else {
-        ProcessLine(line);
-      }
-    } else if (IsPrintable(c)) {
-      if (line_.size() < kLineMax) {
-        line_.push_back(c);
-      } else {
-        lineOverflow_ = true;
-      }
+  ReceivedLine line;
+  while (!output_.Closing() && !end_.Finished() && input_.Next(line)) {
+    // Every line refreshes the activity time: a session in the middle of a
+    // chain of commands is not cut while its administrator works.
+    Thread().TouchActivity();
+    if (line.overflow) {
+      SendReply("- Buffer overflow\r\n");
+    } else {
+      ProcessLine(line.text);
     }
   }
+  // A closing session takes no further commands.
+  if (output_.Closing() || end_.Finished()) input_.Clear();
 }
 
 void CAdminSession::OnClose(int /*errorCode*/) { EndSession(); }
@@ -153,10 +142,11 @@ void CAdminSession::ProcessLine(const std::string& line) {
     return;
   }
   argument_ = std::move(parsed.argument);
-  handlingCommand_ = true;
+  // A command may end the session (its reply could not be sent) while it holds
+  // the shared database, which the main window may be waiting for at shutdown.
+  end_.HoldNotice();
   (this->*command->handler)();
-  handlingCommand_ = false;
-  if (threadDonePending_) TellMainWindowThreadDone();
+  end_.ReleaseNotice();
 }
 
 bool CAdminSession::Meets(unsigned needs, const char* missingArgumentReply) {
@@ -214,34 +204,12 @@ void CAdminSession::CmdQuit() {
 // A second request to close (an idle check while the peer does not read what
 // is queued) closes at once.
 void CAdminSession::StartClosing() {
-  if (closing_ || replies_.empty()) {
-    closing_ = true;
-    EndSession();
-    return;
-  }
-  closing_ = true;
+  bool closeNow = output_.Closing() || output_.Empty();
+  output_.CloseWhenDrained();
+  if (closeNow) EndSession();
 }
 
-void CAdminSession::EndSession() {
-  if (closed_) return;
-  closed_ = true;
-  closing_ = true;
-  Close();
-  // A command may end the session (its reply could not be sent) while it holds
-  // the shared database, which the main window may be waiting for at shutdown:
-  // the main window then hears of the end once the command is over.
-  if (handlingCommand_) {
-    threadDonePending_ = true;
-  } else {
-    TellMainWindowThreadDone();
-  }
-  PostQuitMessage(0);
-}
-
-void CAdminSession::TellMainWindowThreadDone() {
-  threadDonePending_ = false;
-  frame_.ThreadDone(CurrentThreadId());
-}
+void CAdminSession::EndSession() { end_.Finish(*this); }
 
 void CAdminSession::CmdUser() {
   if (argument_.empty()) {

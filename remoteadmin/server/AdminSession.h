@@ -11,11 +11,13 @@
 // once; commands that write do so in one transaction.
 
 #include "serverhost/CommandTable.h"
+#include "serverhost/LineReader.h"
+#include "serverhost/ReplyQueue.h"
 #include "serverhost/ServerSession.h"
+#include "serverhost/SessionEnd.h"
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,8 +104,7 @@ class CAdminSession : public CServerSession {
   // Queues a reply whose trace line shows `traced` instead (a reply that carries a password).
   void QueueReplyTraced(std::string reply, const std::string& traced);
   void StartClosing();  // closes once every queued reply has left
-  void EndSession();    // WM_THREAD_DONE to the main window, then the thread ends
-  void TellMainWindowThreadDone();
+  void EndSession();    // closes now; the main window hears of it after the running command
 
   // Runs `work` on the shared connection (opened on first use). A database error
   // answers "- <error text>" and ends the command; with `writes` the work runs in
@@ -159,17 +160,10 @@ class CAdminSession : public CServerSession {
   std::vector<std::string> autoResponderQueue_;
   std::string argument_;  // of the command being handled
 
-  // Line assembly.
-  std::string line_;
-  bool lineOverflow_ = false;
-
-  // Reply queue: the head's first headSent_ bytes have left.
-  std::deque<std::string> replies_;
-  std::size_t headSent_ = 0;
-  bool closing_ = false;
-  bool closed_ = false;
-  bool handlingCommand_ = false;
-  bool threadDonePending_ = false;
+  // Command lines end at CR; only printable characters make them up.
+  LineReader input_{LineRule{kLineMax}};
+  ReplyQueue output_;
+  SessionEnd end_;
 };
 
 // The 28 commands, sorted by word.
