@@ -80,7 +80,12 @@ bool CMailCarrier::StartDelivery(const std::string& recipient, const std::string
   CResolver resolver(settings_.nameServer, settings_.resolver);
   resolver.Resolve(recipient_, hosts_);
   if (hosts_.empty()) {
-    Fail("911 Could not resolve Host domain for user: " + recipient_ + "\r\n", false);
+    // A name server that did not answer says nothing about the domain: try again later.
+    if (resolver.NameServerFailed()) {
+      Fail("901 Could not reach the name server for user: " + recipient_ + "\r\n", false);
+    } else {
+      Fail("911 Could not resolve Host domain for user: " + recipient_ + "\r\n", false);
+    }
     return false;
   }
   ConnectNextHost({});

@@ -42,6 +42,13 @@ void COutgoingQueue::Log(const std::string& text) const {
 }
 
 void COutgoingQueue::RebuildQueues() {
+  // A delayed file is built as ".PMT" and renamed when complete: one found now
+  // is what a build cut short (a crash) left, and nothing ever reads it.
+  std::vector<std::uint32_t> unfinished;
+  QueueFile::List(settings_.queueDir, QueueFileKind::kTemporary, unfinished);
+  for (std::uint32_t number : unfinished) {
+    RemoveFile(QueueFile::PathFor(settings_.queueDir, number, QueueFileKind::kTemporary));
+  }
   RebuildQueues(QueueFileKind::kFresh);
   RebuildQueues(QueueFileKind::kDelayed);
 }

@@ -40,7 +40,8 @@ class COutgoingQueue {
   COutgoingQueue& operator=(const COutgoingQueue&) = delete;
 
   // Refills both lists from the queue directory: the fresh list, then the
-  // delayed list, each in ascending number order.
+  // delayed list, each in ascending number order. Removes the temporary files
+  // (".PMT") of delayed files whose build was cut short.
   void RebuildQueues();
   // Refills one list (kFresh or kDelayed). A fresh file whose delayed file
   // already exists is a leftover of an interrupted hand-over and is removed.

@@ -34,13 +34,17 @@ void CResolver::Trace(const std::string& text) const { options_.trace("Resolver:
 
 int CResolver::Resolve(const std::string& address, std::vector<std::string>& hosts) {
   const std::size_t first = hosts.size();
+  nameServerFailed_ = false;
+  lastQueryFailed_ = false;
   int found = -1;
   for (int attempt = 0; attempt < kMxTries && found == -1; ++attempt) found = LookupMX(address);
   Trace("Number of Domains Resolved: " + std::to_string(found));
 
   if (found <= 0) {
+    const bool mxFailed = lastQueryFailed_;
     found = LookupAddress(address);
     Trace("Number of domains resolved by address: " + std::to_string(found));
+    nameServerFailed_ = found <= 0 && mxFailed && lastQueryFailed_;
     for (const std::string& result : results_) {
       if (result.empty()) continue;
       hosts.push_back(result);
@@ -113,6 +117,7 @@ int CResolver::Query(const std::string& name, std::uint16_t type) {
   results_.clear();
   cachedName_ = name;
   cachedType_ = type;
+  lastQueryFailed_ = true;
 
   const std::uint16_t id = NextDnsQueryId();
   const auto query = BuildDnsQuery(id, name, type);
@@ -138,6 +143,10 @@ int CResolver::Query(const std::string& name, std::uint16_t type) {
   if (reply.wellFormed && reply.isResponse && reply.id == id && reply.rcode == 0) {
     TakeAnswers(reply.answers);
   }
+  // Only a proper answer (records, none, or "no such domain") tells about the domain.
+  constexpr int kNameError = 3;
+  lastQueryFailed_ = !(reply.wellFormed && reply.isResponse && reply.id == id &&
+                       (reply.rcode == 0 || reply.rcode == kNameError));
   return static_cast<int>(results_.size());
 }
 

@@ -23,6 +23,10 @@ class CResolver {
   // when the domain has no MX host, its IPv4 addresses; a literal address
   // domain is its own only host. Returns the number of hosts appended.
   int Resolve(const std::string& address, std::vector<std::string>& hosts);
+  // True when the last Resolve found no host because the name server gave no
+  // usable answer (no connection, time-out, malformed reply), as opposed to
+  // answering that the domain has no mail host: a failure for now, not for good.
+  bool NameServerFailed() const { return nameServerFailed_; }
 
   // MX hosts of the domain of `address` into Results(). Returns their number,
   // -1 on a receive error, 0 without an "@" or without a name server.
@@ -50,6 +54,8 @@ class CResolver {
   std::string localPart_;
   std::string domain_;
   std::vector<std::string> results_;
+  bool nameServerFailed_ = false;
+  bool lastQueryFailed_ = false;  // the last query sent got no proper answer
   // The question whose answer `results_` holds; an empty name: none.
   std::string cachedName_;
   std::uint16_t cachedType_ = 0;

@@ -33,6 +33,8 @@ TEST(OutgoingQueueListTest, RebuildsBothListsFromTheQueueDirectory) {
   // interrupted hand-over left: the delayed file holds what is left to do.
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "00000005.QUE"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "00000005.EUQ"));
+  // So is a delayed file whose build was cut short.
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "00000009.PMT"));
 
   queue.AppendFresh(40);
   EXPECT_THAT(queue.FreshList(), ElementsAre(3u, 26u, 40u));

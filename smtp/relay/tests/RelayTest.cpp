@@ -409,6 +409,20 @@ TEST_F(RelayTest, RefusedConnectionIsATemporaryFailure) {
   EXPECT_THAT(Notices()[0].data, HasSubstr("The Error was:\r\n    901 The attempt to connect was"));
 }
 
+// A name server that does not answer says nothing about the domain: the
+// message waits for the retry instead of going back to its sender for good.
+TEST_F(RelayTest, NameServerOutageIsATemporaryFailure) {
+  nameServer_.reset();
+  const std::uint32_t number = Queue(kSender, {"bob@remote.test"});
+  Queue().AppendFresh(number);
+  DeliverFresh();
+
+  EXPECT_TRUE(Exists(number, QueueFileKind::kDelayed));
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_THAT(Notices()[0].data,
+              HasSubstr("The Error was:\r\n    901 Could not reach the name server for user: bob@remote.test\r\n"));
+}
+
 TEST_F(RelayTest, PeerClosingMidDialogueIsATemporaryFailure) {
   SmtpScript script;
   script.reply = ReplyTo("MAIL", kClose);

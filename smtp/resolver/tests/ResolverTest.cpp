@@ -204,6 +204,7 @@ TEST_F(ResolverTest, ASilentServerTimesOutAndResolveTriesMxThreeTimes) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 
   EXPECT_THAT(hosts, IsEmpty());
+  EXPECT_TRUE(resolver.NameServerFailed());
   EXPECT_THAT(Questions(server), ElementsAre(std::pair{std::string("example.test"), kDnsTypeMX},
                                              std::pair{std::string("example.test"), kDnsTypeMX},
                                              std::pair{std::string("example.test"), kDnsTypeMX},
@@ -217,6 +218,7 @@ TEST_F(ResolverTest, RefusedConnectionGivesNoResultsAndNoRetry) {
   std::vector<std::string> hosts;
   EXPECT_EQ(resolver.Resolve("user@example.test", hosts), 0);
   EXPECT_THAT(hosts, IsEmpty());
+  EXPECT_TRUE(resolver.NameServerFailed());
   // One failed connect for MX, one for the address fallback.
   EXPECT_THAT(traces_, ElementsAre("Resolver: Error on Connect to DNS!! Error: 10061",
                                    "Resolver: Number of Domains Resolved: 0",
@@ -269,6 +271,26 @@ TEST_F(ResolverTest, NameServerGivenByNameOrAsAnInvalidAddress) {
                            "Resolver: Invalid Address for DNS. Please reenter yer DNS address, or contact "
                            "your local ISP if you do not know it"));
   EXPECT_EQ(server.Queries().size(), 1u);
+}
+
+// Only a name server that gave no proper answer makes an empty result a
+// failure for now; "no records" and "no such domain" are answers about the domain.
+TEST_F(ResolverTest, TellsANameServerFailureFromADomainWithoutHosts) {
+  struct Case {
+    const char* what;
+    std::uint8_t rcode;
+    bool failed;
+  };
+  for (const Case c : {Case{"no records", 0, false}, Case{"no such domain", 3, false},
+                       Case{"server failure", 2, true}}) {
+    SCOPED_TRACE(c.what);
+    ScriptedDnsServer server(kServer, kDnsPort,
+                             [&](const Bytes& q) { return Reply(DnsReplyBuilder::For(q, c.rcode)); });
+    CResolver resolver(kServer, Options());
+    std::vector<std::string> hosts;
+    EXPECT_EQ(resolver.Resolve("user@example.test", hosts), 0);
+    EXPECT_EQ(resolver.NameServerFailed(), c.failed);
+  }
 }
 
 // Replies a broken or hostile name server may send. None may crash or hang
