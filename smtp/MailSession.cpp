@@ -1,27 +1,29 @@
 #include "smtp/MailSession.h"
 
+#include "platform/loop/Clock.h"
 #include "platform/loop/EventLoop.h"
 #include "platform/loop/UiThread.h"
+#include "records/DBException.h"
+#include "records/Database.h"
+#include "records/Domains.h"
+#include "records/OsBann.h"
+#include "records/SqlText.h"
 #include "serverhost/SessionThread.h"
 #include "serverhost/TraceLog.h"
 #include "smtp/MainFrame.h"
+#include "smtp/SmtpCommandTable.h"
 
-#include <array>
+#include <arpa/inet.h>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 
 namespace ostrane {
 namespace {
-
-using SmtpCommand = CommandEntry<CMailSession>;
-
-// Commands answered so far; every other word gets "502 Command not implimented".
-constexpr std::array<SmtpCommand, 1> SmtpCommandTable{{
-    {"quit", &CMailSession::CmdQuit},
-}};
-static_assert(IsValidCommandTable(SmtpCommandTable));
 
 std::string LocalHostName() {
   char name[256] = {};
@@ -29,28 +31,166 @@ std::string LocalHostName() {
   return name;
 }
 
+constexpr char kSessionConnect[] = "DSN=Ostrane;UID=;PWD=;";
+
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Reads the four decimal octets of a dotted address; missing ones are 0.
+void ReadOctets(const std::string& address, int (&octets)[4]) {
+  std::size_t at = 0;
+  for (int& octet : octets) {
+    octet = 0;
+    while (at < address.size() && address[at] != '.') {
+      if (std::isdigit(static_cast<unsigned char>(address[at])) && octet < 1000) {
+        octet = octet * 10 + (address[at] - '0');
+      }
+      ++at;
+    }
+    if (at < address.size()) ++at;
+  }
+}
+
+// Winsock's numbers for what a reverse lookup can answer: 11004 (the name has
+// no record) is not an error worth an event row.
+int LookupErrorNumber(int gaiError) {
+  switch (gaiError) {
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+      return 11004;
+    case EAI_AGAIN:
+      return 11002;
+    default:
+      return 11003;
+  }
+}
+
 }  // namespace
 
 CMailSession::CMailSession(CSessionThread& thread, CMainFrame& frame, const SmtpSwitches& switches)
-    : CServerSession(thread), frame_(frame), switches_(switches) {
-  char banner[kReplyBufferSize];
-  std::snprintf(banner, sizeof banner, "220 %s (Corvane Version %s, %s) ESMTP Mail Server Ready.\r\n",
-                LocalHostName().c_str(), frame_.Version().c_str(), FormatDate().c_str());
+    : CServerSession(thread), frame_(frame), switches_(switches), localHost_(LocalHostName()) {
   // Queued, not sent: it goes out at the first FD_WRITE notification.
-  replies_.emplace_back(banner);
+  replies_.push_back("220 " + localHost_ + " (Corvane Version " + frame_.Version() + ", " + FormatDate() +
+                     ") ESMTP Mail Server Ready.\r\n");
   WriteSessionLog("Thread Starting Up\n");
 }
 
-CMailSession::~CMailSession() = default;
+CMailSession::~CMailSession() {
+  CloseSpool();
+  DeleteSpool();
+  FreeRecipientLists();
+  if (switches_.logDisconnect) LogEvent(event_action::kDisconnect);
+}
 
 std::string CMailSession::FormatDate() {
-  std::time_t now = std::time(nullptr);
+  std::time_t now = Clock::Get().Time();
   std::tm local{};
   localtime_r(&now, &local);
-  char text[128];
-  if (std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S %z", &local) == 0) return {};
+  char date[128];
+  if (std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S", &local) == 0) return {};
+  const char* zone = local.tm_zone;
+  if (zone == nullptr || zone[0] == '\0') return std::string(date) + " ???";
+  long hours = local.tm_gmtoff / 3600;
+  char text[192];
+  std::snprintf(text, sizeof text, "%s %c%02ld00 %c%s", date, hours > 0 ? '+' : '-', hours < 0 ? -hours : hours,
+                zone[0], local.tm_isdst > 0 ? "DT" : "ST");
   return text;
 }
+
+// ---- the first FD_WRITE: who called, and where --------------------------------------
+
+void CMailSession::ExamineConnection() {
+  firstSend_ = false;
+  unsigned port = 0;
+  if (!GetPeerName(callerIp_, port)) LogError("Couldn't get Peer Name");
+  LookUpCallerName();
+  WriteSessionLog("CallerDomain = %s, CallerIP = %s\n", callerDomain_.c_str(), callerIp_.c_str());
+
+  if (!GetSockName(receivingAddress_, port)) LogError("Couldn't get Sock Name");
+  WriteSessionLog("SocketName = %s\n", receivingAddress_.c_str());
+  FindReceivingDomain();
+
+  bool banned = false;
+  try {
+    banned = CheckBanRules(receivingDomainId_, callerIp_);
+  } catch (const CDBException& e) {
+    ReplyDatabaseError(e);
+  }
+  if (banned) {
+    if (switches_.logConnect) LogEvent(event_action::kBanned);
+    replies_.front() = "554 Sorry, your IP is BANNED from this server.\r\n";
+    banned_ = true;
+  } else if (switches_.logConnect) {
+    LogEvent(event_action::kConnect);
+  }
+}
+
+void CMailSession::LookUpCallerName() {
+  callerDomain_ = callerIp_;
+  if (switches_.disableReverseLookup) return;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  if (inet_pton(AF_INET, callerIp_.c_str(), &address.sin_addr) != 1) return;
+  char host[NI_MAXHOST];
+  int result = getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host, nullptr,
+                           0, NI_NAMEREQD);
+  if (result == 0) {
+    callerDomain_ = host;
+    return;
+  }
+  int number = LookupErrorNumber(result);
+  if (number != 11004 && switches_.logErrors) {
+    char info[64];
+    std::snprintf(info, sizeof info, "Error in gethostbyaddr. %d", number);
+    LogError(info);
+  }
+}
+
+void CMailSession::FindReceivingDomain() {
+  try {
+    CDatabase* db = &SessionDatabase();
+    CDomains domains(db, {"ID", "Name", "IP", "Dir"});
+    domains.m_strFilter = FormatFilter("IP = '%s'", receivingAddress_);
+    domains.Open();
+    if (!domains.IsEOF()) {
+      receivingDomainName_ = domains.m_Name;
+      receivingDir_ = domains.m_Dir;
+      receivingDomainId_ = domains.m_ID;
+      if (!receivingDir_.empty() && (receivingDir_.back() == '/' || receivingDir_.back() == '\\')) {
+        receivingDir_.pop_back();
+      }
+    }
+  } catch (const CDBException& e) {
+    ReplyDatabaseError(e);
+  }
+  // Without a domain of its own the caller's spool lives in the queue directory,
+  // never at the root of the file system.
+  std::string directory = receivingDir_.empty() ? frame_.QueueDirectory() : receivingDir_;
+  while (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) directory.pop_back();
+  if (directory.empty()) directory = ".";
+  spoolPath_ = directory + "/" + std::to_string(CurrentThreadHandle()) + ".xob";
+}
+
+bool CMailSession::CheckBanRules(long domainId, const std::string& callerIp) {
+  int octets[4];
+  ReadOctets(callerIp, octets);
+  CDatabase* db = &SessionDatabase();
+  OsBann rules(db);
+  rules.m_strFilter = FormatFilter("domainid=%ld", domainId);
+  rules.m_strSort = "sequence";
+  rules.Open();
+  for (; !rules.IsEOF(); rules.MoveNext()) {
+    auto within = [](int value, int lo, int hi) { return value >= lo && value <= hi; };
+    if (within(octets[0], rules.m_IP1_Lo, rules.m_IP1_Hi) && within(octets[1], rules.m_IP2_Lo, rules.m_IP2_Hi) &&
+        within(octets[2], rules.m_IP3_Lo, rules.m_IP3_Hi) && within(octets[3], rules.m_IP4_Lo, rules.m_IP4_Hi)) {
+      return !rules.m_Allow;
+    }
+  }
+  return false;
+}
+
+// ---- replies ------------------------------------------------------------------------
 
 void CMailSession::QueueReply(std::string reply) {
   if (closed_) return;
@@ -60,13 +200,37 @@ void CMailSession::QueueReply(std::string reply) {
   if (wasEmpty) OnSend(0);
 }
 
+void CMailSession::SendLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  QueueReply(text + "\r\n");
+}
+
+CDatabase& CMailSession::SessionDatabase() {
+  if (!database_) {
+    auto database = std::make_unique<CDatabase>();
+    database->OpenEx(kSessionConnect, CDatabase::noOdbcDialog);
+    database_ = std::move(database);
+  }
+  return *database_;
+}
+
+void CMailSession::ReplyDatabaseError(const CDBException& e) {
+  database_.reset();  // the next lookup starts on a fresh connection
+  WriteSessionLog("%s\n", e.m_strError.c_str());
+  SendLine("554 Transaction failed. Error in Server Database Init. " + e.m_strError);
+}
+
 void CMailSession::OnSend(int /*errorCode*/) {
-  while (!closed_ && !replies_.empty()) {
+  if (closed_) return;
+  if (firstSend_) ExamineConnection();
+  while (!replies_.empty()) {
     const std::string& head = replies_.front();
     int sent = Send(head.data() + headSent_, static_cast<int>(head.size() - headSent_));
     if (sent == SOCKET_ERROR) {
-      if (GetLastError() == WSAEWOULDBLOCK) return;  // the rest goes at the next FD_WRITE
-      EndSession();
+      // A full socket buffer is no error: the rest goes at the next FD_WRITE.
+      if (GetLastError() != WSAEWOULDBLOCK) EndSession();
       return;
     }
     headSent_ += static_cast<std::size_t>(sent);
@@ -74,65 +238,88 @@ void CMailSession::OnSend(int /*errorCode*/) {
     replies_.pop_front();
     headSent_ = 0;
   }
+  // A banned caller hears only the refusal.
+  if (banned_) EndSession();
 }
 
+// ---- received bytes and lines -------------------------------------------------------
+
 void CMailSession::OnReceive(int /*errorCode*/) {
+  if (closed_) return;
   char buffer[4096];
   int received = Receive(buffer, sizeof buffer);
   if (received == SOCKET_ERROR) {
     if (GetLastError() != WSAEWOULDBLOCK) EndSession();
     return;
   }
-  for (int i = 0; i < received && !closed_; ++i) {
-    char c = buffer[i];
-    if (c == '\n' || c == '\0') continue;
-    if (c != '\r') {
-      if (line_.size() < kLineMax) {
-        line_.push_back(c);
-      } else {
-        lineOverflow_ = true;
-      }
-      continue;
-    }
-    std::string line = std::move(line_);
-    line_.clear();
-    // An over-long command line is dropped, and so is every later one.
-    if (!lineOverflow_) ProcessLine(line);
+  // Bytes after a line that reset the session stay in the assembler: pipelined
+  // commands are handled in order, none is lost.
+  assembler_.Feed(std::string_view(buffer, static_cast<std::size_t>(received)), *this);
+}
+
+void CMailSession::OnCommandLine(const std::string& line) {
+  if (banned_) {
+    if (switches_.logConnect) LogEvent(event_action::kBanned);
+    SendReply("421 Sorry, your IP is BANNED from this server.\r\n");
+    EndSession();
+    return;
   }
-}
-
-void CMailSession::OnClose(int /*errorCode*/) {
-  WriteSessionLog("Thread shutting down in OnClose\n");
-  EndSession();
-}
-
-void CMailSession::ProcessLine(const std::string& line) {
   if (line.empty()) return;
   WriteSessionLog("[Client]%s\n", line.c_str());
-  const SmtpCommand* command = LookupCommand(SmtpCommandTable, ParseVerb(line));
+  ParseVerb(line, word_, argument_);
+  const CommandEntry<CMailSession>* command = LookupSmtpCommand(word_);
   if (command == nullptr) {
-    SendReply("502 Command not implimented\r\n");
+    SendReply("500 Syntax Error, command unrecognized\r\n");
     return;
   }
   (this->*command->handler)();
 }
 
-std::string CMailSession::ParseVerb(const std::string& line) const {
-  std::string word;
-  for (char c : line) {
-    if (std::isspace(static_cast<unsigned char>(c)) || word.size() == kWordMax) break;
-    word.push_back(c);
+void CMailSession::OnDataLine(const std::string& line) {
+  Thread().TouchActivity();
+  WriteDataLine(line);
+}
+
+void CMailSession::OnEndOfData() {
+  Thread().TouchActivity();
+  EndOfMessage();
+}
+
+void CMailSession::OnDiscardedLine() { Thread().TouchActivity(); }
+
+void CMailSession::OnOverflow(bool inData) {
+  if (switches_.logErrors) LogError("Buffer Overflow");
+  WriteSessionLog("500 Buffer overflow\n");
+  if (!inData) {
+    // The over-long command is refused; the session goes on with the next line.
+    SendReply("500 Buffer overflow\r\n");
+    return;
   }
-  return word;
+  Thread().TouchActivity();
+  SendReply("500 Buffer overflow\r\n");
+  CloseSpool();
+  state_ = kStateMessageDone;
+  DeleteSpool();
+  silentReset_ = true;
+  CmdRset();
 }
 
-void CMailSession::CmdRset() {
-  state_ = kStateGreeted;
-  SendReply("250 RSET OK\r\n");
+void CMailSession::ParseVerb(const std::string& line, std::string& word, std::string& argument) {
+  word.clear();
+  argument.clear();
+  std::size_t at = 0;
+  while (at < line.size() && !IsBlank(line[at]) && word.size() < kWordMax) word.push_back(line[at++]);
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  while (at < line.size() && argument.size() < kArgumentMax && line[at] != '\r' && line[at] != '\n' &&
+         line[at] != '\0') {
+    argument.push_back(line[at++]);
+  }
 }
 
-void CMailSession::CmdQuit() {
-  SendReply("221 Closing connection. Goodbye.\r\n");
+// ---- the end of the connection ------------------------------------------------------
+
+void CMailSession::OnClose(int /*errorCode*/) {
+  WriteSessionLog("Thread shutting down in OnClose\n");
   EndSession();
 }
 
@@ -146,6 +333,7 @@ void CMailSession::KillConnWnd() {
   WriteSessionLog("Entered KillConnWnd\n");
   closed_ = true;
   Close();
+  CloseSpool();
   frame_.NotifyClientRemoved(CurrentThreadHandle());
   frame_.ThreadDone(CurrentThreadId());
 }

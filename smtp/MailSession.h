@@ -1,43 +1,105 @@
 #pragma once
 
-// The SMTP session of one connection (for now only its frame: the greeting,
-// line assembly, QUIT, the reset and close path; the commands come later).
+// The server side of one SMTP connection, on its own session thread.
+//
+// The greeting is queued at construction and goes out at the first FD_WRITE,
+// when the connection is also examined: the caller's address and name, the
+// receiving domain (the [Domain] row of the address the caller reached) and
+// the ban rules of that domain. Received bytes become lines (SmtpLineAssembler);
+// command lines are dispatched through the command table to the Cmd handlers,
+// message lines go to the spool file, and the end of a message delivers it to
+// local mailboxes, the outgoing queue, forward targets and auto-responders.
+// Replies are queued and sent as the socket takes them.
+//
+// The member functions are spread over several files: MailSession.cpp (the
+// connection, replies, lines, dispatch and close path), SmtpEnvelopeCommands.cpp,
+// SmtpHelpCommand.cpp, SmtpDataCommand.cpp, SmtpLocalDelivery.cpp,
+// SmtpForwarding.cpp, SmtpEvents.cpp and SmtpCommandTable.cpp.
 
-#include "serverhost/CommandTable.h"
 #include "serverhost/ServerSession.h"
+#include "smtp/SmtpLineAssembler.h"
 #include "smtp/SmtpSwitches.h"
+#include "smtp/store/FileHandle.h"
+#include "smtp/store/MailboxLock.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ostrane {
 
+class CDBException;
+class CDatabase;
 class CMainFrame;
 class CSessionThread;
 
-class CMailSession : public CServerSession {
+// Event-log action codes of the SMTP server.
+namespace event_action {
+inline constexpr char kConnect[] = "CONN";
+inline constexpr char kBanned[] = "BANN";
+inline constexpr char kSmtp[] = "SMTP";
+inline constexpr char kData[] = "DATA";
+inline constexpr char kDisconnect[] = "DCON";
+inline constexpr char kError[] = "ERRO";
+}  // namespace event_action
+
+class CMailSession : public CServerSession, private SmtpLineSink {
  public:
   static constexpr int kStateConnected = 0;
   static constexpr int kStateGreeted = 1;
+  static constexpr int kStateSender = 2;
+  static constexpr int kStateRecipients = 3;
   static constexpr int kStateData = 4;  // collecting DATA: the longer idle limit applies
+  static constexpr int kStateMessageDone = 5;
 
-  static constexpr std::size_t kLineMax = 4095;
   static constexpr std::size_t kWordMax = 10;
+  static constexpr std::size_t kArgumentMax = 100;
+
+  // Account kinds of [Users].[Type]; other values count as an ordinary account.
+  enum AccountType : unsigned char { AccountUser = 0, AccountForward = 1, AccountAutoResponder = 2 };
 
   CMailSession(CSessionThread& thread, CMainFrame& frame, const SmtpSwitches& switches);
   ~CMailSession() override;
 
-  void CmdRset() override;
+  // ---- command handlers (the command table's entries) -------------------------------
+  void CmdData();
+  void CmdEhlo();
+  void CmdExpn();
+  void CmdHelo();
+  void CmdHelp();
+  void CmdMail();
+  void CmdNoop();
   void CmdQuit() override;
+  void CmdRcpt();
+  void CmdRset() override;
+  void CmdSaml();
+  void CmdSend();
+  void CmdSoml();
+  void CmdTurn();
+  void CmdVrfy();
+
   int State() const override { return state_; }
 
-  // The close path: closes the socket, tells the console and the main window.
-  // The caller then ends the thread with PostQuitMessage(0).
+  // The close path: closes the socket and the spool, tells the console and the
+  // main window. The caller then ends the thread with PostQuitMessage(0).
   void KillConnWnd();
 
-  // The date text of the banner.
+  // True when the first rule of `domainId` (in [Sequence] order) whose ranges
+  // hold `callerIp` blocks it. Throws CDBException.
+  bool CheckBanRules(long domainId, const std::string& callerIp);
+
+  // The date text of the banner, the "From ???@???" and the Received lines:
+  // "%a, %d %b %Y %H:%M:%S" and the zone as "-0500 EST" ("+" east of UTC).
   static std::string FormatDate();
+
+  // The first word of a command line (at most kWordMax characters) and its
+  // argument (at most kArgumentMax characters, from the first non-blank after
+  // the word; the rest of a longer word begins it).
+  static void ParseVerb(const std::string& line, std::string& word, std::string& argument);
 
  protected:
   void OnSend(int errorCode) override;
@@ -46,18 +108,136 @@ class CMailSession : public CServerSession {
   void QueueReply(std::string reply) override;
 
  private:
-  void ProcessLine(const std::string& line);
-  std::string ParseVerb(const std::string& line) const;
+  struct LocalRecipient {
+    std::string user;  // the stored account name
+    std::string directory;
+  };
+  struct AutoResponder {
+    std::string user;  // the stored account name
+    long accountId = 0;
+    std::string directory;
+  };
+  // A recipient's account as the database knows it.
+  struct Account {
+    long id = 0;
+    std::string user;
+    unsigned char type = AccountUser;
+    long diskLimit = 0;
+    bool storeToDisk = false;
+  };
+
+  // ---- SmtpLineSink ---------------------------------------------------------------
+  bool CollectingData() const override { return state_ == kStateData; }
+  bool Accepting() const override { return !closed_; }
+  void OnCommandLine(const std::string& line) override;
+  void OnDataLine(const std::string& line) override;
+  void OnEndOfData() override;
+  void OnOverflow(bool inData) override;
+  void OnDiscardedLine() override;
+
+  // ---- connection (MailSession.cpp) ----------------------------------------------
+  void ExamineConnection();
+  void LookUpCallerName();
+  void FindReceivingDomain();
   void EndSession();  // KillConnWnd, then PostQuitMessage(0)
+  // Sends `text` followed by CR LF, whole (for replies carrying database or peer text).
+  void SendLine(std::string text);
+  void ReplyDatabaseError(const CDBException& e);
+  // The session's own connection for its lookups, opened at first use (so
+  // sessions never wait for each other on one connection). Throws CDBException.
+  CDatabase& SessionDatabase();
+
+  // ---- envelope (SmtpEnvelopeCommands.cpp) ---------------------------------------
+  void Greet(const char* emptyArgumentReply);
+  void StartTransaction();
+  // The argument's address after "<keyword>:"; nothing after the reply was sent.
+  std::optional<std::string> PathArgument(const char* keyword, const char* usage, const char* emptyReply);
+  bool IsSenderBlocked(long domainId, const std::string& sender);
+  bool WithinDiskLimit(const std::string& user, const std::string& directory, long limit) const;
+  // The value a recipient's domain is matched with: the address of its first mail host.
+  std::string MatchValue(const std::string& fullAddress, const std::string& domain) const;
+  void AcceptLocalRecipient(CDatabase& db, const Account& account, const std::string& directory);
+  void AddLocal(const std::string& user, const std::string& directory);
+  void AddForwardTargets(CDatabase& db, long accountId);
+  void NotImplementedAfterHelo();
+  void FreeRecipientLists();
+
+  // ---- DATA (SmtpDataCommand.cpp) ------------------------------------------------
+  void WriteDataLine(const std::string& line);
+  bool FlushSpool();
+  void CloseSpool();
+  void DeleteSpool();
+  void EndOfMessage();
+  bool CreateSpool();
+  std::string ReceivedLine(const std::string& forWhom) const;
+  std::string ReceivingAddressNumber() const;
+
+  // ---- local delivery (SmtpLocalDelivery.cpp) ------------------------------------
+  static LockWait MailboxLockWait();
+  // nullptr when every recipient got the message, else the reply for the failure.
+  const char* DeliverLocal();
+
+  // ---- forwards and auto-replies (SmtpForwarding.cpp) ----------------------------
+  // Where a forward copy or an automatic reply goes.
+  struct Target {
+    bool local = false;   // the domain is served at the receiving address
+    bool exists = false;  // ... and has the account
+    LocalRecipient mailbox;
+  };
+  void ForwardAll();
+  void ForwardMessage(const std::string& address);
+  void AutoReplyAll();
+  void SendAutoReply(const AutoResponder& responder);
+  Target FindTarget(const std::string& domain, const std::string& user);
+  // The lines of the received message for a forward copy: its trace and header
+  // lines without "From ???@???" and "To:" lines, "To: <address>", the body.
+  bool ForwardBody(const std::string& address, std::vector<std::string>& lines) const;
+  // Queues a composed message; false after the error event.
+  bool QueueComposed(const std::vector<std::string>& head, const std::vector<std::string>& body);
+
+  // ---- events (SmtpEvents.cpp) ---------------------------------------------------
+  void LogEvent(const char* action, const std::string& info = {});
+  void LogError(const std::string& info);
 
   CMainFrame& frame_;
   SmtpSwitches switches_;
   int state_ = kStateConnected;
+
   std::deque<std::string> replies_;
   std::size_t headSent_ = 0;  // bytes of the first reply already sent
-  std::string line_;
-  bool lineOverflow_ = false;
+
+  std::unique_ptr<CDatabase> database_;
+  SmtpLineAssembler assembler_;
+  std::string word_;
+  std::string argument_;
+
+  bool firstSend_ = true;
+  bool banned_ = false;
+  bool silentReset_ = false;
   bool closed_ = false;
+
+  std::string callerIp_;
+  std::string callerDomain_;
+  std::string heloText_;
+  std::string localHost_;
+  std::string sender_;
+  std::string receivingAddress_;
+  std::string receivingDomainName_;
+  std::string receivingDir_;
+  long receivingDomainId_ = 0;
+
+  std::string spoolPath_;
+  FileHandle spool_;            // open while DATA lines are written
+  std::string spoolPending_;    // DATA lines not yet written to the spool
+  bool spoolOpenAtFirstLine_ = true;
+  bool spoolWriteFailed_ = false;
+  bool spoolHasRecipientLine_ = false;  // the spool has line 3 (some local or remote recipient)
+
+  std::vector<LocalRecipient> local_;
+  std::vector<std::string> remote_;
+  std::vector<std::string> forwards_;
+  std::vector<AutoResponder> autoResponders_;
+  int accepted_ = 0;  // recipients answered with 250 since the last reset
 };
 
 }  // namespace ostrane

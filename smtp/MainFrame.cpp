@@ -6,6 +6,7 @@
 #include "records/OsAdminProps.h"
 #include "records/OsMailProps.h"
 #include "serverhost/ServerVersion.h"
+#include "serverhost/TraceLog.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -76,13 +77,14 @@ bool CMainFrame::LoadAdminSettings() {
 bool CMainFrame::LoadSystemSettings() {
   try {
     auto db = Database().Lock();
-    OsMailProps system(db.get(), {"NameServer"});
+    OsMailProps system(db.get(), {"Host", "NameServer"});
     system.Open();
     if (system.IsEOF()) {
       ShowMessage("System properties not properly set! Please set them in the Vyn admin tool.");
       return false;
     }
     nameServer_ = system.m_NameServer;
+    mailHost_ = system.m_Host;
   } catch (const CDBException& e) {
     ShowMessage(e.m_strError);
     return false;
@@ -101,18 +103,32 @@ void CMainFrame::ShowDatabaseError(const std::string& text) const {
 void CMainFrame::OnTimer(unsigned timerId) {
   if (timerId == TIMER_RETRY_QUEUE) {
     KillTimer(TIMER_RETRY_QUEUE);
-    RetryDelayedQueue();
+    if (outgoing_) outgoing_->DeliverOutgoingDelay();
     SetTimer(TIMER_RETRY_QUEUE, std::chrono::minutes(checkQue_));
     return;
   }
   CServerFrame::OnTimer(timerId);
 }
 
-void CMainFrame::OnSweep() { DeliverFreshQueue(); }
+void CMainFrame::OnSweep() {
+  if (outgoing_) outgoing_->DeliverOutgoing();
+}
 
-// The outgoing queue is not built yet: nothing to rebuild, deliver or retry.
-void CMainFrame::RebuildQueues() {}
-void CMainFrame::DeliverFreshQueue() {}
-void CMainFrame::RetryDelayedQueue() {}
+void CMainFrame::AppendFresh(std::uint32_t number) {
+  // Sessions exist only once the listener runs, which is after the queue was made.
+  if (outgoing_) outgoing_->AppendFresh(number);
+}
+
+void CMainFrame::RebuildQueues() {
+  RelaySettings settings;
+  settings.queueDir = queueDir_;
+  settings.retryMinutes = checkQue_;
+  settings.nameServer = nameServer_;
+  settings.mailHost = mailHost_;
+  settings.debug = DebugMode();
+  settings.frameLog = [](const std::string& text) { WriteFrameLog("%s", text.c_str()); };
+  outgoing_ = std::make_unique<COutgoingQueue>(std::move(settings), *EventLoop::Current());
+  outgoing_->RebuildQueues();
+}
 
 }  // namespace ostrane

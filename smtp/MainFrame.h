@@ -6,8 +6,12 @@
 // which also hands fresh queue files to delivery, and the delayed-queue retry).
 
 #include "serverhost/ServerFrame.h"
+#include "smtp/EventLogWriter.h"
 #include "smtp/MailBox.h"
+#include "smtp/relay/OutgoingQueue.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ostrane {
@@ -32,6 +36,15 @@ class CMainFrame : public CServerFrame {
   // Minutes between runs of the delayed queue; never less than 1.
   long RetryMinutes() const { return checkQue_; }
 
+  // ---- callable from any thread -----------------------------------------------------
+  // Adds a new queue file to the fresh queue (session threads, after queueing a
+  // message); the next sweep hands it to delivery.
+  void AppendFresh(std::uint32_t number);
+  // The outgoing queue; null until the start-up checks have passed.
+  COutgoingQueue* Outgoing() { return outgoing_.get(); }
+  // The writer of the server's event rows.
+  EventLogWriter& EventLog() { return eventLog_; }
+
  protected:
   void OnCreate() override;
   CSessionListener& Listener() override { return mailBox_; }
@@ -45,17 +58,18 @@ class CMainFrame : public CServerFrame {
   bool LoadSystemSettings();
   void ShowDatabaseError(const std::string& text) const;
 
-  // The outgoing queue (rebuilt from the queue directory at start, fresh files
-  // delivered at each sweep, delayed ones retried on their timer).
+  // The outgoing queue: rebuilt from the queue directory at start, fresh files
+  // delivered at each sweep, delayed ones retried on their timer.
   void RebuildQueues();
-  void DeliverFreshQueue();
-  void RetryDelayedQueue();
 
+  EventLogWriter eventLog_;
   CMailBox mailBox_;
+  std::unique_ptr<COutgoingQueue> outgoing_;
   std::string queueDir_;
   long checkQue_ = 1;
   std::string version_;
   std::string nameServer_;
+  std::string mailHost_;
 };
 
 }  // namespace ostrane

@@ -88,8 +88,8 @@ TEST_F(CorvaneTest, ListensOnThePortOfTheSmtpRowAndGreets) {
   ASSERT_TRUE(client.Connected());
   EXPECT_THAT(Banner(client),
               MatchesRegex("220 [^ ]+ \\(Corvane Version 1\\.0\\.0\\.0, [A-Z][a-z][a-z], [0-9][0-9] [A-Z][a-z][a-z] "
-                           "[0-9]{4} [0-9:]{8} [-+][0-9]{4}\\) ESMTP Mail Server Ready\\.\r\n"));
-  ASSERT_TRUE(client.Send("HELO client.test\r\n"));
+                           "[0-9]{4} [0-9:]{8} [-+][0-9]{4} [A-Z?][SD]T\\) ESMTP Mail Server Ready\\.\r\n"));
+  ASSERT_TRUE(client.Send("VRFY client\r\n"));
   EXPECT_EQ(client.ReadLine(), "502 Command not implimented\r\n");
   ASSERT_TRUE(client.Send("Quit\r\n"));
   EXPECT_EQ(client.ReadLine(), "221 Closing connection. Goodbye.\r\n");

@@ -1,0 +1,156 @@
+// DATA, the spool file and the end of a message.
+//
+// The spool is the message in queue-file form (QueueFile.h): MAIL writes its
+// lines 1 and 2, DATA its lines 3 to 5, and every received line follows. At the
+// final "." the message is queued for its remote recipients first (the queue
+// file is not announced yet), then appended to the local mailboxes; only when
+// both worked is the queue file handed to delivery and the message accepted.
+
+#include "smtp/MailSession.h"
+
+#include "serverhost/TraceLog.h"
+#include "smtp/MainFrame.h"
+#include "smtp/queue/QueueFile.h"
+#include "smtp/queue/QueueFileWriter.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ostrane {
+namespace {
+
+// Message lines gather in memory up to this many bytes before they are written.
+constexpr std::size_t kSpoolWriteChunk = 64 * 1024;
+
+constexpr char kLocalError[] = "451 Requested action aborted: local error in processing.\r\n";
+
+int OpenForAppend(const std::string& path, bool create) {
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+}
+
+}  // namespace
+
+std::string CMailSession::ReceivingAddressNumber() const {
+  return std::to_string(static_cast<std::uint32_t>(inet_addr(receivingAddress_.c_str())));
+}
+
+std::string CMailSession::ReceivedLine(const std::string& forWhom) const {
+  return "Received: from " + heloText_ + "by " + localHost_ + "(Corvane " + frame_.Version() +
+         ") with ESMTP id 0 for " + forWhom + "; " + FormatDate();
+}
+
+// Lines 1 and 2: the receiving address and the sender.
+bool CMailSession::CreateSpool() {
+  CloseSpool();
+  FileHandle file(::open(spoolPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!file) return false;
+  std::string head = ReceivingAddressNumber() + "\r\n" + (sender_.empty() ? "<>" : sender_) + "\r\n";
+  return WriteAll(file.Get(), head.data(), head.size());
+}
+
+void CMailSession::CmdData() {
+  if (state_ < kStateRecipients || accepted_ == 0) {
+    SendReply("503 Bad Sequence of Commands.\r\n");
+    return;
+  }
+  CloseSpool();
+  FileHandle file(OpenForAppend(spoolPath_, false));
+  std::string head;
+  if (!remote_.empty()) {
+    for (const std::string& address : remote_) head += (head.empty() ? "" : ",") + address;
+    head += "\r\n";
+  } else if (!local_.empty()) {
+    head += "LocalUser\r\n";
+  }
+  spoolHasRecipientLine_ = !head.empty();
+  head += "From ???@??? " + FormatDate() + "\r\n";
+  head += ReceivedLine(sender_) + "\r\n";
+  if (!file || !WriteAll(file.Get(), head.data(), head.size())) {
+    SendReply("500 Unknown error while creating message buffer.\r\n");
+    if (switches_.logErrors) LogError("Unknown error while creating message buffer.");
+    return;
+  }
+  SendReply("354 Enter mail, end with \".\" on a line by itself.\r\n");
+  state_ = kStateData;
+  spoolOpenAtFirstLine_ = true;
+  spoolWriteFailed_ = false;
+}
+
+void CMailSession::WriteDataLine(const std::string& line) {
+  if (spoolOpenAtFirstLine_) {
+    spool_.Reset(OpenForAppend(spoolPath_, true));
+    if (!spool_) {
+      if (switches_.logErrors) LogError("Couldn't open users mailbox to write data.");
+      spoolWriteFailed_ = true;  // the message fails at its end
+      return;
+    }
+    spoolOpenAtFirstLine_ = false;
+  }
+  spoolPending_ += line;
+  if (spoolPending_.size() >= kSpoolWriteChunk) FlushSpool();
+}
+
+bool CMailSession::FlushSpool() {
+  if (spoolPending_.empty()) return !spoolWriteFailed_;
+  if (!spool_ || !WriteAll(spool_.Get(), spoolPending_.data(), spoolPending_.size())) spoolWriteFailed_ = true;
+  spoolPending_.clear();
+  return !spoolWriteFailed_;
+}
+
+void CMailSession::CloseSpool() {
+  spoolPending_.clear();
+  spool_.Reset();
+}
+
+void CMailSession::DeleteSpool() {
+  if (!spoolPath_.empty()) ::unlink(spoolPath_.c_str());
+}
+
+void CMailSession::EndOfMessage() {
+  bool written = FlushSpool();
+  CloseSpool();
+  auto finish = [this](const char* reply) {
+    SendReply("%s", reply);
+    state_ = kStateMessageDone;
+    DeleteSpool();
+    silentReset_ = true;
+    CmdRset();
+  };
+  if (!written) {
+    finish(kLocalError);
+    return;
+  }
+
+  std::optional<std::uint32_t> queued;
+  if (!remote_.empty()) {
+    QueueNumberResult result = QueueSpoolFile(frame_.QueueDirectory(), spoolPath_);
+    if (!result.status.ok()) {
+      WriteSessionLog("Could not queue the message for its remote recipients\n");
+      finish(kLocalError);
+      return;
+    }
+    queued = result.number;
+  }
+  if (!local_.empty()) {
+    if (const char* failure = DeliverLocal()) {
+      // Nobody was told of the queue file yet: the whole message is refused.
+      if (queued) ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), *queued, QueueFileKind::kFresh).c_str());
+      finish(failure);
+      return;
+    }
+  }
+  if (queued) frame_.AppendFresh(*queued);
+  if (!forwards_.empty()) ForwardAll();
+  if (!autoResponders_.empty()) AutoReplyAll();
+
+  SendReply("250 Message Accepted for Delivery.\r\n");
+  state_ = kStateMessageDone;
+  if (switches_.logDataTransfer) LogEvent(event_action::kData);
+  DeleteSpool();
+  silentReset_ = true;
+  CmdRset();
+}
+
+}  // namespace ostrane

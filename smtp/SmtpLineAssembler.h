@@ -1,0 +1,70 @@
+#pragma once
+
+// Turns the bytes of an SMTP connection into lines.
+//
+// A line ends at CR; LF and NUL bytes are not part of any line. Outside DATA a
+// line is handed on as soon as its CR arrives. While the session collects DATA
+// the assembler also keeps track of the raw bytes around each line, because only
+// the exact sequence CR LF "." CR LF ends a message: a line framed otherwise (a
+// bare CR or a bare LF before or after it, or a NUL or LF inside it) that begins
+// with "." is handed on with one more "." in front, as it would have been sent
+// on the wire. No data line is therefore ever a lone ".", and no second message
+// can be smuggled into one DATA. To see whether LF follows the CR of a data
+// line, the line is held until the next byte arrives.
+//
+// A line longer than kLineMax characters sets the overflow: its further bytes are
+// dropped, and the sink hears of it once at the line's end outside DATA, or at
+// the "." that ends the message in DATA (lines in between are only counted).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ostrane {
+
+class SmtpLineSink {
+ public:
+  virtual ~SmtpLineSink() = default;
+  // True while the session collects the lines of a message.
+  virtual bool CollectingData() const = 0;
+  // False once the session ended: the rest of the bytes are dropped.
+  virtual bool Accepting() const = 0;
+  // A command line, without its line end.
+  virtual void OnCommandLine(const std::string& line) = 0;
+  // A message line in its stored form, ending in CR LF.
+  virtual void OnDataLine(const std::string& line) = 0;
+  // The line that ends the message.
+  virtual void OnEndOfData() = 0;
+  // An over-long line ended: outside DATA at its own end, in DATA at the end of the message.
+  virtual void OnOverflow(bool inData) = 0;
+  // A line dropped while an over-long message is being discarded.
+  virtual void OnDiscardedLine() = 0;
+};
+
+class SmtpLineAssembler {
+ public:
+  static constexpr std::size_t kLineMax = 4095;
+
+  // Hands every line completed by `bytes` to `sink`.
+  void Feed(std::string_view bytes, SmtpLineSink& sink);
+  bool Overflow() const { return overflow_; }
+
+ private:
+  void TakeByte(char c, SmtpLineSink& sink);
+  void EndLine(SmtpLineSink& sink);
+  void FinishDataLine(bool endedByCrLf, SmtpLineSink& sink);
+  void StartLine(bool afterCrLf);
+
+  std::string text_;
+  bool overflow_ = false;
+  // The current line began right after CR LF (or at the start of the connection).
+  bool cleanStart_ = true;
+  // An LF or NUL byte was dropped inside the current line.
+  bool strayBytes_ = false;
+  // The byte before was the CR that ended a line: an LF now completes a CR LF.
+  bool afterCr_ = false;
+  // A data line waits for the byte after its CR.
+  bool dataLinePending_ = false;
+};
+
+}  // namespace ostrane

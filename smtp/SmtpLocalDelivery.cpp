@@ -1,0 +1,39 @@
+// Local delivery: the spool file from its fourth line on is appended to the
+// mailbox of every local recipient (the store locks the mailbox, appends text
+// and index record safely and flushes both before it returns).
+
+#include "smtp/MailSession.h"
+
+#include "serverhost/TraceLog.h"
+#include "smtp/store/MailboxAppend.h"
+
+#include <chrono>
+
+namespace ostrane {
+// A mailbox held by another writer or a POP3 rewrite is waited for up to 50 s.
+// Appends hold the lock only for a few milliseconds, so the tries stay close
+// together instead of backing off to long pauses.
+LockWait CMailSession::MailboxLockWait() {
+  return LockWait{std::chrono::seconds(50), std::chrono::milliseconds(2), {}};
+}
+
+const char* CMailSession::DeliverLocal() {
+  for (const LocalRecipient& recipient : local_) {
+    auto mailbox = MailboxFile::For(recipient.directory, recipient.user);
+    AppendResult result;
+    if (mailbox) {
+      result = AppendMessage(*mailbox, MessageSource::FileFromLine(spoolPath_, 4), MailboxLockWait());
+    } else {
+      result.status = StoreStatus::Fail(StoreError::kInvalidName);
+    }
+    if (result.status.ok()) continue;
+    WriteSessionLog("Could not open users box for final delivery (%s)\n", StoreErrorName(result.status.error));
+    if (result.status.error == StoreError::kTooLarge) {
+      return "552 Requested mail action aborted; exceeded storage allocation\r\n";
+    }
+    return "500 Error on Delivery.\r\n";
+  }
+  return nullptr;
+}
+
+}  // namespace ostrane

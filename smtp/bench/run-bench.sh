@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# SMTP throughput: N messages of 4 KiB over 1, 8 and 32 parallel sessions
+# (or the session counts given after N) into local mailboxes, event rows on.
+#   smtp/bench/run-bench.sh [build-dir] [N] [sessions...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$here/build}"
+shift || true
+cmake --build "$build" --target smtp_bench >/dev/null
+exec "$here/testing/netns-run.sh" "$build/tests/smtp_bench" "$@"
