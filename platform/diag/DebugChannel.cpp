@@ -107,7 +107,7 @@ std::optional<SharedBuffer> SharedBuffer::OpenForWriting(const std::string& name
   if (::fstat(fd.Get(), &st) != 0 || st.st_size < static_cast<off_t>(kBufferSize)) return std::nullopt;
   void* data = ::mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
   if (data == MAP_FAILED) return std::nullopt;
-  return SharedBuffer(static_cast<unsigned char*>(data));
+  return SharedBuffer(static_cast<unsigned char*>(data), std::move(fd));
 }
 
 std::optional<SharedBuffer> SharedBuffer::Create(const std::string& name) {
@@ -123,10 +123,11 @@ std::optional<SharedBuffer> SharedBuffer::Create(const std::string& name) {
     ::shm_unlink(name.c_str());
     return std::nullopt;
   }
-  return SharedBuffer(static_cast<unsigned char*>(data));
+  return SharedBuffer(static_cast<unsigned char*>(data), std::move(fd));
 }
 
-SharedBuffer::SharedBuffer(SharedBuffer&& other) noexcept : data_(other.data_) {
+SharedBuffer::SharedBuffer(SharedBuffer&& other) noexcept
+    : data_(other.data_), fd_(std::move(other.fd_)) {
   other.data_ = nullptr;
 }
 
@@ -161,6 +162,8 @@ pid_t SharedBuffer::HolderPid() const {
 
 void SharedBuffer::ClearHolder() { std::memset(data_, 0, kPidSize); }
 
+bool SharedBuffer::Unlinked() const { return FileUnlinked(fd_.Get()); }
+
 void UnlinkObjects(const Names& names) {
   ::shm_unlink(names.buffer.c_str());
   ::sem_unlink(names.bufferReady.c_str());
@@ -173,14 +176,23 @@ UniqueFd OpenLockFile(const std::filesystem::path& path) {
   return fd;
 }
 
-bool CapturerPresent(const Names& names) {
-  UniqueFd fd(::open(names.ownerLock.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
+UniqueFd OpenOwnerLockForProbe(const Names& names) {
+  UniqueFd fd = OpenLockFile(names.ownerLock);
+  if (!fd) fd = UniqueFd(::open(names.ownerLock.c_str(), O_RDONLY | O_CLOEXEC));   // another user's file
+  return fd;
+}
+
+bool CapturerPresent(int ownerLockFd) {
   struct flock probe {};
   probe.l_type = F_RDLCK;
   probe.l_whence = SEEK_SET;
-  if (::fcntl(fd.Get(), F_OFD_GETLK, &probe) != 0) return false;
+  if (::fcntl(ownerLockFd, F_OFD_GETLK, &probe) != 0) return false;
   return probe.l_type != F_UNLCK;
+}
+
+bool FileUnlinked(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) != 0 || st.st_nlink == 0;
 }
 
 UniqueFd TryTakeOwnerLock(const Names& names) {

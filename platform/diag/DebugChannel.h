@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/diag/UniqueFd.h"
 
@@ -53,7 +54,8 @@ class NamedSemaphore {
   sem_t* sem_;
 };
 
-// The mapped 4096-byte buffer.
+// The mapped 4096-byte buffer. Its descriptor stays open so that a writer
+// keeping the mapping can tell when the capturer has removed the object.
 class SharedBuffer {
  public:
   static std::optional<SharedBuffer> OpenForWriting(const std::string& name);
@@ -73,10 +75,14 @@ class SharedBuffer {
   // capturer clears it once it has taken the line.
   pid_t HolderPid() const;
   void ClearHolder();
+  // True once the object has been unlinked (a capturer stopped or a new one
+  // made its own objects): the mapping no longer reaches any capturer.
+  bool Unlinked() const;
 
  private:
-  explicit SharedBuffer(unsigned char* data) : data_(data) {}
+  SharedBuffer(unsigned char* data, UniqueFd fd) : data_(data), fd_(std::move(fd)) {}
   unsigned char* data_;
+  UniqueFd fd_;
 };
 
 // Removes the named objects (stale ones left by a capturer that died).
@@ -85,9 +91,19 @@ void UnlinkObjects(const Names& names);
 // Opens (creating with a mode every user can use) a lock file.
 UniqueFd OpenLockFile(const std::filesystem::path& path);
 
-// True while some capturer holds the owner lock. Probing takes no lock, so it
-// never makes a starting capturer think the channel is owned.
-bool CapturerPresent(const Names& names);
+// Opens the owner lock file for probing, creating it when missing so that the
+// descriptor can be kept and probed until a capturer comes; an invalid fd when
+// the file can be neither opened nor created.
+UniqueFd OpenOwnerLockForProbe(const Names& names);
+
+// True while some capturer holds the owner lock on the file open as
+// `ownerLockFd`. Probing takes no lock, so it never makes a starting capturer
+// think the channel is owned.
+bool CapturerPresent(int ownerLockFd);
+
+// True when the file open as `fd` no longer has a name (it was removed or
+// replaced), or cannot be examined.
+bool FileUnlinked(int fd);
 
 // Takes the owner lock (an open-file-description lock, released by the kernel
 // when its holder dies); an invalid fd when another capturer holds it.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/diag/DebugOutput.h"
 #include "platform/base/Paths.h"
 #include "platform/diag/DebugChannel.h"
+#include "platform/diag/DebugWriter.h"
 #include "platform/diag/tests/ChildProcess.h"
 #include "platform/diag/tests/DiagTestSupport.h"
 #include "testing/TestEnvironment.h"
@@ -50,6 +53,21 @@ TEST_F(DebugOutputRealTimeTest, WriterKilledWhileHoldingTheBufferDoesNotStallThe
   auto got = lines.WaitFor(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].text, "after the dead writer");
+}
+
+// Real time: a replaced owner lock file is looked for only now and then.
+TEST_F(DebugOutputRealTimeTest, WriterFindsTheCapturerOfARunDirectoryMadeAfresh) {
+  OutputDebugString("before");   // the writer now holds the old lock file open
+  std::filesystem::remove_all(RunDir());
+  std::filesystem::create_directories(RunDir());
+  LineCollector lines;
+  DebugCapture capture;
+  ASSERT_TRUE(capture.Start(lines.Sink()));
+  std::this_thread::sleep_for(DebugWriter::kReplacedLockCheck + 20ms);
+  OutputDebugString("after");
+  auto got = lines.WaitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "after");
 }
 
 }  // namespace

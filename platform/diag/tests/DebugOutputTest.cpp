@@ -93,6 +93,47 @@ TEST_F(DebugOutputTest, CapturerKilledWithSigkillDoesNotBlockTheNext) {
   EXPECT_EQ(got[0].pid, writer.Pid());
 }
 
+// A writer keeps what it found about the channel from one line to the next; a
+// long-running one must still reach a capturer that comes, or replaces another,
+// while it runs.
+TEST_F(DebugOutputTest, LongRunningWriterReachesACapturerStartedAfterItsFirstLines) {
+  ChildProcess writer(Helper(), {"write-every", "5", "tick"});
+  ASSERT_EQ(writer.ReadLine(), "wrote");   // while no capturer ran
+
+  LineCollector lines;
+  DebugCapture capture;
+  ASSERT_TRUE(capture.Start(lines.Sink()));
+  auto got = lines.WaitFor(2);
+  ASSERT_GE(got.size(), 2u);
+  for (const auto& line : got) {
+    EXPECT_EQ(line.pid, writer.Pid());
+    EXPECT_EQ(line.text.rfind("tick ", 0), 0u) << line.text;
+  }
+}
+
+TEST_F(DebugOutputTest, LongRunningWriterReachesTheCapturerReplacingAKilledOne) {
+  ChildProcess writer(Helper(), {"write-every", "5", "tick"});
+  const std::string fromWriter = std::to_string(writer.Pid()) + " tick ";
+  {
+    ChildProcess killed(Helper(), {"capture"});
+    ASSERT_EQ(killed.ReadLine(), "started");
+    auto line = killed.ReadLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->rfind(fromWriter, 0), 0u) << *line;
+    // The writer sleeps through the change of capturer, so its next line finds
+    // the channel owned again, by a capturer with objects of its own.
+    writer.Stop();
+    killed.Signal(SIGKILL);
+    killed.Wait();
+  }
+  ChildProcess next(Helper(), {"capture"});
+  ASSERT_EQ(next.ReadLine(), "started");
+  writer.Signal(SIGCONT);
+  auto line = next.ReadLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->rfind(fromWriter, 0), 0u) << *line;
+}
+
 TEST_F(DebugOutputTest, WriterWithoutCapturerReturnsAtOnce) {
   auto elapsed = TimeOf([] {
     for (int i = 0; i < 100; ++i) OutputDebugString("dropped");

@@ -1,5 +1,7 @@
 // A second process for the diagnostics tests:
 //   diag_helper write <text>...          one debug line per argument
+//   diag_helper write-every <ms> <text>  "<text> <n>" every <ms> until killed, printing
+//                                         "wrote" once the first line is written
 //   diag_helper capture                   captures, printing "started" or "refused",
 //                                         then "<pid> <text>" per line, until killed
 //   diag_helper take-buffer               takes the channel's buffer and dies without
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/base/Paths.h"
 #include "platform/diag/DebugChannel.h"
@@ -33,6 +36,17 @@ int Capture() {
   for (;;) ::pause();
 }
 
+int WriteEvery(std::chrono::milliseconds interval, const std::string& text) {
+  for (long n = 0;; ++n) {
+    ostrane::OutputDebugString(text + " " + std::to_string(n));
+    if (n == 0) {
+      std::printf("wrote\n");
+      std::fflush(stdout);
+    }
+    std::this_thread::sleep_for(interval);
+  }
+}
+
 int TakeBuffer() {
   auto names = ostrane::debug_channel::NamesFor(ostrane::RunDir());
   auto bufferReady = ostrane::debug_channel::NamedSemaphore::Open(names.bufferReady);
@@ -50,6 +64,9 @@ int main(int argc, char** argv) {
   if (mode == "write") {
     for (int i = 2; i < argc; ++i) ostrane::OutputDebugString(argv[i]);
     return 0;
+  }
+  if (mode == "write-every" && argc == 4) {
+    return WriteEvery(std::chrono::milliseconds(std::strtoul(argv[2], nullptr, 10)), argv[3]);
   }
   if (mode == "capture") return Capture();
   if (mode == "take-buffer") return TakeBuffer();
