@@ -1,7 +1,6 @@
 #include "smtp/MailSession.h"
 
 #include "platform/loop/Clock.h"
-#include "platform/loop/EventLoop.h"
 #include "platform/loop/UiThread.h"
 #include "records/DBException.h"
 #include "records/Database.h"
@@ -69,10 +68,10 @@ int LookupErrorNumber(int gaiError) {
 }  // namespace
 
 CMailSession::CMailSession(CSessionThread& thread, CMainFrame& frame, const SmtpSwitches& switches)
-    : CServerSession(thread), frame_(frame), switches_(switches), localHost_(LocalHostName()) {
+    : CServerSession(thread), frame_(frame), switches_(switches), end_(frame), localHost_(LocalHostName()) {
   // Queued, not sent: it goes out at the first FD_WRITE notification.
-  replies_.push_back("220 " + localHost_ + " (Corvane Version " + frame_.Version() + ", " + FormatDate() +
-                     ") ESMTP Mail Server Ready.\r\n");
+  output_.Push("220 " + localHost_ + " (Corvane Version " + frame_.Version() + ", " + FormatDate() +
+               ") ESMTP Mail Server Ready.\r\n");
   WriteSessionLog("Thread Starting Up\n");
 }
 
@@ -119,7 +118,7 @@ void CMailSession::ExamineConnection() {
   }
   if (banned) {
     if (switches_.logConnect) LogEvent(event_action::kBanned);
-    replies_.front() = "554 Sorry, your IP is BANNED from this server.\r\n";
+    output_.ReplaceHead("554 Sorry, your IP is BANNED from this server.\r\n");
     banned_ = true;
   } else if (switches_.logConnect) {
     LogEvent(event_action::kConnect);
@@ -193,10 +192,10 @@ bool CMailSession::CheckBanRules(long domainId, const std::string& callerIp) {
 // ---- replies ------------------------------------------------------------------------
 
 void CMailSession::QueueReply(std::string reply) {
-  if (closed_) return;
+  if (end_.Finished()) return;
   WriteSessionLog("[Server]%s\n", reply.c_str());
-  bool wasEmpty = replies_.empty();
-  replies_.push_back(std::move(reply));
+  bool wasEmpty = output_.Empty();
+  output_.Push(std::move(reply));
   if (wasEmpty) OnSend(0);
 }
 
@@ -223,45 +222,44 @@ void CMailSession::ReplyDatabaseError(const CDBException& e) {
 }
 
 void CMailSession::OnSend(int /*errorCode*/) {
-  if (closed_) return;
+  if (end_.Finished()) return;
   if (firstSend_) ExamineConnection();
-  while (!replies_.empty()) {
-    const std::string& head = replies_.front();
-    int sent = Send(head.data() + headSent_, static_cast<int>(head.size() - headSent_));
-    if (sent == SOCKET_ERROR) {
-      // A full socket buffer is no error: the rest goes at the next FD_WRITE.
-      if (GetLastError() != WSAEWOULDBLOCK) EndSession();
+  switch (output_.SendTo(*this)) {
+    case ReplyQueue::SendResult::kBlocked:
+      return;  // a full socket buffer is no error: the rest goes at the next FD_WRITE
+    case ReplyQueue::SendResult::kFailed:
+      KillConnWnd();
       return;
-    }
-    headSent_ += static_cast<std::size_t>(sent);
-    if (headSent_ < head.size()) return;
-    replies_.pop_front();
-    headSent_ = 0;
+    case ReplyQueue::SendResult::kDrained:
+      break;
   }
   // A banned caller hears only the refusal.
-  if (banned_) EndSession();
+  if (banned_) KillConnWnd();
 }
 
 // ---- received bytes and lines -------------------------------------------------------
 
 void CMailSession::OnReceive(int /*errorCode*/) {
-  if (closed_) return;
-  char buffer[4096];
-  int received = Receive(buffer, sizeof buffer);
-  if (received == SOCKET_ERROR) {
-    if (GetLastError() != WSAEWOULDBLOCK) EndSession();
-    return;
+  if (end_.Finished()) return;
+  switch (input_.ReceiveFrom(*this, kReceiveBufferSize)) {
+    case LineReader::ReceiveResult::kFailed:
+      KillConnWnd();
+      return;
+    case LineReader::ReceiveResult::kWouldBlock:
+      return;
+    case LineReader::ReceiveResult::kReceived:
+    case LineReader::ReceiveResult::kPeerClosed:
+      break;
   }
-  // Bytes after a line that reset the session stay in the assembler: pipelined
-  // commands are handled in order, none is lost.
-  assembler_.Feed(std::string_view(buffer, static_cast<std::size_t>(received)), *this);
+  // Pipelined commands are handled in order, none is lost.
+  assembler_.Drain(input_, *this);
 }
 
 void CMailSession::OnCommandLine(const std::string& line) {
   if (banned_) {
     if (switches_.logConnect) LogEvent(event_action::kBanned);
     SendReply("421 Sorry, your IP is BANNED from this server.\r\n");
-    EndSession();
+    KillConnWnd();
     return;
   }
   if (line.empty()) return;
@@ -272,7 +270,11 @@ void CMailSession::OnCommandLine(const std::string& line) {
     SendReply("500 Syntax Error, command unrecognized\r\n");
     return;
   }
+  // A command may end the session (its reply could not be sent) while it holds
+  // the database, which the main window may be waiting for at shutdown.
+  end_.HoldNotice();
   (this->*command->handler)();
+  end_.ReleaseNotice();
 }
 
 void CMailSession::OnDataLine(const std::string& line) {
@@ -282,7 +284,9 @@ void CMailSession::OnDataLine(const std::string& line) {
 
 void CMailSession::OnEndOfData() {
   Thread().TouchActivity();
+  end_.HoldNotice();  // delivery uses the database, as commands do
   EndOfMessage();
+  end_.ReleaseNotice();
 }
 
 void CMailSession::OnDiscardedLine() { Thread().TouchActivity(); }
@@ -320,22 +324,14 @@ void CMailSession::ParseVerb(const std::string& line, std::string& word, std::st
 
 void CMailSession::OnClose(int /*errorCode*/) {
   WriteSessionLog("Thread shutting down in OnClose\n");
-  EndSession();
-}
-
-void CMailSession::EndSession() {
-  if (closed_) return;
   KillConnWnd();
-  PostQuitMessage(0);
 }
 
 void CMailSession::KillConnWnd() {
+  if (end_.Finished()) return;
   WriteSessionLog("Entered KillConnWnd\n");
-  closed_ = true;
-  Close();
   CloseSpool();
-  frame_.NotifyClientRemoved(CurrentThreadHandle());
-  frame_.ThreadDone(CurrentThreadId());
+  end_.Finish(*this);
 }
 
 }  // namespace ostrane

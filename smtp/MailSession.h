@@ -5,18 +5,22 @@
 // The greeting is queued at construction and goes out at the first FD_WRITE,
 // when the connection is also examined: the caller's address and name, the
 // receiving domain (the [Domain] row of the address the caller reached) and
-// the ban rules of that domain. Received bytes become lines (SmtpLineAssembler);
-// command lines are dispatched through the command table to the Cmd handlers,
-// message lines go to the spool file, and the end of a message delivers it to
-// local mailboxes, the outgoing queue, forward targets and auto-responders.
-// Replies are queued and sent as the socket takes them.
+// the ban rules of that domain. Received bytes are kept in a LineReader and
+// become lines (SmtpLineAssembler); command lines are dispatched through the
+// command table to the Cmd handlers, message lines go to the spool file, and the
+// end of a message delivers it to local mailboxes, the outgoing queue, forward
+// targets and auto-responders. Replies wait in a ReplyQueue and are sent as the
+// socket takes them; SessionEnd closes the connection.
 //
 // The member functions are spread over several files: MailSession.cpp (the
 // connection, replies, lines, dispatch and close path), SmtpEnvelopeCommands.cpp,
 // SmtpHelpCommand.cpp, SmtpDataCommand.cpp, SmtpLocalDelivery.cpp,
 // SmtpForwarding.cpp, SmtpEvents.cpp and SmtpCommandTable.cpp.
 
+#include "serverhost/LineReader.h"
+#include "serverhost/ReplyQueue.h"
 #include "serverhost/ServerSession.h"
+#include "serverhost/SessionEnd.h"
 #include "smtp/SmtpLineAssembler.h"
 #include "smtp/SmtpSwitches.h"
 #include "smtp/store/FileHandle.h"
@@ -24,7 +28,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +59,8 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   static constexpr int kStateData = 4;  // collecting DATA: the longer idle limit applies
   static constexpr int kStateMessageDone = 5;
 
+  // At most this many bytes are read from the socket at a time.
+  static constexpr std::size_t kReceiveBufferSize = 4096;
   static constexpr std::size_t kWordMax = 10;
   static constexpr std::size_t kArgumentMax = 100;
 
@@ -84,8 +89,8 @@ class CMailSession : public CServerSession, private SmtpLineSink {
 
   int State() const override { return state_; }
 
-  // The close path: closes the socket and the spool, tells the console and the
-  // main window. The caller then ends the thread with PostQuitMessage(0).
+  // The close path, done once: closes the spool and the socket, tells the
+  // console and the main window, and ends the session thread.
   void KillConnWnd();
 
   // True when the first rule of `domainId` (in [Sequence] order) whose ranges
@@ -128,7 +133,7 @@ class CMailSession : public CServerSession, private SmtpLineSink {
 
   // ---- SmtpLineSink ---------------------------------------------------------------
   bool CollectingData() const override { return state_ == kStateData; }
-  bool Accepting() const override { return !closed_; }
+  bool Accepting() const override { return !end_.Finished(); }
   void OnCommandLine(const std::string& line) override;
   void OnDataLine(const std::string& line) override;
   void OnEndOfData() override;
@@ -139,7 +144,6 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   void ExamineConnection();
   void LookUpCallerName();
   void FindReceivingDomain();
-  void EndSession();  // KillConnWnd, then PostQuitMessage(0)
   // Sends `text` followed by CR LF, whole (for replies carrying database or peer text).
   void SendLine(std::string text);
   void ReplyDatabaseError(const CDBException& e);
@@ -203,8 +207,10 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   SmtpSwitches switches_;
   int state_ = kStateConnected;
 
-  std::deque<std::string> replies_;
-  std::size_t headSent_ = 0;  // bytes of the first reply already sent
+  ReplyQueue output_;
+  // Received bytes not yet made into lines.
+  LineReader input_{SmtpLineAssembler::kCommandRule};
+  SessionEnd end_;
 
   std::unique_ptr<CDatabase> database_;
   SmtpLineAssembler assembler_;
@@ -214,7 +220,6 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   bool firstSend_ = true;
   bool banned_ = false;
   bool silentReset_ = false;
-  bool closed_ = false;
 
   std::string callerIp_;
   std::string callerDomain_;

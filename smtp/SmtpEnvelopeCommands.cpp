@@ -175,7 +175,7 @@ void CMailSession::CmdRcpt() {
   if (user.empty()) {
     SendReply("501 Syntax error while scanning for recipients email. No relay hosts allowed. Please use RCPT "
               "TO:<user@domain>\r\n");
-    EndSession();
+    KillConnWnd();
     return;
   }
   if (domain.empty()) domain = receivingAddress_;
@@ -342,7 +342,7 @@ void CMailSession::FreeRecipientLists() {
 
 void CMailSession::CmdQuit() {
   SendReply("221 Closing connection. Goodbye.\r\n");
-  EndSession();
+  KillConnWnd();
 }
 
 void CMailSession::CmdNoop() { SendReply("250 OK\r\n"); }

@@ -44,7 +44,9 @@ StoreStatus MailboxLock::Acquire(const MailboxFile& mailbox, Mode mode, const Lo
       std::this_thread::sleep_for(step);
     }
     waited += step;
-    pause *= 2;
+    // Pauses double up to the longest one; past it they stay there (and the
+    // value never grows without bound over a long wait).
+    pause = std::min(pause * 2, std::max(wait.longestPause, std::chrono::milliseconds(1)));
   }
   file_ = std::move(file);
   return StoreStatus::Ok();

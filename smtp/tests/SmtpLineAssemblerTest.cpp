@@ -42,13 +42,19 @@ class RecordingSink : public SmtpLineSink {
   std::vector<std::string> events;
 };
 
+// Received bytes go to the reader as the session's receive does, all at once or one by one.
 std::vector<std::string> Assemble(const std::string& bytes, bool byteByByte = false) {
   RecordingSink sink;
   SmtpLineAssembler assembler;
+  LineReader input(SmtpLineAssembler::kCommandRule);
+  auto receive = [&](std::string_view part) {
+    input.Append(part);
+    assembler.Drain(input, sink);
+  };
   if (byteByByte) {
-    for (char c : bytes) assembler.Feed(std::string_view(&c, 1), sink);
+    for (char c : bytes) receive(std::string_view(&c, 1));
   } else {
-    assembler.Feed(bytes, sink);
+    receive(bytes);
   }
   return sink.events;
 }

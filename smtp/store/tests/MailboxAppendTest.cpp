@@ -159,5 +159,23 @@ TEST_F(MailboxAppendTest, WaitsBoundedForALockHeldElsewhere) {
   EXPECT_TRUE(AppendMessage(mailbox_, MessageSource::Bytes("x\r\n"), wait).status.ok());
 }
 
+// A wait far longer than its longest pause keeps pausing at that length to its
+// end (the pause must not keep doubling until it overflows).
+TEST_F(MailboxAppendTest, LongWaitsKeepPausingAtTheLongestPause) {
+  MailboxLock held;
+  ASSERT_TRUE(held.Acquire(mailbox_, MailboxLock::Mode::kExclusive, LockWait::Once()).ok());
+  std::chrono::milliseconds slept{0};
+  std::chrono::milliseconds longest{0};
+  LockWait wait = LockWait::UpTo(std::chrono::seconds(50));
+  wait.longestPause = std::chrono::milliseconds(2);
+  wait.sleep = [&](std::chrono::milliseconds pause) {
+    slept += pause;
+    longest = std::max(longest, pause);
+  };
+  EXPECT_EQ(AppendMessage(mailbox_, MessageSource::Bytes("x\r\n"), wait).status.error, StoreError::kBusy);
+  EXPECT_EQ(slept, std::chrono::seconds(50));
+  EXPECT_EQ(longest, std::chrono::milliseconds(2));
+}
+
 }  // namespace
 }  // namespace ostrane
