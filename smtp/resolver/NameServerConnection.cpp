@@ -106,13 +106,18 @@ int ConnectError(int fd, const sockaddr_in& server, std::chrono::milliseconds ti
 }  // namespace
 
 std::uint16_t DomainServicePort() {
-  servent entry{};
-  servent* found = nullptr;
-  char buffer[1024];
-  if (::getservbyname_r("domain", "tcp", &entry, buffer, sizeof buffer, &found) == 0 && found) {
-    return ntohs(static_cast<std::uint16_t>(found->s_port));
-  }
-  return kDefaultDnsPort;
+  // The services database does not change while a server runs: read it once,
+  // not at every query of every recipient.
+  static const std::uint16_t port = [] {
+    servent entry{};
+    servent* found = nullptr;
+    char buffer[1024];
+    if (::getservbyname_r("domain", "tcp", &entry, buffer, sizeof buffer, &found) == 0 && found) {
+      return ntohs(static_cast<std::uint16_t>(found->s_port));
+    }
+    return kDefaultDnsPort;
+  }();
+  return port;
 }
 
 NameServerConnection::NameServerConnection(std::string nameServer, const ResolverOptions& options,
