@@ -7,7 +7,7 @@
 #include "pop3/tests/support/SellivoFixture.h"
 #include "smtp/store/MailboxLock.h"
 #include "smtp/store/MailboxSnapshot.h"
-#include "smtp/tests/MailboxInspection.h"
+#include "smtp/tests/MailboxAudit.h"
 #include "smtp/tests/SmtpServerFixture.h"
 
 #include <gtest/gtest.h>

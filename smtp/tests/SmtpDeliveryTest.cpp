@@ -3,7 +3,7 @@
 // index, refusals at the end of a message, and lines that try to end a
 // message early.
 
-#include "smtp/tests/MailboxInspection.h"
+#include "smtp/tests/MailboxAudit.h"
 #include "smtp/tests/SmtpServerFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 // The envelope commands' replies for a table of dialogues with a real corvane,
 // and the recipient decisions that need database rows or mailbox files.
 
-#include "smtp/tests/MailboxInspection.h"
+#include "smtp/tests/MailboxAudit.h"
 #include "smtp/tests/SmtpServerFixture.h"
 
 #include "records/SqlText.h"

@@ -2,7 +2,7 @@
 
 // Sessions that send tagged messages, for the load and crash tests.
 
-#include "smtp/tests/MailboxInspection.h"
+#include "smtp/tests/MailboxAudit.h"
 #include "smtp/tests/SmtpServerFixture.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "smtp/resolver/tests/DnsReplyBuilder.h"
 #include "smtp/resolver/tests/ScriptedDnsServer.h"
-#include "smtp/tests/MailboxInspection.h"
+#include "smtp/tests/MailboxAudit.h"
 #include "smtp/tests/SmtpServerFixture.h"
 
 #include <gmock/gmock.h>

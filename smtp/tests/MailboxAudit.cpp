@@ -1,4 +1,4 @@
-#include "smtp/tests/MailboxInspection.h"
+#include "smtp/tests/MailboxAudit.h"
 
 #include <cstring>
 #include <cstdio>
