@@ -1,6 +1,5 @@
 #include "pop3/MainFrame.h"
 
-#include "platform/diag/ServerMessageBox.h"
 #include "records/DBException.h"
 #include "records/Domains.h"
 #include "records/OsUserProps.h"
@@ -44,19 +43,9 @@ void CMainFrame::OnCreate() {
 }
 
 bool CMainFrame::RequireDomains() {
-  try {
-    auto db = Database().Lock();
-    CDomains domains(db.get(), {"ID", "Name", "IP", "Dir"});
-    domains.Open();
-    if (domains.IsEOF()) {
-      ShowMessage("Domain properties not properly set! Please set them in the Vyn admin tool.");
-      return false;
-    }
-  } catch (const CDBException& e) {
-    ShowDatabaseError(e.m_strError);
-    return false;
-  }
-  return true;
+  return ReadRequiredRow<CDomains>(
+      {"ID", "Name", "IP", "Dir"}, "Domain properties not properly set! Please set them in the Vyn admin tool.",
+      [](const CDomains&) {}, DatabaseErrorCaption::kDatabaseInit);
 }
 
 // The sessions read these two at every login: a database they cannot be read
@@ -76,10 +65,6 @@ bool CMainFrame::OpenAccountTables() {
     return false;
   }
   return true;
-}
-
-void CMainFrame::ShowDatabaseError(const std::string& text) const {
-  ServerMessageBox("Error in Database Init", text);
 }
 
 }  // namespace ostrane

@@ -37,7 +37,6 @@ class CMainFrame : public CServerFrame {
   // The start-up checks; false after showing what is wrong.
   bool RequireDomains();
   bool OpenAccountTables();
-  void ShowDatabaseError(const std::string& text) const;
 
   CPOPBox popBox_;
   std::string hostName_;

@@ -129,4 +129,8 @@ void CServerFrame::KillTimer(unsigned timerId) { loop_->KillTimer(this, timerId)
 
 void CServerFrame::ShowMessage(const std::string& text) const { ServerMessageBox(profile_.traceWord, text); }
 
+void CServerFrame::ShowDatabaseError(const std::string& text) const {
+  ServerMessageBox("Error in Database Init", text);
+}
+
 }  // namespace ostrane

@@ -13,6 +13,8 @@
 #include "platform/ipc/WindowEndpoint.h"
 #include "platform/loop/EventLoop.h"
 #include "platform/loop/Message.h"
+#include "records/DBException.h"
+#include "records/Recordset.h"
 #include "serverhost/ServerProfile.h"
 #include "serverhost/SharedDatabase.h"
 
@@ -72,6 +74,39 @@ class CServerFrame : public MessageTarget {
   void KillTimer(unsigned timerId);
   // A server message box with the server's caption.
   void ShowMessage(const std::string& text) const;
+  // A database failure at start, captioned "Error in Database Init".
+  void ShowDatabaseError(const std::string& text) const;
+
+  // How a start-up check shows a database exception: as a plain message with
+  // the server's caption, or captioned "Error in Database Init".
+  enum class DatabaseErrorCaption { kServer, kDatabaseInit };
+
+  // A start-up check: opens `Record` with `columns` on the shared database and
+  // hands its first row to `use`. No row shows `missingText`; a database
+  // exception shows its text. False in both cases (the server then runs on
+  // without listener and timers).
+  template <class Record, class Use>
+  bool ReadRequiredRow(ColumnSelection columns, const char* missingText, Use&& use,
+                       DatabaseErrorCaption caption = DatabaseErrorCaption::kServer) {
+    try {
+      auto db = Database().Lock();
+      Record record(db.get(), std::move(columns));
+      record.Open();
+      if (record.IsEOF()) {
+        ShowMessage(missingText);
+        return false;
+      }
+      use(record);
+    } catch (const CDBException& e) {
+      if (caption == DatabaseErrorCaption::kDatabaseInit) {
+        ShowDatabaseError(e.m_strError);
+      } else {
+        ShowMessage(e.m_strError);
+      }
+      return false;
+    }
+    return true;
+  }
 
  private:
   static constexpr unsigned kShutdownPollTimer = 190;

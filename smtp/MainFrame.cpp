@@ -1,6 +1,5 @@
 #include "smtp/MainFrame.h"
 
-#include "platform/diag/ServerMessageBox.h"
 #include "records/DBException.h"
 #include "records/Domains.h"
 #include "records/OsAdminProps.h"
@@ -40,65 +39,33 @@ void CMainFrame::OnCreate() {
 }
 
 bool CMainFrame::RequireDomains() {
-  try {
-    auto db = Database().Lock();
-    CDomains domains(db.get(), {"ID"});
-    domains.Open();
-    if (domains.IsEOF()) {
-      ShowMessage("No domains specified. Please add your domain in the Vyn admin tool");
-      return false;
-    }
-  } catch (const CDBException& e) {
-    ShowMessage(e.m_strError);
-    return false;
-  }
-  return true;
+  return ReadRequiredRow<CDomains>({"ID"}, "No domains specified. Please add your domain in the Vyn admin tool",
+                                   [](const CDomains&) {});
 }
 
 bool CMainFrame::LoadAdminSettings() {
-  try {
-    auto db = Database().Lock();
-    OsAdminProps admin(db.get(), {"CheckQue", "QueDir"});
-    admin.Open();
-    if (admin.IsEOF()) {
-      ShowMessage("Admin options not specified. Please add your admin in the Vyn admin tool.");
-      return false;
-    }
-    queueDir_ = admin.m_QueDir;
-    // A retry interval of 0 or less would fire the timer without pause.
-    checkQue_ = std::max(admin.m_CheckQue, 1L);
-  } catch (const CDBException& e) {
-    ShowMessage(e.m_strError);
-    return false;
-  }
-  return true;
+  return ReadRequiredRow<OsAdminProps>(
+      {"CheckQue", "QueDir"}, "Admin options not specified. Please add your admin in the Vyn admin tool.",
+      [this](const OsAdminProps& admin) {
+        queueDir_ = admin.m_QueDir;
+        // A retry interval of 0 or less would fire the timer without pause.
+        checkQue_ = std::max(admin.m_CheckQue, 1L);
+      });
 }
 
 bool CMainFrame::LoadSystemSettings() {
-  try {
-    auto db = Database().Lock();
-    OsMailProps system(db.get(), {"Host", "NameServer"});
-    system.Open();
-    if (system.IsEOF()) {
-      ShowMessage("System properties not properly set! Please set them in the Vyn admin tool.");
-      return false;
-    }
-    nameServer_ = system.m_NameServer;
-    mailHost_ = system.m_Host;
-  } catch (const CDBException& e) {
-    ShowMessage(e.m_strError);
-    return false;
-  }
-  return true;
+  return ReadRequiredRow<OsMailProps>(
+      {"Host", "NameServer"}, "System properties not properly set! Please set them in the Vyn admin tool.",
+      [this](const OsMailProps& system) {
+        nameServer_ = system.m_NameServer;
+        mailHost_ = system.m_Host;
+      });
 }
 
 void CMainFrame::NotifyClientAdded(unsigned threadHandle, const std::string& peerAddress) const {
   NotifyClientAdded(threadHandle, static_cast<LPARAM>(inet_addr(peerAddress.c_str())));
 }
 
-void CMainFrame::ShowDatabaseError(const std::string& text) const {
-  ServerMessageBox("Error in Database Init", text);
-}
 
 void CMainFrame::OnTimer(unsigned timerId) {
   if (timerId == TIMER_RETRY_QUEUE) {

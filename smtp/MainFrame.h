@@ -56,7 +56,6 @@ class CMainFrame : public CServerFrame {
   bool RequireDomains();
   bool LoadAdminSettings();
   bool LoadSystemSettings();
-  void ShowDatabaseError(const std::string& text) const;
 
   // The outgoing queue: rebuilt from the queue directory at start, fresh files
   // delivered at each sweep, delayed ones retried on their timer.
