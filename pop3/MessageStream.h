@@ -12,7 +12,7 @@
 // ".\r\n" on a line of its own: a message whose stored text does not end with a
 // line end gets "\r\n" before the dot.
 
-#include "smtp/store/MailFileReader.h"
+#include "mailstore/MailFileReader.h"
 
 #include <cstddef>
 #include <cstdint>

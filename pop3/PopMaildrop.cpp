@@ -1,6 +1,6 @@
 #include "pop3/PopMaildrop.h"
 
-#include "smtp/store/MailboxRewrite.h"
+#include "mailstore/MailboxRewrite.h"
 
 #include <algorithm>
 

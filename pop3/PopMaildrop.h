@@ -16,11 +16,11 @@
 // removed by the store's rewrite, which holds the mailbox's exclusive lock from
 // reading the index until both files are replaced.
 
-#include "smtp/store/MailIndexRecord.h"
-#include "smtp/store/MailboxFile.h"
-#include "smtp/store/MailboxLock.h"
-#include "smtp/store/MailboxSnapshot.h"
-#include "smtp/store/StoreStatus.h"
+#include "mailstore/MailIndexRecord.h"
+#include "mailstore/MailboxFile.h"
+#include "mailstore/MailboxLock.h"
+#include "mailstore/MailboxSnapshot.h"
+#include "mailstore/StoreStatus.h"
 
 #include <chrono>
 #include <cstdint>

@@ -23,8 +23,8 @@
 #include "serverhost/SessionEnd.h"
 #include "smtp/SmtpLineAssembler.h"
 #include "smtp/SmtpSwitches.h"
-#include "smtp/store/FileHandle.h"
-#include "smtp/store/MailboxLock.h"
+#include "mailstore/FileHandle.h"
+#include "mailstore/MailboxLock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "serverhost/TraceLog.h"
 #include "smtp/MainFrame.h"
 #include "smtp/resolver/Resolver.h"
-#include "smtp/store/MailboxFile.h"
+#include "mailstore/MailboxFile.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -13,8 +13,8 @@
 #include "serverhost/TraceLog.h"
 #include "smtp/MainFrame.h"
 #include "smtp/queue/QueueFileWriter.h"
-#include "smtp/store/MailFileReader.h"
-#include "smtp/store/MailboxAppend.h"
+#include "mailstore/MailFileReader.h"
+#include "mailstore/MailboxAppend.h"
 
 #include <cctype>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "smtp/MailSession.h"
 
 #include "serverhost/TraceLog.h"
-#include "smtp/store/MailboxAppend.h"
+#include "mailstore/MailboxAppend.h"
 
 #include <chrono>
 

@@ -9,7 +9,7 @@
 //       message (RETR, DELE), and quits, which rewrites the mailbox. Prints the
 //       messages retrieved, the time and the messages per second.
 
-#include "smtp/store/MailboxAppend.h"
+#include "mailstore/MailboxAppend.h"
 
 #include <arpa/inet.h>
 #include <atomic>

@@ -9,7 +9,7 @@
 //       name once it is stored.
 
 #include "pop3/tests/support/GeneratedMessage.h"
-#include "smtp/store/MailboxAppend.h"
+#include "mailstore/MailboxAppend.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // address they connected to), fetch every message and delete it.
 
 #include "pop3/tests/support/SellivoFixture.h"
-#include "smtp/store/MailboxAppend.h"
+#include "mailstore/MailboxAppend.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "pop3/tests/support/GeneratedMessage.h"
 #include "pop3/tests/support/SellivoFixture.h"
-#include "smtp/store/MailboxSnapshot.h"
+#include "mailstore/MailboxSnapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "pop3/tests/support/GeneratedMessage.h"
 #include "pop3/tests/support/SellivoFixture.h"
-#include "smtp/store/MailboxAppend.h"
-#include "smtp/store/MailboxRecovery.h"
-#include "smtp/store/MailboxSnapshot.h"
+#include "mailstore/MailboxAppend.h"
+#include "mailstore/MailboxRecovery.h"
+#include "mailstore/MailboxSnapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Every case runs in its own network namespace (ostrane_add_netns_test).
 
 #include "pop3/tests/support/SellivoFixture.h"
-#include "smtp/store/MailboxLock.h"
+#include "mailstore/MailboxLock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "pop3/tests/support/GeneratedMessage.h"
 #include "pop3/tests/support/SellivoFixture.h"
-#include "smtp/store/MailboxLock.h"
-#include "smtp/store/MailboxSnapshot.h"
+#include "mailstore/MailboxLock.h"
+#include "mailstore/MailboxSnapshot.h"
 #include "smtp/tests/MailboxAudit.h"
 #include "smtp/tests/SmtpServerFixture.h"
 

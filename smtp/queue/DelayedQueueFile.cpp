@@ -1,8 +1,8 @@
 #include "smtp/queue/DelayedQueueFile.h"
 
-#include "smtp/store/FileHandle.h"
-#include "smtp/store/MailFileReader.h"
-#include "smtp/store/MailboxFile.h"
+#include "mailstore/FileHandle.h"
+#include "mailstore/MailFileReader.h"
+#include "mailstore/MailboxFile.h"
 
 #include <cerrno>
 #include <cstdio>

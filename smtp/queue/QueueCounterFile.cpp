@@ -1,8 +1,8 @@
 #include "smtp/queue/QueueCounterFile.h"
 
-#include "smtp/store/FileHandle.h"
-#include "smtp/store/MailIndexRecord.h"
-#include "smtp/store/MailboxFile.h"
+#include "mailstore/FileHandle.h"
+#include "mailstore/MailIndexRecord.h"
+#include "mailstore/MailboxFile.h"
 
 #include <cerrno>
 #include <cstdio>

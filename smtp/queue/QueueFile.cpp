@@ -1,6 +1,6 @@
 #include "smtp/queue/QueueFile.h"
 
-#include "smtp/store/MailboxFile.h"
+#include "mailstore/MailboxFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 
 #include "smtp/queue/QueueCounterFile.h"
 #include "smtp/queue/QueueFile.h"
-#include "smtp/store/MailboxFile.h"
+#include "mailstore/MailboxFile.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 // handed out.
 
 #include "smtp/queue/QueueStatus.h"
-#include "smtp/store/FileHandle.h"
+#include "mailstore/FileHandle.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "smtp/relay/FailureNotice.h"
 
 #include "smtp/queue/QueueFileWriter.h"
-#include "smtp/store/MailFileReader.h"
+#include "mailstore/MailFileReader.h"
 
 #include <algorithm>
 #include <cctype>

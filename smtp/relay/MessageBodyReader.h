@@ -9,7 +9,7 @@
 // dot removal gives the original text back. The envelope lines before the
 // message are skipped whole, whatever their length.
 
-#include "smtp/store/MailFileReader.h"
+#include "mailstore/MailFileReader.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 #include "smtp/relay/OutgoingQueue.h"
 
 #include "smtp/queue/DelayedQueueFile.h"
-#include "smtp/store/MailFileReader.h"
+#include "mailstore/MailFileReader.h"
 
 #include <cerrno>
 #include <cstring>

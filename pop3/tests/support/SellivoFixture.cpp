@@ -2,8 +2,8 @@
 
 #include "records/QueryUsers.h"
 #include "records/SqlText.h"
-#include "smtp/store/MailboxAppend.h"
-#include "smtp/store/MailboxSnapshot.h"
+#include "mailstore/MailboxAppend.h"
+#include "mailstore/MailboxSnapshot.h"
 
 #include <fstream>
 #include <sstream>

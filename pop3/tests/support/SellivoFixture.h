@@ -8,8 +8,8 @@
 
 #include "serverhost/tests/support/LineClient.h"
 #include "serverhost/tests/support/ServerProcess.h"
-#include "smtp/store/MailIndexRecord.h"
-#include "smtp/store/MailboxFile.h"
+#include "mailstore/MailIndexRecord.h"
+#include "mailstore/MailboxFile.h"
 #include "testing/TestDatabase.h"
 #include "testing/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "smtp/store/MailIndexRecord.h"
-#include "smtp/store/tests/StoreTestSupport.h"
+#include "mailstore/MailIndexRecord.h"
+#include "mailstore/tests/StoreTestSupport.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "smtp/store/MailboxAppend.h"
+#include "mailstore/MailboxAppend.h"
 
-#include "smtp/store/MailFileReader.h"
-#include "smtp/store/MailIndexFile.h"
-#include "smtp/store/MailboxRecovery.h"
+#include "mailstore/MailFileReader.h"
+#include "mailstore/MailIndexFile.h"
+#include "mailstore/MailboxRecovery.h"
 
 #include <cerrno>
 #include <fcntl.h>

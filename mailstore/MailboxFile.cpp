@@ -1,4 +1,4 @@
-#include "smtp/store/MailboxFile.h"
+#include "mailstore/MailboxFile.h"
 
 namespace ostrane {
 

@@ -6,9 +6,9 @@
 // works between threads of one process as between processes, and the kernel
 // drops it when its holder dies.
 
-#include "smtp/store/FileHandle.h"
-#include "smtp/store/MailboxFile.h"
-#include "smtp/store/StoreStatus.h"
+#include "mailstore/FileHandle.h"
+#include "mailstore/MailboxFile.h"
+#include "mailstore/StoreStatus.h"
 
 #include <chrono>
 #include <functional>

@@ -19,11 +19,11 @@
 // point). A crash can thus leave text past the index's last end offset, or a
 // torn last record or counter (MailIndexFile.h): opening for a change drops both.
 
-#include "smtp/store/FileHandle.h"
-#include "smtp/store/MailIndexFile.h"
-#include "smtp/store/MailboxFile.h"
-#include "smtp/store/MailboxLock.h"
-#include "smtp/store/StoreStatus.h"
+#include "mailstore/FileHandle.h"
+#include "mailstore/MailIndexFile.h"
+#include "mailstore/MailboxFile.h"
+#include "mailstore/MailboxLock.h"
+#include "mailstore/StoreStatus.h"
 
 namespace ostrane {
 

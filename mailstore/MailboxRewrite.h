@@ -16,9 +16,9 @@
 // lock holder removes; a crash after 4 leaves the new index and the .tad, which
 // the next lock holder renames over the text (MailboxRecovery.h).
 
-#include "smtp/store/MailboxFile.h"
-#include "smtp/store/MailboxLock.h"
-#include "smtp/store/StoreStatus.h"
+#include "mailstore/MailboxFile.h"
+#include "mailstore/MailboxLock.h"
+#include "mailstore/StoreStatus.h"
 
 #include <cstdint>
 #include <functional>

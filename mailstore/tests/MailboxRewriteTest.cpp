@@ -1,10 +1,10 @@
-#include "smtp/store/MailboxRewrite.h"
+#include "mailstore/MailboxRewrite.h"
 
-#include "smtp/store/MailboxAppend.h"
-#include "smtp/store/MailboxRecovery.h"
-#include "smtp/store/MailboxSnapshot.h"
+#include "mailstore/MailboxAppend.h"
+#include "mailstore/MailboxRecovery.h"
+#include "mailstore/MailboxSnapshot.h"
 
-#include "smtp/store/tests/StoreTestSupport.h"
+#include "mailstore/tests/StoreTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "smtp/store/MailFileReader.h"
+#include "mailstore/MailFileReader.h"
 
-#include "smtp/store/tests/StoreTestSupport.h"
+#include "mailstore/tests/StoreTestSupport.h"
 
 #include <cerrno>
 #include <fcntl.h>

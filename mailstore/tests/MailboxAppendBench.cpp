@@ -2,7 +2,7 @@
 // 1 and with 8 threads spread over 8 mailboxes.
 //   mailstore_bench <directory> [seconds per run]
 
-#include "smtp/store/MailboxAppend.h"
+#include "mailstore/MailboxAppend.h"
 
 #include <atomic>
 #include <chrono>

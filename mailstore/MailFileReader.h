@@ -16,7 +16,7 @@
 // out what the buffer still holds, and a Seek from the current position counts
 // from the next byte the reader would return.
 
-#include "smtp/store/FileHandle.h"
+#include "mailstore/FileHandle.h"
 
 #include <cstddef>
 #include <cstdint>

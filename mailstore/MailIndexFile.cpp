@@ -1,6 +1,6 @@
-#include "smtp/store/MailIndexFile.h"
+#include "mailstore/MailIndexFile.h"
 
-#include "smtp/store/FileHandle.h"
+#include "mailstore/FileHandle.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "smtp/store/MailboxRewrite.h"
+#include "mailstore/MailboxRewrite.h"
 
-#include "smtp/store/FileHandle.h"
-#include "smtp/store/MailIndexFile.h"
-#include "smtp/store/MailboxRecovery.h"
+#include "mailstore/FileHandle.h"
+#include "mailstore/MailIndexFile.h"
+#include "mailstore/MailboxRecovery.h"
 
 #include <algorithm>
 #include <cerrno>

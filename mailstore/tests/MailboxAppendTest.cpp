@@ -1,6 +1,6 @@
-#include "smtp/store/MailboxAppend.h"
+#include "mailstore/MailboxAppend.h"
 
-#include "smtp/store/tests/StoreTestSupport.h"
+#include "mailstore/tests/StoreTestSupport.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "smtp/store/MailboxLock.h"
+#include "mailstore/MailboxLock.h"
 
 #include <algorithm>
 #include <cerrno>

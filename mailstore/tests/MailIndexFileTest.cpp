@@ -1,8 +1,8 @@
-#include "smtp/store/MailIndexFile.h"
+#include "mailstore/MailIndexFile.h"
 
-#include "smtp/store/FileHandle.h"
+#include "mailstore/FileHandle.h"
 
-#include "smtp/store/tests/StoreTestSupport.h"
+#include "mailstore/tests/StoreTestSupport.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

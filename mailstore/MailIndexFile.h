@@ -19,7 +19,7 @@
 //  - damaged: a record before the last is bad. No crash of our writers leaves
 //    that, so nothing is appended to or rewritten from such an index.
 
-#include "smtp/store/MailIndexRecord.h"
+#include "mailstore/MailIndexRecord.h"
 
 #include <cstdint>
 #include <string>

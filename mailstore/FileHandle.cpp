@@ -1,4 +1,4 @@
-#include "smtp/store/FileHandle.h"
+#include "mailstore/FileHandle.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "smtp/store/MailIndexRecord.h"
+#include "mailstore/MailIndexRecord.h"
 
 namespace ostrane {
 

@@ -1,4 +1,4 @@
-#include "smtp/store/MailFileReader.h"
+#include "mailstore/MailFileReader.h"
 
 #include <algorithm>
 #include <cstring>

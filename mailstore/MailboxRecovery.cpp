@@ -1,4 +1,4 @@
-#include "smtp/store/MailboxRecovery.h"
+#include "mailstore/MailboxRecovery.h"
 
 #include <cerrno>
 #include <cstdio>

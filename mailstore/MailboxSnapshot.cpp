@@ -1,7 +1,7 @@
-#include "smtp/store/MailboxSnapshot.h"
+#include "mailstore/MailboxSnapshot.h"
 
-#include "smtp/store/MailIndexFile.h"
-#include "smtp/store/MailboxRecovery.h"
+#include "mailstore/MailIndexFile.h"
+#include "mailstore/MailboxRecovery.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -3,8 +3,8 @@
 // Helpers shared by the mailbox store tests: a mailbox in a private directory,
 // raw file access, and a full consistency check of index and text.
 
-#include "smtp/store/MailIndexFile.h"
-#include "smtp/store/MailboxFile.h"
+#include "mailstore/MailIndexFile.h"
+#include "mailstore/MailboxFile.h"
 #include "testing/TestEnvironment.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "smtp/store/StoreStatus.h"
+#include "mailstore/StoreStatus.h"
 
 namespace ostrane {
 

@@ -9,11 +9,11 @@
 // The index write is the commit point, so neither a crash nor a second writer
 // can leave the index describing text that is not there.
 
-#include "smtp/store/FileHandle.h"
-#include "smtp/store/MailIndexRecord.h"
-#include "smtp/store/MailboxFile.h"
-#include "smtp/store/MailboxLock.h"
-#include "smtp/store/StoreStatus.h"
+#include "mailstore/FileHandle.h"
+#include "mailstore/MailIndexRecord.h"
+#include "mailstore/MailboxFile.h"
+#include "mailstore/MailboxLock.h"
+#include "mailstore/StoreStatus.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 // Many writers appending to one mailbox at once, from threads and from
 // processes, while a reader keeps taking snapshots.
 
-#include "smtp/store/MailboxAppend.h"
-#include "smtp/store/MailboxSnapshot.h"
+#include "mailstore/MailboxAppend.h"
+#include "mailstore/MailboxSnapshot.h"
 
-#include "smtp/store/tests/StoreTestSupport.h"
+#include "mailstore/tests/StoreTestSupport.h"
 
 #include <algorithm>
 #include <atomic>

@@ -9,12 +9,12 @@
 // here keeps the bytes its records describe. A torn last record (an append cut
 // short by a crash) is left out, as the next writer will drop it.
 
-#include "smtp/store/FileHandle.h"
-#include "smtp/store/MailFileReader.h"
-#include "smtp/store/MailIndexRecord.h"
-#include "smtp/store/MailboxFile.h"
-#include "smtp/store/MailboxLock.h"
-#include "smtp/store/StoreStatus.h"
+#include "mailstore/FileHandle.h"
+#include "mailstore/MailFileReader.h"
+#include "mailstore/MailIndexRecord.h"
+#include "mailstore/MailboxFile.h"
+#include "mailstore/MailboxLock.h"
+#include "mailstore/StoreStatus.h"
 
 #include <cstdint>
 #include <string>
