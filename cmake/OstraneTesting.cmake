@@ -1,14 +1,18 @@
 # ostrane_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
 # One GoogleTest executable whose cases CTest discovers one by one.
+# MAIN <target> replaces GoogleTest's own main (the Qt tests' main creates the QApplication).
 function(ostrane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;LAUNCHER" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;LAUNCHER;MAIN" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT T_MAIN)
+    set(T_MAIN GTest::gtest_main)
+  endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # gtest_discover_tests reads the launcher when it is called, so set it first.
   if(T_LAUNCHER)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${T_LAUNCHER})
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest ${T_MAIN} GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
       OSTRANE_DEFAULT_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
       OSTRANE_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests"
@@ -19,6 +23,9 @@ function(ostrane_add_test name)
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
@@ -38,4 +45,25 @@ endfunction()
 # (25, 53, 110, 998) and extra loopback addresses such as 127.0.0.2.
 function(ostrane_add_netns_test name)
   ostrane_add_test(${name} ${ARGN} LAUNCHER ${CMAKE_SOURCE_DIR}/testing/netns-run.sh)
+endfunction()
+
+# ostrane_add_qt_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# A GoogleTest executable of Qt widgets: the shared main sets QT_QPA_PLATFORM to
+# offscreen when it is unset and creates the QApplication; tests get the scripted
+# UI seam (platform/gui/ScriptedUi.h). AUTOMOC is on for these targets only.
+function(ostrane_add_qt_test name)
+  ostrane_add_test(${name} ${ARGN} MAIN platform_gui_test_main ENVIRONMENT "${OSTRANE_QT_TEST_ENVIRONMENT}")
+  _ostrane_make_qt_test(${name})
+endfunction()
+
+# ostrane_add_qt_netns_test(<name> ...): ostrane_add_qt_test in a private network namespace.
+function(ostrane_add_qt_netns_test name)
+  ostrane_add_test(${name} ${ARGN} MAIN platform_gui_test_main ENVIRONMENT "${OSTRANE_QT_TEST_ENVIRONMENT}"
+                   LAUNCHER ${CMAKE_SOURCE_DIR}/testing/netns-run.sh)
+  _ostrane_make_qt_test(${name})
+endfunction()
+
+function(_ostrane_make_qt_test name)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE platform_gui_testing Qt6::Widgets Qt6::Test)
 endfunction()

@@ -1,0 +1,48 @@
+#pragma once
+
+// Stopping a server from a GUI program without ever blocking the GUI thread.
+// The server's window (found by title, case ignored) gets WM_CLOSE, on which the
+// servers run their orderly shutdown; its owner is watched through a pidfd on
+// the event loop. A server still running after the grace period
+// (Durations::serverStopGrace) is killed. finished() tells when it has gone and
+// whether it had to be killed; the object then deletes itself.
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace ostrane::gui {
+
+class ServerStop : public QObject {
+  Q_OBJECT
+
+ public:
+  // Starts stopping the server with that window title. Returns nullptr when no
+  // such window exists (there is nothing to stop).
+  static ServerStop* Start(const std::string& windowTitle, QObject* parent = nullptr);
+  ~ServerStop() override;
+
+  pid_t Pid() const { return pid_; }
+
+ signals:
+  // The server has ended; `killed` when the grace period ran out first.
+  void finished(bool killed);
+
+ private:
+  ServerStop(pid_t pid, int pidfd, QObject* parent);
+  void OnGraceOver();
+  void OnExited();
+
+  pid_t pid_;
+  int pidfd_;
+  bool killed_ = false;
+  QSocketNotifier* exitNotifier_;
+  QTimer* graceTimer_;
+};
+
+}  // namespace ostrane::gui
