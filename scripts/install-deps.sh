@@ -10,6 +10,8 @@ PACKAGES=(
   python3 python3-aiosmtpd dnsmasq swaks iproute2 util-linux
   clang
   mpop
+  qt6-base-dev libgl-dev fonts-dejavu-core
+  xvfb xauth xdotool
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
