@@ -6,6 +6,7 @@
 // exclamation icon, as the programs report database failures; any other exception
 // is shown with the stop icon. Either way the program goes on.
 
+#include <concepts>
 #include <exception>
 #include <utility>
 
@@ -27,9 +28,10 @@ void GuardSlot(Body&& body) noexcept {
 //   connect(button, &QPushButton::clicked, this, Guarded([this] { OnSave(); }));
 template <typename Body>
 auto Guarded(Body body) {
-  return [body = std::move(body)](auto&&... args) noexcept {
-    GuardSlot([&] { body(std::forward<decltype(args)>(args)...); });
-  };
+  // Constrained, so that Qt can tell how many of a signal's arguments it takes.
+  return [body = std::move(body)](auto&&... args) mutable noexcept
+           requires std::invocable<Body&, decltype(args)...>
+  { GuardSlot([&] { body(std::forward<decltype(args)>(args)...); }); };
 }
 
 }  // namespace ostrane::gui

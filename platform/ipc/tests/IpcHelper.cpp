@@ -2,6 +2,8 @@
 //   platform_ipc_helper window TITLE LOG      registers TITLE, appends "message wParam lParam"
 //                                            to LOG per message, ends after WM_CLOSE
 //   platform_ipc_helper idle-window TITLE     registers TITLE and never reads
+//   platform_ipc_helper post TITLE M W L ...  posts each message {M, W, L} to the window
+//                                            TITLE, in order; exits 1 when one fails
 //   platform_ipc_helper mutex NAME STATUS     takes the named mutex, writes "owned" or
 //                                            "exists" to STATUS, then waits to be killed
 //   platform_ipc_helper -s                    runs as the service named by
@@ -51,6 +53,18 @@ int RunWindow(const std::string& title, const std::string& logPath) {
 int RunIdleWindow(const std::string& title) {
   WindowEndpoint endpoint(title);
   for (;;) ::pause();
+}
+
+int RunPost(const std::string& title, char** numbers, int count) {
+  auto window = FindWindow(title);
+  if (!window) return 1;
+  for (int i = 0; i + 2 < count; i += 3) {
+    const auto message = static_cast<unsigned>(std::strtoul(numbers[i], nullptr, 0));
+    const auto wParam = static_cast<WPARAM>(std::strtoull(numbers[i + 1], nullptr, 0));
+    const auto lParam = static_cast<LPARAM>(std::strtoll(numbers[i + 2], nullptr, 0));
+    if (!PostMessage(*window, message, wParam, lParam)) return 1;
+  }
+  return 0;
 }
 
 int RunMutex(const std::string& name, const std::string& statusPath) {
@@ -132,7 +146,8 @@ int main(int argc, char** argv) {
   if (mode == "-s" && argc == 2) return RunService();
   if (mode == "window" && argc == 4) return RunWindow(argv[2], argv[3]);
   if (mode == "idle-window" && argc == 3) return RunIdleWindow(argv[2]);
+  if (mode == "post" && argc >= 6 && (argc - 3) % 3 == 0) return RunPost(argv[2], argv + 3, argc - 3);
   if (mode == "mutex" && argc == 4) return RunMutex(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: %s window TITLE LOG | idle-window TITLE | mutex NAME STATUS | -s\n", argv[0]);
+  std::fprintf(stderr, "usage: %s window TITLE LOG | idle-window TITLE | post TITLE M W L... | mutex NAME STATUS | -s\n", argv[0]);
   return 64;
 }

@@ -1,0 +1,63 @@
+#include "platform/gui/Durations.h"
+#include "platform/gui/SplashWnd.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ostrane::gui {
+namespace {
+
+class SplashWndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mainWindow.resize(300, 200);
+    mainWindow.show();
+    mainWindow.activateWindow();
+    mainWindow.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+  }
+  void TearDown() override {
+    HideSplash();
+    SetSplashAllowed(true);
+  }
+  QLineEdit mainWindow;
+};
+
+TEST_F(SplashWndTest, HidesOnItsTimer) {
+  Durations shortSplash;
+  shortSplash.splash = std::chrono::milliseconds(50);
+  ScopedDurations durations(shortSplash);
+  ShowSplash(&mainWindow);
+  ASSERT_NE(CurrentSplash(), nullptr);
+  EXPECT_TRUE(CurrentSplash()->isVisible());
+  EXPECT_EQ(CurrentSplash()->size(), CSplashWnd::SplashPicture().size());
+  EXPECT_TRUE(QTest::qWaitFor([] { return CurrentSplash() == nullptr; }, 5000));
+}
+
+TEST_F(SplashWndTest, AKeyPressHidesItAndIsConsumed) {
+  ShowSplash(&mainWindow);
+  ASSERT_NE(CurrentSplash(), nullptr);
+  ShowSplash(&mainWindow);  // a second call shows no second splash
+  QTest::keyClick(&mainWindow, Qt::Key_A);
+  EXPECT_EQ(CurrentSplash(), nullptr);
+  EXPECT_EQ(mainWindow.text(), "");
+  QTest::keyClick(&mainWindow, Qt::Key_B);  // with the splash gone keys arrive again
+  EXPECT_EQ(mainWindow.text(), "b");
+}
+
+TEST_F(SplashWndTest, AMousePressHidesIt) {
+  ShowSplash(&mainWindow);
+  QTest::mouseClick(&mainWindow, Qt::LeftButton);
+  EXPECT_EQ(CurrentSplash(), nullptr);
+}
+
+TEST_F(SplashWndTest, NotShownWhenNotAllowed) {
+  SetSplashAllowed(false);
+  ShowSplash(&mainWindow);
+  EXPECT_EQ(CurrentSplash(), nullptr);
+}
+
+}  // namespace
+}  // namespace ostrane::gui
