@@ -108,7 +108,7 @@ class CAdminSession : public CServerSession {
 
   // Runs `work` on the shared connection (opened on first use). A database error
   // answers "- <error text>" and ends the command; with `writes` the work runs in
-  // one transaction, rolled back on an error.
+  // one transaction, rolled back on an error (work that takes its own passes false).
   // True when the work ran (and, with `writes`, was committed) without a database error.
   bool RunDatabaseCommand(bool writes, const std::function<void(CDatabase&)>& work);
   void ReadAdministrator();
@@ -130,9 +130,6 @@ class CAdminSession : public CServerSession {
 
   // ---- domains and system settings (AdminSessionDomains.cpp) ----------------------------
   std::vector<DomainEntry> DomainsOfThisAdministrator(CDatabase& db);
-  bool AddDomain(CDatabase& db, const std::array<std::string, 3>& words);
-  void AddDefaultAccounts(CDatabase& db, long domainId);
-  bool DeleteDomain(CDatabase& db, const std::string& name);
 
   // ---- server control (AdminSessionServers.cpp) -----------------------------------------
   void ControlServer(bool restart);

@@ -4,22 +4,20 @@
 #include "platform/ipc/WindowEndpoint.h"
 #include "records/AdminList.h"
 #include "records/Database.h"
-#include "records/DomainList.h"
+#include "records/DomainRows.h"
 #include "records/Domains.h"
-#include "records/FastUserDelete.h"
 #include "records/OsAdminProps.h"
 #include "records/OsMailProps.h"
-#include "records/OsUserProps.h"
 #include "records/SqlText.h"
 #include "remoteadmin/server/AdminArguments.h"
 #include "remoteadmin/server/AdminSession.h"
 #include "remoteadmin/server/ManagedServers.h"
 
+#include <optional>
+#include <string>
+
 namespace ostrane::dunmere {
 namespace {
-
-// The password every new domain's built-in accounts start with.
-constexpr char kDefaultPassword[] = "lorvex";
 
 bool IsRunning(const ManagedServer& server) { return FindWindowNoCase(server.windowTitle).has_value(); }
 
@@ -138,6 +136,8 @@ void CAdminSession::CmdChAdmin() {
 }
 
 // ---- ADDDOMAIN, DELDOMAIN ---------------------------------------------------------------------
+// The shared domain rows take their own transaction, so the commands run them
+// outside the session's.
 
 void CAdminSession::CmdAddDomain() {
   if (!Meets(kFull | kLogin | kArgument)) return;
@@ -146,47 +146,17 @@ void CAdminSession::CmdAddDomain() {
     SendReply("- Couldn't parse arguments. Please send in the form ADDOMAIN <name> <ip> <dir>\r\n");
     return;
   }
-  bool added = false;
-  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) { added = AddDomain(db, *words); });
-  if (ran && added) SendReply("+ Domain added successfully.\r\n");
+  std::optional<long> domainId;
+  bool ran = RunDatabaseCommand(false, [&](CDatabase& db) {
+    domainId = AddDomainWithBuiltInAccounts(db, DomainFields{(*words)[0], (*words)[1], (*words)[2]},
+                                            BuiltInAccountOrder::PostmasterFirst);
+  });
+  if (!ran) return;
+  SendReply(domainId ? "+ Domain added successfully.\r\n"
+                     : "- Could not append new data to database. Domain NOT added.\r\n");
 }
 
-// The [Domain] row (name, address, directory) and, only once it exists, its
-// built-in accounts. No directory is created.
-bool CAdminSession::AddDomain(CDatabase& db, const std::array<std::string, 3>& words) {
-  CDomains domain(&db, {"ID", "Name", "IP", "Dir"});
-  bool added = false;
-  if (domain.CanAppend()) {
-    domain.AddNew();
-    domain.m_Name = words[0];
-    domain.m_IP = words[1];
-    domain.m_Dir = words[2];
-    added = domain.Update();
-  }
-  if (!added) {
-    SendReply("- Could not append new data to database. Domain NOT added.\r\n");
-    return false;
-  }
-  AddDefaultAccounts(db, static_cast<long>(domain.GetLastInsertId()));
-  return true;
-}
-
-// "postmaster" then "root", each with the default password and linked to the domain.
-void CAdminSession::AddDefaultAccounts(CDatabase& db, long domainId) {
-  for (const char* name : {"postmaster", "root"}) {
-    OsUserProps user(&db, {"ID", "UserName", "Password", "Birthdate"});
-    user.AddNew();
-    user.m_UserName = name;
-    user.m_Password = kDefaultPassword;
-    user.Update();
-    CDomainList link(&db, {"ID", "UserID", "DomainID"});
-    link.AddNew();
-    link.m_UserID = static_cast<long>(user.GetLastInsertId());
-    link.m_DomainID = domainId;
-    link.Update();
-  }
-}
-
+// A session that had the domain locked no longer has.
 void CAdminSession::CmdDelDomain() {
   if (!Meets(kFull | kLogin | kArgument)) return;
   std::string name = FirstWord(argument_);
@@ -194,44 +164,18 @@ void CAdminSession::CmdDelDomain() {
     SendReply("- Couldn't parse arguments. Please send in the form DELDOMAIN <domain>\r\n");
     return;
   }
-  bool deleted = false;
-  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) { deleted = DeleteDomain(db, name); });
-  if (ran && deleted) SendReply("+ Domain deleted successfully.\r\n");
-}
-
-// The first [Domain] row of that name and every account linked to it, with the
-// accounts' domain links, group memberships and forward addresses. A session
-// that had the domain locked no longer has.
-bool CAdminSession::DeleteDomain(CDatabase& db, const std::string& name) {
-  CDomains domain(&db, {"ID"});
-  domain.m_strFilter = FormatFilter("Name = '%s'", name);
-  domain.Open();
-  if (domain.IsEOF()) {
+  std::optional<DeletedDomain> deleted;
+  if (!RunDatabaseCommand(false, [&](CDatabase& db) { deleted = DeleteDomainRows(db, name); })) return;
+  if (!deleted) {
     SendReply("- Error while trying to get domain for delete.\r\n");
-    return false;
+    return;
   }
-  long domainId = domain.m_ID;
-  if (domain.CanUpdate()) domain.Delete();
-  if (lockedDomainId_ == domainId) {
+  if (lockedDomainId_ == deleted->id) {
     lockedDomainId_ = 0;
     lockedDomainName_.clear();
   }
-
-  CFastUserDelete members(&db, {"UserID", "Type"});
-  members.m_strFilter = FormatFilter("DOMAINID = %ld", domainId);
-  members.Open();
-  if (members.IsEOF()) {
-    SendReply("- Error deletings users for dead domain.\r\n");
-    return true;
-  }
-  for (; !members.IsEOF(); members.MoveNext()) {
-    long userId = members.m_UserID;
-    db.ExecuteSQL(FormatFilter("delete from Users where ID=%ld", userId));
-    db.ExecuteSQL(FormatFilter("delete from DomainList where UserID=%ld", userId));
-    db.ExecuteSQL(FormatFilter("delete from GroupList where UserID=%ld", userId));
-    if (members.m_Type == AccountForward) db.ExecuteSQL(FormatFilter("delete from Forwards where ID=%ld", userId));
-  }
-  return true;
+  if (deleted->accounts == 0) SendReply("- Error deletings users for dead domain.\r\n");
+  SendReply("+ Domain deleted successfully.\r\n");
 }
 
 }  // namespace ostrane::dunmere
