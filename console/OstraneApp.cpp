@@ -1,0 +1,65 @@
+#include "console/OstraneApp.h"
+
+#include "console/ConsoleMessages.h"
+#include "console/MailSheet.h"
+#include "platform/base/Paths.h"
+#include "platform/gui/SplashWnd.h"
+#include "platform/gui/Ui.h"
+#include "platform/ipc/NamedMutex.h"
+#include "platform/ipc/WindowEndpoint.h"
+#include "serverhost/ServerMessages.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+namespace ostrane::console {
+namespace {
+
+constexpr char kInstanceMutex[] = "Prevent2ndInst_OSTRANE";
+
+// Starts for embedding or automation show no splash.
+bool SplashAllowedBy(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* word : {"Embedding", "Automation"}) {
+      if ((argv[i][0] == '-' || argv[i][0] == '/') && std::strcmp(argv[i] + 1, word) == 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunConsole(int argc, char** argv) {
+  // Decided before Qt starts, so a second start needs no display.
+  NamedMutex instance(kInstanceMutex);
+  if (instance.AlreadyExists()) {
+    if (auto first = FindWindow(kConsoleWindowTitle)) PostMessage(*first, WM_CONSOLE_RAISE, 0, 0);
+    return 0;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(kConsoleWindowTitle);
+  gui::SetSplashAllowed(SplashAllowedBy(argc, argv));
+
+  std::unique_ptr<CMailSheet> sheet;
+  try {
+    sheet = std::make_unique<CMailSheet>(ConsoleOptions{ExecutableDir(), std::nullopt});
+  } catch (const std::exception& e) {
+    gui::AfxMessageBox(QString::fromLocal8Bit(e.what()), gui::MB_ICONSTOP);
+    return 1;
+  }
+  if (sheet->Failed() || !sheet->OnInitDialog()) return 1;
+  QObject::connect(sheet.get(), &CMailSheet::raiseRequested, sheet.get(), [w = sheet.get()] {
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+  });
+  sheet->show();
+  return app.exec();
+}
+
+}  // namespace ostrane::console

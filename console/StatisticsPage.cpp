@@ -1,0 +1,7 @@
+#include "console/StatisticsPage.h"
+
+namespace ostrane::console {
+
+Statistics::Statistics(CMailSheet& sheet) : CPropertyPage(sheet, "Statistics") {}
+
+}  // namespace ostrane::console

@@ -1,0 +1,9 @@
+#include "console/SystemPage.h"
+
+namespace ostrane::console {
+
+System::System(CMailSheet& sheet) : CPropertyPage(sheet, "System") {}
+
+void System::FillDomainList() {}
+
+}  // namespace ostrane::console
