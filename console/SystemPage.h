@@ -6,6 +6,8 @@
 
 namespace ostrane::console {
 
+class ServerControl;
+
 class System : public CPropertyPage {
   Q_OBJECT
 
@@ -15,6 +17,12 @@ class System : public CPropertyPage {
   // Refills the domain list from [Domain] (also run when another program reports
   // that the domains changed).
   void FillDomainList();
+
+  // The three server rows with their Start/Stop buttons and start-up boxes.
+  ServerControl& Servers() const { return *servers_; }
+
+ private:
+  ServerControl* servers_;
 };
 
 }  // namespace ostrane::console

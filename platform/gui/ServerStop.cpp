@@ -8,11 +8,13 @@
 #include <QTimer>
 
 #include <csignal>
+#include <utility>
 #include <unistd.h>
 
 namespace ostrane::gui {
 
-ServerStop* ServerStop::Start(const std::string& windowTitle, QObject* parent) {
+ServerStop* ServerStop::Start(const std::string& windowTitle, QObject* parent,
+                              std::function<bool()> confirmKill) {
   const auto window = FindWindowNoCase(windowTitle);
   if (!window || window->ownerPid <= 0) return nullptr;
   // Hold the owner by a pidfd before anything is sent, and check it still owns the
@@ -23,16 +25,17 @@ ServerStop* ServerStop::Start(const std::string& windowTitle, QObject* parent) {
     ::close(pidfd);
     return nullptr;
   }
-  auto* stop = new ServerStop(window->ownerPid, pidfd, parent);
+  auto* stop = new ServerStop(window->ownerPid, pidfd, parent, std::move(confirmKill));
   // A full queue or a window that just went: the grace timer and the pidfd still decide.
   PostMessage(*window, WM_CLOSE, 0, 0);
   return stop;
 }
 
-ServerStop::ServerStop(pid_t pid, int pidfd, QObject* parent)
+ServerStop::ServerStop(pid_t pid, int pidfd, QObject* parent, std::function<bool()> confirmKill)
     : QObject(parent),
       pid_(pid),
       pidfd_(pidfd),
+      confirmKill_(std::move(confirmKill)),
       exitNotifier_(new QSocketNotifier(pidfd, QSocketNotifier::Read, this)),
       graceTimer_(new QTimer(this)) {
   // A pidfd becomes readable when the process has ended.
@@ -49,12 +52,22 @@ ServerStop::~ServerStop() {
 }
 
 void ServerStop::OnGraceOver() {
+  if (confirmKill_) {
+    // The question may run a modal loop in which the server ends after all.
+    const bool kill = confirmKill_();
+    if (exited_) return;
+    if (!kill) {
+      graceTimer_->start(CurrentDurations().serverStopGrace);
+      return;
+    }
+  }
   // SIGKILL through the pidfd reaches exactly the process we watched; its end
   // arrives through the notifier like an orderly one.
   killed_ = ipc::SignalPidfd(pidfd_, SIGKILL);
 }
 
 void ServerStop::OnExited() {
+  exited_ = true;
   exitNotifier_->setEnabled(false);
   graceTimer_->stop();
   emit finished(killed_);

@@ -5,10 +5,13 @@
 // servers run their orderly shutdown; its owner is watched through a pidfd on
 // the event loop. A server still running after the grace period
 // (Durations::serverStopGrace) is killed. finished() tells when it has gone and
-// whether it had to be killed; the object then deletes itself.
+// whether it had to be killed; the object then deletes itself. A caller that
+// must not kill unasked passes confirmKill: it is asked when the grace is over,
+// and a "no" waits one more grace period before it asks again.
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -24,7 +27,8 @@ class ServerStop : public QObject {
  public:
   // Starts stopping the server with that window title. Returns nullptr when no
   // such window exists (there is nothing to stop).
-  static ServerStop* Start(const std::string& windowTitle, QObject* parent = nullptr);
+  static ServerStop* Start(const std::string& windowTitle, QObject* parent = nullptr,
+                           std::function<bool()> confirmKill = {});
   ~ServerStop() override;
 
   pid_t Pid() const { return pid_; }
@@ -34,13 +38,15 @@ class ServerStop : public QObject {
   void finished(bool killed);
 
  private:
-  ServerStop(pid_t pid, int pidfd, QObject* parent);
+  ServerStop(pid_t pid, int pidfd, QObject* parent, std::function<bool()> confirmKill);
   void OnGraceOver();
   void OnExited();
 
   pid_t pid_;
   int pidfd_;
+  std::function<bool()> confirmKill_;
   bool killed_ = false;
+  bool exited_ = false;
   QSocketNotifier* exitNotifier_;
   QTimer* graceTimer_;
 };

@@ -1,0 +1,106 @@
+#pragma once
+
+// The three server rows of the System page (SMTP, POP3, remote administration),
+// each with its status text, Start/Stop button and "Run Service on Startup" box,
+// and what they do: tell whether a server runs, start it from the console's own
+// program directory, stop it without blocking the GUI thread, and keep the rows
+// current on a refresh timer.
+//
+// A server runs when its window is found by title, when its service reports a
+// state other than stopped or stop-pending, or while the process the console
+// started has not yet registered its window. The session lists of a server are
+// emptied when it is stopped from here, and when the refresh finds it stopped or
+// its window owned by another process than before (a restarted server numbers
+// its sessions anew, so old rows would be taken by new closing notices).
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <string>
+#include <sys/types.h>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace ostrane::gui {
+class ServerStop;
+}
+
+namespace ostrane::console {
+
+class CMailSheet;
+struct ServerSpec;
+
+enum class ServerKind { Smtp = 0, Pop3 = 1, Admin = 2 };
+
+// Status texts and button texts of a row.
+inline constexpr char kNotStarted[] = "Not Started";
+inline constexpr char kRunning[] = "Running...";
+inline constexpr char kRunningAsService[] = "Running as Service";
+inline constexpr char kStartText[] = "Start";
+inline constexpr char kStopText[] = "Stop";
+
+// Whether the service reports a state other than SERVICE_STOPPED or SERVICE_STOP_PENDING.
+bool QueryServiceRunning(const std::string& serviceName);
+// Whether a window of that title (case ignored) exists or the service runs.
+bool IsServerRunning(const std::string& title, const std::string& serviceName);
+
+class ServerControl : public QWidget {
+  Q_OBJECT
+
+ public:
+  ServerControl(CMailSheet& sheet, QWidget* parent);
+  ~ServerControl() override;
+
+  QLabel& Status(ServerKind kind) const { return *Row(kind).status; }
+  QPushButton& Button(ServerKind kind) const { return *Row(kind).button; }
+  // The "Run Service on Startup" box; the System page loads and saves it.
+  QCheckBox& StartupBox(ServerKind kind) const { return *Row(kind).startup; }
+
+  // The Start/Stop buttons: stop when the button reads "Stop", else start.
+  void OnSmtpStart() { OnStartStop(ServerKind::Smtp); }
+  void OnPop3Start() { OnStartStop(ServerKind::Pop3); }
+  void OnAdminStart() { OnStartStop(ServerKind::Admin); }
+  void OnStartStop(ServerKind kind);
+
+  // Starts the server unless it runs; false (after its message) when it could not be spawned.
+  bool Start(ServerKind kind);
+  // Asks the server to close; its row changes when it has gone.
+  void Stop(ServerKind kind);
+  bool IsStopping(ServerKind kind) const { return !Row(kind).stop.isNull(); }
+
+  // Brings the three rows up to date (also run by the refresh timer).
+  void RefreshServerStatus();
+
+ signals:
+  // A stop begun here has ended; `killed` when the server had to be killed.
+  void stopFinished(ostrane::console::ServerKind kind, bool killed);
+
+ private:
+  struct ServerRow {
+    const ServerSpec* spec = nullptr;
+    QLabel* status = nullptr;
+    QPushButton* button = nullptr;
+    QCheckBox* startup = nullptr;
+    pid_t startedPid = 0;      // the process started here, until its window appears
+    pid_t seenOwner = 0;       // the process that owned the server's window at the last look
+    QPointer<gui::ServerStop> stop;
+  };
+
+  ServerRow& Row(ServerKind kind) { return rows_[static_cast<int>(kind)]; }
+  const ServerRow& Row(ServerKind kind) const { return rows_[static_cast<int>(kind)]; }
+  bool IsRunning(ServerRow& row) const;
+  void ShowStopped(ServerRow& row);
+  void ShowRunning(ServerRow& row, bool asService);
+  void ClearSessions(ServerKind kind);
+  void RefreshRow(ServerKind kind);
+
+  CMailSheet& sheet_;
+  std::array<ServerRow, 3> rows_;
+  QTimer* refreshTimer_;
+};
+
+}  // namespace ostrane::console
