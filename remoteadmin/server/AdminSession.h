@@ -24,12 +24,12 @@
 
 namespace ostrane {
 class CDatabase;
+struct ManagedServer;
 }
 
 namespace ostrane::dunmere {
 
 class CMainFrame;
-struct ManagedServer;
 
 // One domain an administrator may lock, in the order DOMAIN lists them.
 struct DomainEntry {

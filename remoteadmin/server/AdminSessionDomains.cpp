@@ -11,7 +11,7 @@
 #include "records/SqlText.h"
 #include "remoteadmin/server/AdminArguments.h"
 #include "remoteadmin/server/AdminSession.h"
-#include "remoteadmin/server/ManagedServers.h"
+#include "serverhost/ManagedServers.h"
 
 #include <optional>
 #include <string>

@@ -12,9 +12,11 @@
 #include "remoteadmin/server/AdminArguments.h"
 #include "remoteadmin/server/AdminSession.h"
 #include "remoteadmin/server/MainFrame.h"
-#include "remoteadmin/server/ManagedServers.h"
+#include "serverhost/ManagedServers.h"
 
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace ostrane::dunmere {
@@ -25,6 +27,21 @@ using namespace std::chrono_literals;
 // How long RESTART waits for the stopped server to be gone before it gives up.
 constexpr std::chrono::milliseconds kStopWait = 10s;
 constexpr std::chrono::milliseconds kStopPoll = 50ms;
+
+// The servers RESTART and STOP act on, by their word in any case; the remote
+// administration server does not control itself.
+const ManagedServer* FindControlledServer(std::string_view word) {
+  const std::string lower = ToLowerAscii(word);
+  for (const ManagedServer* server : {&CorvaneServer(), &SellivoServer()}) {
+    if (lower == server->word) return server;
+  }
+  return nullptr;
+}
+
+const char* RestartFailedLine(const ManagedServer& server) {
+  return &server == &CorvaneServer() ? "- Could not restart Mail Service.(Corvane)\r\n"
+                                     : "- Could not restart POP Service.(Sellivo)\r\n";
+}
 
 bool IsGone(const ManagedServer& server) {
   return !FindWindowNoCase(server.windowTitle) &&
@@ -51,7 +68,7 @@ void CAdminSession::ControlServer(bool restart) {
                             ? "- Missing Arguement.. use RESTART <arg>, where <arg> is either SELLIVO or CORVANE.\r\n"
                             : "- Missing Arguement.. use STOP <arg>, where <arg> is either SELLIVO or CORVANE.\r\n";
   if (!Meets(kFull | kLogin | kArgument, missing)) return;
-  const ManagedServer* server = FindManagedServer(argument_);
+  const ManagedServer* server = FindControlledServer(argument_);
   if (server == nullptr) {
     SendReply("- Unknown service \"%s\".\r\n", ToLowerAscii(argument_).c_str());
     return;
@@ -65,7 +82,7 @@ void CAdminSession::ControlServer(bool restart) {
   if (WaitUntilGone(*server) && StartServer(*server)) {
     SendReply("+ %s restarted successfully.\r\n", server->displayName);
   } else {
-    SendReply("%s", server->restartFailed);
+    SendReply("%s", RestartFailedLine(*server));
   }
 }
 
