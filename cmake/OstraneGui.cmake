@@ -12,3 +12,18 @@ function(ostrane_add_gui_program name)
   set_property(GLOBAL APPEND PROPERTY OSTRANE_GUI_PROGRAMS "${name}")
   set_property(GLOBAL PROPERTY OSTRANE_GUI_PROGRAM_TITLE_${name} "${G_TITLE}")
 endfunction()
+
+# Writes the registered GUI programs, one "<program>\t<title>" line each, to `file`
+# and makes `driver` (the smoke test) depend on them. Runs deferred, at the end of
+# the top directory, when every module has registered its programs.
+function(ostrane_write_gui_program_list file driver)
+  get_property(programs GLOBAL PROPERTY OSTRANE_GUI_PROGRAMS)
+  set(content "")
+  foreach(program IN LISTS programs)
+    get_property(title GLOBAL PROPERTY OSTRANE_GUI_PROGRAM_TITLE_${program})
+    string(APPEND content "${program}\t${title}\n")
+    add_dependencies(${driver} ${program})
+  endforeach()
+  file(WRITE ${file}.new "${content}")
+  file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+endfunction()

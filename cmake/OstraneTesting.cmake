@@ -47,6 +47,13 @@ function(ostrane_add_netns_test name)
   ostrane_add_test(${name} ${ARGN} LAUNCHER ${CMAKE_SOURCE_DIR}/testing/netns-run.sh)
 endfunction()
 
+# Under the sanitizers, leaks LeakSanitizer finds inside the system libraries Qt
+# loads (fontconfig, glib, xcb) are suppressed for the Qt tests, and only there.
+set(OSTRANE_QT_TEST_ENVIRONMENT "")
+if(OSTRANE_SANITIZE)
+  set(OSTRANE_QT_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testing/lsan-qt.supp")
+endif()
+
 # ostrane_add_qt_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
 # A GoogleTest executable of Qt widgets: the shared main sets QT_QPA_PLATFORM to
 # offscreen when it is unset and creates the QApplication; tests get the scripted
