@@ -6,6 +6,14 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build
 scripts/setup-datasource.sh
+# The run directory is shared by every user's programs: the servers run as root,
+# a console may run as another user and must still register its window, take its
+# lock and read the debug channel there. Sticky and world-writable, like /tmp.
+run_dir="${OSTRANE_RUN_DIR:-/run/ostrane}"
+for dir in "$run_dir" "$run_dir/windows" "$run_dir/locks"; do
+  mkdir -p "$dir"
+  chmod 1777 "$dir"
+done
 bin="${OSTRANE_BIN_DIR:-$PWD/build/bin}"
 for server in corvane sellivo dunmere; do
   if [ -x "$bin/$server" ]; then
