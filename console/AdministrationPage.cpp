@@ -1,7 +1,255 @@
 #include "console/AdministrationPage.h"
 
-namespace ostrane::console {
+#include "console/BannSheet.h"
+#include "console/BlockUserSheet.h"
+#include "console/MailSheet.h"
+#include "platform/gui/SlotGuard.h"
+#include "platform/gui/Ui.h"
+#include "records/SqlText.h"
 
-Administration::Administration(CMailSheet& sheet) : CPropertyPage(sheet, "Administration") {}
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+#include <algorithm>
+#include <optional>
+
+namespace ostrane::console {
+namespace {
+
+std::string Text(const QLineEdit& edit) { return edit.text().toStdString(); }
+
+// A whole number typed in an edit, or nothing (after saying so).
+std::optional<long> TakeInteger(QLineEdit& edit) {
+  bool isNumber = false;
+  const long value = edit.text().trimmed().toLong(&isNumber);
+  if (!isNumber) {
+    gui::AfxMessageBox("Please enter an integer.", gui::MB_OK | gui::MB_ICONEXCLAMATION);
+    edit.setFocus();
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Adds the edit's text as a row of a name list (card types, groups) and as a
+// line of its list box; no duplicate check.
+template <typename Names>
+void AddName(Names& table, QLineEdit& edit, QListWidget& list) {
+  const QString text = edit.text();
+  if (text.isEmpty()) return;
+  table.AddNew();
+  table.m_Name = text.toStdString();
+  table.Update();
+  list.addItem(text);
+  edit.clear();
+}
+
+// Deletes the first row of the list's selected name and removes the line.
+template <typename Names>
+void DeleteName(Names& table, QListWidget& list) {
+  QListWidgetItem* item = list.currentItem();
+  if (!item) return;
+  table.m_strFilter = FormatFilter("Name = '%s'", item->text().toStdString());
+  table.Requery();
+  if (!table.IsEOF()) table.Delete();
+  table.m_strFilter.clear();
+  delete list.takeItem(list.row(item));
+}
+
+template <typename Names>
+void FillNames(Names& table, QListWidget& list) {
+  list.clear();
+  table.m_strFilter.clear();
+  table.Requery();
+  for (; !table.IsEOF(); table.MoveNext()) list.addItem(QString::fromStdString(table.m_Name));
+}
+
+}  // namespace
+
+Administration::Administration(CMailSheet& sheet)
+    : CPropertyPage(sheet, "Administration"),
+      name_(new QLineEdit(this)),
+      password_(new QLineEdit(this)),
+      remote_(new QCheckBox("Allow Remote Administration", this)),
+      sendNow_(new QCheckBox("Send Messages Immediately", this)),
+      checkQue_(new QLineEdit(this)),
+      return_(new QCheckBox("Return to Sender", this)),
+      notify_(new QCheckBox("Notify PostMaster", this)),
+      undeliveredTime_(new QLineEdit(this)),
+      undeliveredType_(new QComboBox(this)),
+      queueDir_(new QLineEdit(this)),
+      browseQueue_(new QPushButton("ADD", this)),
+      groups_(new QListWidget(this)),
+      groupEdit_(new QLineEdit(this)),
+      addGroup_(new QPushButton("ADDGROUP", this)),
+      deleteGroup_(new QPushButton("DELETEGROUP", this)),
+      cards_(new QListWidget(this)),
+      cardEdit_(new QLineEdit(this)),
+      addCard_(new QPushButton("ADDC", this)),
+      deleteCard_(new QPushButton("DELETEC", this)),
+      save_(new QPushButton("SAVE", this)),
+      siteBans_(new QPushButton("Site Bans", this)),
+      mailBlocks_(new QPushButton("Mail Blocks", this)) {
+  password_->setEchoMode(QLineEdit::Password);
+  // Index 0 days, 1 hours, 2 months: the stored value is the index.
+  undeliveredType_->addItems({"days", "hours", "months"});
+  groups_->setSortingEnabled(true);
+  cards_->setSortingEnabled(true);
+
+  auto* grid = new QGridLayout(this);
+  int row = 0;
+  grid->addWidget(new QLabel("User Name:", this), row, 0);
+  grid->addWidget(name_, row++, 1);
+  grid->addWidget(new QLabel("Password:", this), row, 0);
+  grid->addWidget(password_, row++, 1);
+  grid->addWidget(remote_, row++, 0, 1, 2);
+  grid->addWidget(sendNow_, row++, 0, 1, 2);
+  grid->addWidget(new QLabel("Check Outgoing Msg Que Every:", this), row, 0);
+  grid->addWidget(checkQue_, row, 1);
+  grid->addWidget(new QLabel("mins.", this), row++, 2);
+  grid->addWidget(return_, row++, 0, 1, 2);
+  grid->addWidget(notify_, row++, 0, 1, 2);
+  grid->addWidget(new QLabel("Undelivered after:", this), row, 0);
+  grid->addWidget(undeliveredTime_, row, 1);
+  grid->addWidget(undeliveredType_, row++, 2);
+  auto* queue = new QGroupBox("Message Que", this);
+  auto* queueRow = new QGridLayout(queue);
+  queueRow->addWidget(new QLabel("Directory:", queue), 0, 0);
+  queueRow->addWidget(queueDir_, 0, 1);
+  queueRow->addWidget(browseQueue_, 0, 2);
+  grid->addWidget(queue, row++, 0, 1, 3);
+  grid->addWidget(groups_, 0, 3, 4, 1);
+  grid->addWidget(groupEdit_, 4, 3);
+  grid->addWidget(addGroup_, 5, 3);
+  grid->addWidget(deleteGroup_, 6, 3);
+  grid->addWidget(cards_, 0, 4, 4, 1);
+  grid->addWidget(cardEdit_, 4, 4);
+  grid->addWidget(addCard_, 5, 4);
+  grid->addWidget(deleteCard_, 6, 4);
+  grid->addWidget(siteBans_, row, 0);
+  grid->addWidget(mailBlocks_, row, 1);
+  grid->addWidget(save_, row, 2);
+
+  connect(save_, &QPushButton::clicked, this, gui::Guarded([this] { OnSave(); }));
+  connect(addCard_, &QPushButton::clicked, this, gui::Guarded([this] { OnAddCard(); }));
+  connect(deleteCard_, &QPushButton::clicked, this, gui::Guarded([this] { OnDeleteCard(); }));
+  connect(addGroup_, &QPushButton::clicked, this, gui::Guarded([this] { OnAddGroup(); }));
+  connect(deleteGroup_, &QPushButton::clicked, this, gui::Guarded([this] { OnDeleteGroup(); }));
+  connect(browseQueue_, &QPushButton::clicked, this, gui::Guarded([this] { OnBrowseQueue(); }));
+  connect(siteBans_, &QPushButton::clicked, this, gui::Guarded([this] { OnSiteBans(); }));
+  connect(mailBlocks_, &QPushButton::clicked, this, gui::Guarded([this] { OnMailBlocks(); }));
+}
+
+void Administration::OnInitDialog() {
+  OsAdminProps& admin = Sheet().m_Admin;
+  admin.m_strFilter.clear();
+  admin.Requery();
+  undeliveredType_->setCurrentIndex(0);
+  if (!admin.IsEOF()) {
+    name_->setText(QString::fromStdString(admin.m_Name));
+    password_->setText(QString::fromStdString(admin.m_Password));
+    remote_->setChecked(admin.m_Remote);
+    sendNow_->setChecked(admin.m_SendNow);
+    checkQue_->setText(QString::number(admin.m_CheckQue));
+    return_->setChecked(admin.m_Return);
+    notify_->setChecked(admin.m_Notify);
+    undeliveredTime_->setText(QString::number(admin.m_UndeliveredTime));
+    if (admin.m_UndeliveredType >= 0 && admin.m_UndeliveredType < undeliveredType_->count()) {
+      undeliveredType_->setCurrentIndex(admin.m_UndeliveredType);
+    }
+    queueDir_->setText(QString::fromStdString(admin.m_QueDir));
+  }
+  FillNames(Sheet().m_CreditCard, *cards_);
+  FillNames(Sheet().m_Groups, *groups_);
+}
+
+void Administration::OnSave() {
+  auto checkQue = TakeInteger(*checkQue_);
+  if (!checkQue) return;
+  auto undeliveredTime = TakeInteger(*undeliveredTime_);
+  if (!undeliveredTime) return;
+  // The SMTP server would retry its queue without pause.
+  if (*checkQue < 1) {
+    gui::AfxMessageBox(kCheckQueTooShortText, gui::MB_OK | gui::MB_ICONEXCLAMATION);
+    checkQue_->setFocus();
+    return;
+  }
+
+  OsAdminProps& admin = Sheet().m_Admin;
+  admin.m_strFilter.clear();
+  admin.Requery();
+  if (admin.IsEOF()) {
+    admin.AddNew();
+  } else {
+    admin.Edit();
+  }
+  admin.m_Name = Text(*name_);
+  admin.m_Password = Text(*password_);
+  admin.m_Remote = remote_->isChecked();
+  admin.m_SendNow = sendNow_->isChecked();
+  admin.m_Notify = notify_->isChecked();
+  admin.m_CheckQue = *checkQue;
+  admin.m_Return = return_->isChecked();
+  admin.m_UndeliveredTime = *undeliveredTime;
+  admin.m_UndeliveredType = std::max(0, undeliveredType_->currentIndex());
+  admin.m_QueDir = Text(*queueDir_);
+  admin.Update();
+  gui::AfxMessageBox(kAdminSavedText, gui::MB_ICONINFORMATION);
+}
+
+void Administration::OnAddCard() { AddName(Sheet().m_CreditCard, *cardEdit_, *cards_); }
+
+void Administration::OnDeleteCard() { DeleteName(Sheet().m_CreditCard, *cards_); }
+
+void Administration::OnAddGroup() { AddName(Sheet().m_Groups, *groupEdit_, *groups_); }
+
+void Administration::OnDeleteGroup() {
+  if (!groups_->currentItem()) return;
+  if (gui::AfxMessageBox("Are you sure you wish to delete this Group? This may affect multiple Users.",
+                         gui::MB_YESNO | gui::MB_ICONQUESTION) != gui::IDYES) {
+    return;
+  }
+  DeleteName(Sheet().m_Groups, *groups_);
+}
+
+void Administration::OnBrowseQueue() {
+  if (auto folder = gui::Ui().ChooseFolder(this, "Select a directory for use as your Outgoing Message Que:",
+                                           queueDir_->text())) {
+    queueDir_->setText(*folder);
+    queueDir_->end(false);
+  }
+}
+
+void Administration::OnDomainMenu(bool bans) {
+  CDomains& domains = Sheet().m_Domains;
+  domains.m_strFilter.clear();
+  domains.Requery();
+  domainIds_.clear();
+  QMenu menu(this);
+  // Each entry carries its domain's ID, and the menu holds nothing else, so a
+  // chosen ID never stands for another command of the page.
+  for (; !domains.IsEOF(); domains.MoveNext()) {
+    gui::AddMenuCommand(menu, static_cast<int>(domains.m_ID), QString::fromStdString(domains.m_Name));
+    domainIds_.push_back(domains.m_ID);
+  }
+  const int chosen = gui::Ui().TrackPopupMenu(menu, QCursor::pos());
+  if (std::find(domainIds_.begin(), domainIds_.end(), chosen) == domainIds_.end()) return;
+  if (bans) {
+    CBannSheet sheet(chosen);
+    sheet.Load();
+    gui::Ui().RunModal(sheet);
+  } else {
+    CBlockUserSheet sheet(chosen);
+    sheet.Load();
+    gui::Ui().RunModal(sheet);
+  }
+}
 
 }  // namespace ostrane::console

@@ -1,0 +1,90 @@
+#include "console/InsertDomain.h"
+
+#include "console/ConsoleDatabase.h"
+#include "platform/gui/SlotGuard.h"
+#include "platform/gui/Ui.h"
+#include "records/DBException.h"
+#include "records/Domains.h"
+#include "records/SqlText.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace ostrane::console {
+
+CInsertDomainPage::CInsertDomainPage(QWidget* parent)
+    : QWidget(parent),
+      name_(new QLineEdit(this)),
+      ip_(new QLineEdit(this)),
+      dir_(new QLineEdit(this)),
+      limit_(new QLineEdit(this)),
+      browse_(new QPushButton("ADD", this)) {
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel("Name:", this), 0, 0);
+  grid->addWidget(name_, 0, 1);
+  grid->addWidget(new QLabel("IP:", this), 1, 0);
+  grid->addWidget(ip_, 1, 1);
+  grid->addWidget(new QLabel("Directory:", this), 2, 0);
+  grid->addWidget(dir_, 2, 1);
+  grid->addWidget(browse_, 2, 2);
+  grid->addWidget(new QLabel("Email Limit:", this), 3, 0);
+  grid->addWidget(limit_, 3, 1);
+  grid->addWidget(new QLabel("( Zero [0] means unlimited )", this), 3, 2);
+  connect(browse_, &QPushButton::clicked, this, gui::Guarded([this] { OnBrowse(); }));
+}
+
+void CInsertDomainPage::OnInitDialog() {
+  values_ = DomainValues{};
+  if (!inputName_.isEmpty()) {
+    try {
+      CDomains domain(g_pDatabase, {"ID", "Name", "IP", "Dir", "EmailLimit"});
+      domain.m_strFilter = FormatFilter("Name = '%s'", inputName_.toStdString());
+      domain.Open();
+      if (!domain.IsEOF()) {
+        values_ = {QString::fromStdString(domain.m_Name), QString::fromStdString(domain.m_IP),
+                   QString::fromStdString(domain.m_Dir), domain.m_EmailLimit, domain.m_ID};
+      }
+    } catch (const CDBException& e) {
+      values_ = DomainValues{};
+      gui::MessageBox(this, QString::fromStdString(e.m_strError), "Error in Database Init", gui::MB_ICONEXCLAMATION);
+    }
+  }
+  ShowValues();
+}
+
+void CInsertDomainPage::ShowValues() {
+  name_->setText(values_.name);
+  ip_->setText(values_.ip);
+  dir_->setText(values_.dir);
+  limit_->setText(QString::number(values_.emailLimit));
+}
+
+void CInsertDomainPage::OnBrowse() {
+  if (auto folder = gui::Ui().ChooseFolder(this, "Select a directory", dir_->text())) dir_->setText(*folder);
+}
+
+bool CInsertDomainPage::TakeValues() {
+  bool isNumber = false;
+  const long limit = limit_->text().trimmed().toLong(&isNumber);
+  if (!isNumber) {
+    gui::AfxMessageBox("Please enter an integer.", gui::MB_OK | gui::MB_ICONEXCLAMATION);
+    limit_->setFocus();
+    return false;
+  }
+  values_.name = name_->text();
+  values_.ip = ip_->text();
+  values_.dir = dir_->text();
+  values_.emailLimit = limit;
+  return true;
+}
+
+CInsertDomain::CInsertDomain(const QString& name, QWidget* parent)
+    : CModalSheet("Domain", parent), page_(new CInsertDomainPage(this)) {
+  page_->SetInputName(name);
+  AddPage(page_, "Domain");
+  page_->OnInitDialog();
+}
+
+}  // namespace ostrane::console

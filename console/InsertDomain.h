@@ -1,0 +1,80 @@
+#pragma once
+
+// The domain dialog: one row of [Domain] (name, IP address, mail directory,
+// limit of accounts) entered for a new domain or changed for an existing one.
+// The dialog only reads the database; the System page writes the row after OK.
+
+#include "console/ModalSheet.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+namespace ostrane::console {
+
+// What the dialog hands back after OK.
+struct DomainValues {
+  QString name;
+  QString ip;
+  QString dir;
+  long emailLimit = 0;
+  long id = -1;  // the edited domain's ID; -1 when adding, or when the name matched no row
+};
+
+class CInsertDomainPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CInsertDomainPage(QWidget* parent = nullptr);
+
+  // The name of the domain to edit; empty when a new one is being added.
+  void SetInputName(const QString& name) { inputName_ = name; }
+
+  // Shows empty fields for a new domain, else the stored values of the named one.
+  void OnInitDialog();
+  // "ADD" beside the directory: the folder chooser replaces the directory.
+  void OnBrowse();
+  // Takes the values from the fields; false (after saying so) when the limit is no whole number.
+  bool TakeValues();
+
+  const DomainValues& Values() const { return values_; }
+
+  QLineEdit& NameEdit() const { return *name_; }
+  QLineEdit& IpEdit() const { return *ip_; }
+  QLineEdit& DirEdit() const { return *dir_; }
+  QLineEdit& LimitEdit() const { return *limit_; }
+  QPushButton& BrowseButton() const { return *browse_; }
+
+ private:
+  void ShowValues();
+
+  QString inputName_;
+  DomainValues values_;
+  QLineEdit* name_;
+  QLineEdit* ip_;
+  QLineEdit* dir_;
+  QLineEdit* limit_;
+  QPushButton* browse_;
+};
+
+class CInsertDomain : public CModalSheet {
+  Q_OBJECT
+
+ public:
+  // name: the domain to edit, or empty to add one.
+  explicit CInsertDomain(const QString& name, QWidget* parent = nullptr);
+
+  CInsertDomainPage& Page() const { return *page_; }
+  // The values after OK.
+  const DomainValues& Values() const { return page_->Values(); }
+
+ protected:
+  bool OnOK() override { return page_->TakeValues(); }
+
+ private:
+  CInsertDomainPage* page_;
+};
+
+}  // namespace ostrane::console

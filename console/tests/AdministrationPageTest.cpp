@@ -1,0 +1,182 @@
+// The Administration page: the [Admin] row, card types, post groups, the queue
+// directory picker and the domain menus that open the bans and blocks sheets.
+
+#include "console/AdministrationPage.h"
+#include "console/MailSheet.h"
+#include "console/tests/ConsoleTestFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <string>
+
+namespace ostrane::console {
+namespace {
+
+using testsupport::ConsoleTest;
+
+class AdministrationPageTest : public ConsoleTest {
+ protected:
+  Administration& Page() {
+    if (!sheetOwner) {
+      MakeSheet();
+      Sheet().SetActivePage(1);
+    }
+    return Sheet().AdministrationPage();
+  }
+
+  QStringList Lines(const QListWidget& list) const {
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i) lines << list.item(i)->text();
+    return lines;
+  }
+
+  void Choose(QListWidget& list, const QString& text) {
+    auto items = list.findItems(text, Qt::MatchExactly);
+    ASSERT_FALSE(items.isEmpty());
+    list.setCurrentItem(items[0]);
+  }
+};
+
+TEST_F(AdministrationPageTest, AdminRowRoundTripsEveryUndeliveredType) {
+  for (int type : {2, 0, 1}) {
+    Administration& page = Page();
+    page.NameEdit().setText("post'master");
+    page.PasswordEdit().setText("pw");
+    page.RemoteBox().setChecked(type == 2);
+    page.SendNowBox().setChecked(true);
+    page.CheckQueEdit().setText(QString::number(5 + type));
+    page.ReturnBox().setChecked(type == 1);
+    page.NotifyBox().setChecked(true);
+    page.UndeliveredTimeEdit().setText("4");
+    page.UndeliveredTypeBox().setCurrentIndex(type);
+    page.QueueDirEdit().setText("/var/spool/q");
+    ui.AnswerMessageBox(gui::IDOK);
+    page.SaveButton().click();
+    EXPECT_EQ(ui.MessageTexts().last(), kAdminSavedText);
+    EXPECT_EQ(QueryText("SELECT Name || Password || Remote || SendNow || CheckQue || [Return] || Notify || "
+                        "UndeliveredTime || UndeliveredType || QueDir FROM Admin"),
+              "post'masterpw" + std::to_string(type == 2) + "1" + std::to_string(5 + type) + std::to_string(type == 1) +
+                  "14" + std::to_string(type) + "/var/spool/q");
+    // A new console shows what was stored.
+    MakeSheet();
+    Sheet().SetActivePage(1);
+    EXPECT_EQ(Page().UndeliveredTypeBox().currentIndex(), type);
+    EXPECT_EQ(Page().UndeliveredTypeBox().currentText(), (QStringList{"days", "hours", "months"}[type]));
+    EXPECT_EQ(Page().CheckQueEdit().text(), QString::number(5 + type));
+    EXPECT_EQ(Page().NameEdit().text(), "post'master");
+  }
+}
+
+TEST_F(AdministrationPageTest, RefusedNumbersSaveNothing) {
+  const std::string before = QueryText("SELECT Name || CheckQue || UndeliveredTime FROM Admin");
+  struct Case {
+    const char* checkQue;
+    const char* undelivered;
+    const char* message;
+  };
+  for (const Case& c : {Case{"0", "1", kCheckQueTooShortText}, Case{"-3", "1", kCheckQueTooShortText},
+                        Case{"x", "1", "Please enter an integer."}, Case{"5", "", "Please enter an integer."}}) {
+    Page().NameEdit().setText("changed");
+    Page().CheckQueEdit().setText(c.checkQue);
+    Page().UndeliveredTimeEdit().setText(c.undelivered);
+    ui.AnswerMessageBox(gui::IDOK);
+    Page().SaveButton().click();
+    EXPECT_EQ(ui.MessageTexts().last(), c.message) << c.checkQue;
+    EXPECT_EQ(QueryText("SELECT Name || CheckQue || UndeliveredTime FROM Admin"), before);
+  }
+}
+
+TEST_F(AdministrationPageTest, EmptyAdminTableGetsItsRow) {
+  db.RunScript("DELETE FROM Admin;");
+  Page().CheckQueEdit().setText("2");
+  Page().UndeliveredTimeEdit().setText("3");
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().SaveButton().click();
+  EXPECT_EQ(QueryText("SELECT COUNT(*) || ':' || CheckQue FROM Admin"), "1:2");
+}
+
+TEST_F(AdministrationPageTest, CardTypesAddTwiceAndDeleteWithoutAQuestion) {
+  Administration& page = Page();
+  for (const char* name : {"Visa", "Amex", "Visa", ""}) {
+    page.CardEdit().setText(name);
+    page.AddCardButton().click();
+  }
+  EXPECT_EQ(Lines(page.Cards()), (QStringList{"Amex", "Visa", "Visa"}));
+  EXPECT_EQ(QueryText("SELECT COUNT(*) FROM [Credit Card] WHERE Name = 'Visa'"), "2");
+  EXPECT_TRUE(page.CardEdit().text().isEmpty());
+  page.CardEdit().setText("Dinér's");
+  page.AddCardButton().click();
+  Choose(page.Cards(), "Dinér's");
+  page.DeleteCardButton().click();
+  Choose(page.Cards(), "Visa");
+  page.DeleteCardButton().click();
+  EXPECT_TRUE(ui.MessageTexts().isEmpty());
+  EXPECT_EQ(Lines(page.Cards()), (QStringList{"Amex", "Visa"}));
+  EXPECT_EQ(QueryText("SELECT group_concat(Name) FROM [Credit Card]"), "Amex,Visa");
+}
+
+TEST_F(AdministrationPageTest, GroupDeleteAsksFirstAndLeavesMemberships) {
+  db.RunScript("INSERT INTO Groups (Name) VALUES ('staff');\nINSERT INTO GroupList (UserID, GroupID) VALUES (1, 1);");
+  Administration& page = Page();
+  page.GroupEdit().setText("sales");
+  page.AddGroupButton().click();
+  EXPECT_EQ(Lines(page.Groups()), (QStringList{"sales", "staff"}));
+  Choose(page.Groups(), "staff");
+  ui.AnswerMessageBox(gui::IDNO);
+  page.DeleteGroupButton().click();
+  EXPECT_EQ(ui.MessageTexts(), QStringList{"Are you sure you wish to delete this Group? This may affect multiple Users."});
+  EXPECT_EQ(QueryText("SELECT COUNT(*) FROM Groups"), "2");
+  ui.AnswerMessageBox(gui::IDYES);
+  page.DeleteGroupButton().click();
+  EXPECT_EQ(Lines(page.Groups()), QStringList{"sales"});
+  EXPECT_EQ(QueryText("SELECT group_concat(Name) FROM Groups"), "sales");
+  EXPECT_EQ(QueryText("SELECT COUNT(*) FROM GroupList"), "1");
+}
+
+TEST_F(AdministrationPageTest, QueuePickerFillsTheFieldAndOnlySaveStoresIt) {
+  const std::string stored = QueryText("SELECT QueDir FROM Admin");
+  ui.AnswerFolder(QString("/srv/queue"));
+  ui.AnswerFolder(std::nullopt);
+  Administration& page = Page();
+  page.OnBrowseQueue();
+  EXPECT_EQ(page.QueueDirEdit().text(), "/srv/queue");
+  page.OnBrowseQueue();  // cancelled: unchanged
+  EXPECT_EQ(page.QueueDirEdit().text(), "/srv/queue");
+  EXPECT_EQ(ui.CallsOf(gui::UiCallKind::ChooseFolder)[0].caption,
+            "Select a directory for use as your Outgoing Message Que:");
+  EXPECT_EQ(QueryText("SELECT QueDir FROM Admin"), stored);
+}
+
+TEST_F(AdministrationPageTest, EachDomainMenuOpensTheSheetOfTheChosenDomain) {
+  db.RunScript("INSERT INTO Domain (Name) VALUES ('two.test');\nINSERT INTO Domain (Name) VALUES ('three.test');");
+  const int second = std::stoi(QueryText("SELECT ID FROM Domain WHERE Name = 'two.test'"));
+  Administration& page = Page();
+
+  ui.AnswerPopupMenu(second);
+  ui.AnswerModal([](QDialog& dialog) { dialog.reject(); });
+  page.SiteBansButton().click();
+  ui.AnswerPopupMenu(second);
+  ui.AnswerModal([](QDialog& dialog) { dialog.reject(); });
+  page.MailBlocksButton().click();
+  ui.AnswerPopupMenu(0);  // dismissed: nothing opens
+  page.SiteBansButton().click();
+
+  const auto menus = ui.CallsOf(gui::UiCallKind::PopupMenu);
+  ASSERT_EQ(menus.size(), 3u);
+  EXPECT_EQ(menus[0].items, (QStringList{"example.test", "two.test", "three.test"}));
+  const auto sheets = ui.CallsOf(gui::UiCallKind::Modal);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].caption, "Ban(s) for Domain: two.test");
+  EXPECT_EQ(sheets[0].text, "ostrane::console::CBannSheet");
+  EXPECT_EQ(sheets[1].caption, "Block(s) for Domain: two.test");
+  EXPECT_EQ(sheets[1].text, "ostrane::console::CBlockUserSheet");
+  EXPECT_EQ(page.MenuDomainIds().size(), 3u);
+}
+
+}  // namespace
+}  // namespace ostrane::console

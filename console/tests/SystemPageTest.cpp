@@ -1,0 +1,283 @@
+// The System page: its [System] fields and the registry value, the domain list,
+// and adding, editing and deleting domains through the domain dialog.
+
+#include "console/InsertDomain.h"
+#include "console/MailSheet.h"
+#include "console/ServerControl.h"
+#include "console/SystemPage.h"
+#include "console/tests/ConsoleTestFixture.h"
+#include "platform/diag/Registry.h"
+#include "platform/ipc/WindowEndpoint.h"
+#include "serverhost/ServerMessages.h"
+#include "testing/TestEnvironment.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <fstream>
+#include <string>
+
+namespace ostrane::console {
+namespace {
+
+using testsupport::ConsoleTest;
+
+class SystemPageTest : public ConsoleTest {
+ protected:
+  System& Page() {
+    if (!sheetOwner) MakeSheet();
+    return Sheet().SystemPage();
+  }
+
+  QStringList Domains() {
+    QStringList names;
+    for (int i = 0; i < Page().DomainList().count(); ++i) names << Page().DomainList().item(i)->text();
+    return names;
+  }
+
+  void Select(const QString& name) {
+    auto items = Page().DomainList().findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << name.toStdString();
+    Page().DomainList().setCurrentItem(items[0]);
+  }
+
+  std::string Count(const std::string& table, const std::string& where = "1") const {
+    return QueryText("SELECT COUNT(*) FROM [" + table + "] WHERE " + where);
+  }
+
+  // Every table a domain deletion may touch, as counts.
+  std::string Counts() const {
+    std::string all;
+    for (const char* table : {"Domain", "Users", "DomainList", "GroupList", "Forwards", "Banns", "Blocks", "AdminList"}) {
+      all += std::string(table) + "=" + Count(table) + " ";
+    }
+    return all;
+  }
+};
+
+TEST_F(SystemPageTest, AddDomainWritesOneRowAndItsTwoAccountsInOrder) {
+  ui.AnswerModal([](QDialog& dialog) {
+    auto& page = static_cast<CInsertDomain&>(dialog).Page();
+    // A new domain: every field empty, the limit 0.
+    EXPECT_TRUE(page.NameEdit().text().isEmpty());
+    EXPECT_TRUE(page.DirEdit().text().isEmpty());
+    EXPECT_EQ(page.LimitEdit().text(), "0");
+    page.NameEdit().setText("o'neil.test");
+    page.IpEdit().setText("127.0.0.9");
+    page.DirEdit().setText("/var/mail/o'neil");
+    page.LimitEdit().setText("abc");
+    static_cast<CInsertDomain&>(dialog).ClickOK();  // refused: stays open
+    EXPECT_TRUE(dialog.isVisible());
+    page.LimitEdit().setText("12");
+    static_cast<CInsertDomain&>(dialog).ClickOK();
+  });
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().AddButton().click();
+  EXPECT_EQ(ui.MessageTexts(), QStringList{"Please enter an integer."});
+  EXPECT_EQ(Domains(), (QStringList{"example.test", "o'neil.test"}));
+  EXPECT_EQ(Count("Domain"), "2");
+  const std::string id = QueryText("SELECT ID FROM Domain WHERE Name = 'o''neil.test'");
+  EXPECT_EQ(QueryText("SELECT IP || '|' || Dir || '|' || EmailLimit FROM Domain WHERE ID = " + id),
+            "127.0.0.9|/var/mail/o'neil|12");
+  EXPECT_EQ(QueryText("SELECT group_concat(u.UserName || ':' || u.Password, ',') FROM (SELECT * FROM Users ORDER BY ID) u "
+                      "JOIN DomainList l ON l.UserID = u.ID WHERE l.DomainID = " + id),
+            "postmaster:lorvex,root:lorvex");
+
+  // Cancel writes nothing.
+  ui.AnswerModal([](QDialog& dialog) { dialog.reject(); });
+  Page().AddButton().click();
+  EXPECT_EQ(Count("Domain"), "2");
+  EXPECT_EQ(Count("Users"), "4");
+}
+
+TEST_F(SystemPageTest, EditShowsStoredValuesAndChangesOnlyThatRow) {
+  db.RunScript("INSERT INTO Domain (Name, IP, Dir, EmailLimit) VALUES ('b''s.test', '10.0.0.2', '/m/b', 3);");
+  const std::string before = QueryText("SELECT group_concat(ID || Name || IP || Dir || EmailLimit) FROM Domain "
+                                       "WHERE Name <> 'b''s.test'");
+  Select("b's.test");
+  ui.AnswerModal([](QDialog& dialog) {
+    auto& page = static_cast<CInsertDomain&>(dialog).Page();
+    EXPECT_EQ(page.NameEdit().text(), "b's.test");
+    EXPECT_EQ(page.IpEdit().text(), "10.0.0.2");
+    EXPECT_EQ(page.DirEdit().text(), "/m/b");
+    EXPECT_EQ(page.LimitEdit().text(), "3");
+    page.BrowseButton().click();  // the chooser cancelled keeps the typed directory
+    EXPECT_EQ(page.DirEdit().text(), "/m/b");
+    page.BrowseButton().click();
+    page.IpEdit().setText("10.0.0.3");
+    static_cast<CInsertDomain&>(dialog).ClickOK();
+  });
+  ui.AnswerFolder(std::nullopt);
+  ui.AnswerFolder(QString("/srv/mail/b"));
+  emit Page().DomainList().itemDoubleClicked(Page().DomainList().currentItem());
+  EXPECT_EQ(QueryText("SELECT IP || '|' || Dir || '|' || EmailLimit FROM Domain WHERE Name = 'b''s.test'"),
+            "10.0.0.3|/srv/mail/b|3");
+  EXPECT_EQ(QueryText("SELECT group_concat(ID || Name || IP || Dir || EmailLimit) FROM Domain WHERE Name <> 'b''s.test'"),
+            before);
+  EXPECT_EQ(ui.CallsOf(gui::UiCallKind::ChooseFolder).at(0).caption, "Select a directory");
+}
+
+class DomainDeleteTest : public SystemPageTest {
+ protected:
+  // Keys of [Users] and [DomainList] out of step; the domain to delete has a
+  // quote in its name, a plain and a forward account with groups and forwards;
+  // a second domain has the same kinds of rows, which must all stay.
+  DomainDeleteTest() {
+    db.RunScript(
+        "INSERT INTO DomainList (UserID, DomainID) VALUES (900, 900);\n"
+        "INSERT INTO DomainList (UserID, DomainID) VALUES (901, 900);\n"
+        "INSERT INTO DomainList (UserID, DomainID) VALUES (902, 900);\n"
+        "INSERT INTO Domain (Name) VALUES ('d''arcy.test');\n"
+        "INSERT INTO Domain (Name) VALUES ('keep.test');\n");
+    gone = QueryText("SELECT ID FROM Domain WHERE Name = 'd''arcy.test'");
+    kept = QueryText("SELECT ID FROM Domain WHERE Name = 'keep.test'");
+    for (const auto& [domain, prefix] : {std::pair{gone, std::string("g")}, std::pair{kept, std::string("k")}}) {
+      db.RunScript("INSERT INTO Users (UserName, Type) VALUES ('" + prefix + "plain', 0);\n"
+                   "INSERT INTO Users (UserName, Type) VALUES ('" + prefix + "fwd', 1);\n");
+      for (const char* name : {"plain", "fwd"}) {
+        const std::string user = QueryText("SELECT ID FROM Users WHERE UserName = '" + prefix + name + "'");
+        db.RunScript("INSERT INTO DomainList (UserID, DomainID) VALUES (" + user + ", " + domain + ");\n"
+                     "INSERT INTO GroupList (UserID, GroupID, DomainID) VALUES (" + user + ", 1, " + domain + ");\n"
+                     "INSERT INTO AdminList (UserID, DomainID) VALUES (" + user + ", " + domain + ");\n");
+      }
+      const std::string forward = QueryText("SELECT ID FROM Users WHERE UserName = '" + prefix + "fwd'");
+      db.RunScript("INSERT INTO Forwards (ID, EmailAddr) VALUES (" + forward + ", 'a@x.test');\n"
+                   "INSERT INTO Forwards (ID, EmailAddr) VALUES (" + forward + ", 'b@x.test');\n"
+                   "INSERT INTO Banns (DomainID, [Sequence]) VALUES (" + domain + ", 1);\n"
+                   "INSERT INTO Blocks (DomainID, [From]) VALUES (" + domain + ", 'x@y.test');\n");
+    }
+    EXPECT_NE(QueryText("SELECT ID FROM DomainList WHERE UserID = (SELECT ID FROM Users WHERE UserName = 'gplain')"),
+              QueryText("SELECT ID FROM Users WHERE UserName = 'gplain'"));
+  }
+  std::string gone, kept;
+};
+
+TEST_F(DomainDeleteTest, RemovesTheDomainAndItsAccountsRowsOnly) {
+  const std::string keptRows = QueryText(
+      "SELECT (SELECT COUNT(*) FROM Users WHERE UserName LIKE 'k%') || (SELECT COUNT(*) FROM DomainList WHERE DomainID = " +
+      kept + ") || (SELECT COUNT(*) FROM GroupList WHERE DomainID = " + kept + ")");
+  Select("d'arcy.test");
+  ui.AnswerMessageBox(gui::IDYES);
+  Page().DeleteButton().click();
+  EXPECT_TRUE(ui.MessageTexts().at(0).startsWith(" WARNING: You are about to delete an entire domain"));
+  EXPECT_EQ(ui.Calls().at(0).flags, gui::MB_YESNO | gui::MB_ICONQUESTION);
+  EXPECT_EQ(Domains(), (QStringList{"example.test", "keep.test"}));
+  EXPECT_EQ(Count("Domain", "ID = " + gone), "0");
+  EXPECT_EQ(Count("Users", "UserName LIKE 'g%'"), "0");
+  EXPECT_EQ(Count("DomainList", "DomainID = " + gone), "0");
+  EXPECT_EQ(Count("GroupList", "DomainID = " + gone), "0");
+  EXPECT_EQ(Count("Forwards"), "2");  // the kept forward account's
+  // The deleted domain's bans, blocks and admin rows stay, as do the unrelated links.
+  EXPECT_EQ(Count("Banns"), "2");
+  EXPECT_EQ(Count("Blocks"), "2");
+  EXPECT_EQ(Count("AdminList"), "4");
+  EXPECT_EQ(Count("DomainList", "DomainID = 900"), "3");
+  EXPECT_EQ(QueryText("SELECT (SELECT COUNT(*) FROM Users WHERE UserName LIKE 'k%') || (SELECT COUNT(*) FROM DomainList "
+                      "WHERE DomainID = " + kept + ") || (SELECT COUNT(*) FROM GroupList WHERE DomainID = " + kept + ")"),
+            keptRows);
+  EXPECT_EQ(QueryText("SELECT group_concat(UserName) FROM Users WHERE UserName IN ('postmaster', 'root')"),
+            "postmaster,root");
+}
+
+TEST_F(DomainDeleteTest, NoOrAFailingDeleteLeavesEveryRow) {
+  const std::string before = Counts();
+  Select("d'arcy.test");
+  ui.AnswerMessageBox(gui::IDNO);
+  Page().DeleteButton().click();
+  EXPECT_EQ(Counts(), before);
+
+  db.RunScript("CREATE TRIGGER refuse_unlink BEFORE DELETE ON DomainList BEGIN SELECT RAISE(ABORT, 'links stay'); END;");
+  ui.AnswerMessageBox(gui::IDYES);
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().DeleteButton().click();
+  ASSERT_EQ(ui.MessageTexts().size(), 3);
+  EXPECT_TRUE(ui.MessageTexts()[2].contains("links stay")) << ui.MessageTexts()[2].toStdString();
+  EXPECT_EQ(Counts(), before);
+  EXPECT_TRUE(Domains().contains("d'arcy.test"));
+}
+
+TEST_F(SystemPageTest, DeleteNeedsASelectionAndAGoneNameDeletesNothing) {
+  Page().DomainList().setCurrentRow(-1);
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().DeleteButton().click();
+  EXPECT_EQ(ui.MessageTexts(), QStringList{"You must select a domain from the list before you can delete anything."});
+
+  // Another program deleted the domain meanwhile; accounts linked to no domain stay.
+  db.RunScript("INSERT INTO DomainList (UserID, DomainID) VALUES (1, 0);");
+  Select("example.test");
+  db.RunScript("DELETE FROM Domain;");
+  const std::string users = Count("Users");
+  ui.AnswerMessageBox(gui::IDYES);
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().DeleteButton().click();
+  ASSERT_EQ(ui.MessageTexts().size(), 3);
+  EXPECT_TRUE(ui.MessageTexts()[2].contains("Nothing was deleted"));
+  EXPECT_EQ(Count("Users"), users);
+  EXPECT_EQ(Count("DomainList", "DomainID = 0"), "1");
+  EXPECT_TRUE(Domains().isEmpty());
+}
+
+TEST_F(SystemPageTest, SaveWritesSystemRowAndServiceValue) {
+  db.RunScript("UPDATE [System] SET DisableReverseLookup = 1, LogSMTP = 1;");
+  ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", 1));
+  System& page = Page();
+  EXPECT_TRUE(page.ServiceBox().isChecked());
+  EXPECT_TRUE(page.ServiceBox().isEnabled());
+  EXPECT_EQ(page.HostEdit().text(), "mail.example.test");
+  page.HostEdit().setText("mx.o'neil.test");
+  page.DomainIpEdit().setText("10.1.1.1");
+  page.NameServerEdit().setText("10.1.1.53");
+  page.Servers().StartupBox(ServerKind::Pop3).setChecked(true);
+  page.TrayBox().setChecked(true);
+  page.ServiceBox().setChecked(false);
+  ui.AnswerMessageBox(gui::IDOK);
+  page.SaveButton().click();
+  EXPECT_EQ(ui.MessageTexts(), QStringList{kSystemSavedText});
+  EXPECT_EQ(QueryText("SELECT Host || '|' || Domain || '|' || NameServer || '|' || AutoPOP3 || AutoSMTP || AutoAdmin || "
+                      "Tray || DisableReverseLookup || LogSMTP FROM System"),
+            "mx.o'neil.test|10.1.1.1|10.1.1.53|100111");
+  EXPECT_EQ(RegQueryDword(kSuiteKey, "Service"), 0u);
+}
+
+TEST_F(SystemPageTest, SaveOnAnEmptySystemTableAddsTheRow) {
+  db.RunScript("DELETE FROM [System];");
+  Page().HostEdit().setText("h.test");
+  Page().ServiceBox().setChecked(true);
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().SaveButton().click();
+  EXPECT_EQ(Count("System"), "1");
+  EXPECT_EQ(QueryText("SELECT Host FROM System"), "h.test");
+  EXPECT_EQ(RegQueryDword(kSuiteKey, "Service"), 1u);
+}
+
+TEST_F(SystemPageTest, RegistryFailureSaysSoAndTheSystemRowIsSavedAllTheSame) {
+  // The configuration directory lies below a regular file: the registry cannot
+  // be written even by root.
+  const auto blocker = run.root() / "not-a-directory";
+  std::ofstream(blocker) << "x";
+  testing::ScopedEnv config("OSTRANE_CONFIG_DIR", (blocker / "etc").string());
+  Page().HostEdit().setText("after.test");
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().SaveButton().click();
+  EXPECT_EQ(ui.MessageTexts(), QStringList{kRegistrySaveFailedText});
+  EXPECT_EQ(QueryText("SELECT Host FROM System"), "after.test");
+}
+
+TEST_F(SystemPageTest, DomainListChangedPostedToTheWindowRefreshesTheList) {
+  Page();
+  db.RunScript("INSERT INTO Domain (Name) VALUES ('posted.test');");
+  auto window = FindWindow("Vyn Server");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(PostMessage(*window, WM_DOMAIN_LIST_CHANGED, 0, 0));
+  QElapsedTimer timer;
+  timer.start();
+  while (!Domains().contains("posted.test") && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(Domains(), (QStringList{"example.test", "posted.test"}));
+}
+
+}  // namespace
+}  // namespace ostrane::console
