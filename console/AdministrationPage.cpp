@@ -147,7 +147,11 @@ Administration::Administration(CMailSheet& sheet)
   connect(mailBlocks_, &QPushButton::clicked, this, gui::Guarded([this] { OnMailBlocks(); }));
 }
 
-void Administration::OnInitDialog() {
+// A database error while loading is shown with the driver's text; the page
+// stays, so the console goes on.
+void Administration::OnInitDialog() { gui::GuardSlot([this] { LoadValues(); }); }
+
+void Administration::LoadValues() {
   OsAdminProps& admin = Sheet().m_Admin;
   admin.m_strFilter.clear();
   admin.Requery();

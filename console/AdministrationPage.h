@@ -70,6 +70,7 @@ class Administration : public CPropertyPage {
   void OnInitDialog() override;
 
  private:
+  void LoadValues();
   void OnDomainMenu(bool bans);
 
   std::vector<long> domainIds_;

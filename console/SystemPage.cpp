@@ -78,7 +78,11 @@ System::System(CMailSheet& sheet)
   connect(domains_, &QListWidget::itemDoubleClicked, this, gui::Guarded([this] { OnEditDomain(); }));
 }
 
-void System::OnInitDialog() {
+// A database error while loading is shown with the driver's text; the page
+// stays, so the console goes on.
+void System::OnInitDialog() { gui::GuardSlot([this] { LoadValues(); }); }
+
+void System::LoadValues() {
   OsMailProps& system = Sheet().m_System;
   system.m_strFilter.clear();
   system.Requery();

@@ -60,6 +60,8 @@ class System : public CPropertyPage {
   void OnInitDialog() override;
 
  private:
+  void LoadValues();
+
   ServerControl* servers_;
   QLineEdit* host_;
   QLineEdit* domainIp_;
