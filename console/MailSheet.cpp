@@ -1,20 +1,29 @@
 #include "console/MailSheet.h"
 
 #include "console/AdministrationPage.h"
+#include "console/CaptionBar.h"
+#include "console/ConsoleArt.h"
 #include "console/ConnectionPage.h"
 #include "console/ConsoleDatabase.h"
 #include "console/ConsoleMessages.h"
 #include "console/EventLogPage.h"
+#include "console/ServerControl.h"
+#include "console/ShowWizards.h"
 #include "console/StatisticsPage.h"
 #include "console/SystemPage.h"
 #include "console/UsersPage.h"
 #include "platform/gui/QtWindowEndpoint.h"
 #include "platform/gui/SlotGuard.h"
+#include "platform/gui/SplashWnd.h"
+#include "platform/gui/SystemColors.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
 #include "serverhost/ServerMessages.h"
 
+#include <QEvent>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -64,6 +73,11 @@ CMailSheet::CMailSheet(ConsoleOptions options, QWidget* parent)
       m_EventLog(nullptr),
       options_(std::move(options)) {
   setWindowTitle(kConsoleWindowTitle);
+  setWindowIcon(ConsoleIcon());
+  // The window paints its own caption; the window manager draws none.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  caption_ = new CaptionBar(this);
+  caption_->SetWizardsAction([this] { ShowWizards(); });
   tabs_ = new QTabWidget(this);
   system_ = new System(*this);
   administration_ = new Administration(*this);
@@ -79,6 +93,11 @@ CMailSheet::CMailSheet(ConsoleOptions options, QWidget* parent)
             if (index >= 0) Page(index).EnsureCreated();
           }));
   auto* layout = new QVBoxLayout(this);
+  const int frameX = gui::GetSystemMetrics(gui::SM_CXDLGFRAME);
+  const int frameY = gui::GetSystemMetrics(gui::SM_CYDLGFRAME);
+  layout->setContentsMargins(frameX, frameY, frameX, frameY);
+  layout->setSpacing(frameY);
+  layout->addWidget(caption_);
   layout->addWidget(tabs_);
 
   endpoint_ = std::make_unique<gui::QtWindowEndpoint>(kConsoleWindowTitle);
@@ -101,6 +120,7 @@ CMailSheet::~CMailSheet() {
     }
   }
   if (g_pDatabase == database_.get()) g_pDatabase = nullptr;
+  if (trayIcon_ != nullptr) trayIcon_->hide();
 }
 
 bool CMailSheet::OpenMemberRecordsets() {
@@ -120,6 +140,7 @@ bool CMailSheet::OpenMemberRecordsets() {
 }
 
 bool CMailSheet::OnInitDialog() {
+  gui::ShowSplash(this);
   try {
     database_ = std::make_unique<CDatabase>();
     database_->OpenEx(kConsoleConnect);
@@ -133,7 +154,59 @@ bool CMailSheet::OnInitDialog() {
   // Connection, Users and Event Log exist from the start; the others are built
   // when first shown.
   for (int index : {2, 3, 4, 0}) SetActivePage(index);
+
+  m_System.m_strFilter.clear();
+  m_System.Requery();
+  if (!m_System.IsEOF() && m_System.m_Tray && TrayAvailable()) AddTrayIcon();
+  StartServersMarkedForStartUp();
+  system_->Servers().RefreshServerStatus();
   return true;
+}
+
+bool CMailSheet::TrayAvailable() const {
+  return options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void CMailSheet::AddTrayIcon() {
+  trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
+  trayIcon_->setToolTip(kConsoleWindowTitle);
+  connect(trayIcon_, &QSystemTrayIcon::activated, this,
+          gui::Guarded([this](QSystemTrayIcon::ActivationReason reason) {
+            // Only a double click restores; single clicks and the context menu do nothing.
+            if (reason == QSystemTrayIcon::DoubleClick) RestoreFromTray();
+          }));
+  trayIcon_->show();
+}
+
+void CMailSheet::RestoreFromTray() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void CMailSheet::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // In the tray, a minimised console leaves the task bar; without a tray icon it
+  // stays, or nothing would bring it back.
+  if (event->type() == QEvent::WindowStateChange && trayIcon_ != nullptr && isMinimized()) {
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) hide();
+    });
+  }
+}
+
+// In the order POP3, SMTP, remote administration, as the [System] row marks them.
+void CMailSheet::StartServersMarkedForStartUp() {
+  if (m_System.IsEOF()) return;
+  ServerControl& servers = system_->Servers();
+  if (m_System.m_AutoPOP3) servers.Start(ServerKind::Pop3);
+  if (m_System.m_AutoSMTP) servers.Start(ServerKind::Smtp);
+  if (m_System.m_AutoAdmin) servers.Start(ServerKind::Admin);
+}
+
+void CMailSheet::ShowWizards() {
+  CShowWizards wizards(options_.executableDir, this);
+  gui::Ui().RunModal(wizards);
 }
 
 CPropertyPage& CMailSheet::Page(int index) const { return static_cast<CPropertyPage&>(*tabs_->widget(index)); }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QSystemTrayIcon;
 class QTabWidget;
 class QTreeWidget;
 
@@ -32,6 +33,7 @@ class QtWindowEndpoint;
 
 namespace ostrane::console {
 
+class CaptionBar;
 class CPropertyPage;
 class System;
 class Administration;
@@ -97,17 +99,34 @@ class CMailSheet : public QWidget {
   void OnPop3SessionClosed(WPARAM wParam);
   void OnDomainsChanged();
 
+  // The window's own caption.
+  CaptionBar& Caption() const { return *caption_; }
+  // Runs the wizard launcher modally.
+  void ShowWizards();
+  // The tray icon, when one was added at start.
+  QSystemTrayIcon* TrayIcon() const { return trayIcon_; }
+  // What a double click on the tray icon does: the window comes back.
+  void RestoreFromTray();
+
  signals:
   // Another start of the console asked this one to come to the front.
   void raiseRequested();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   bool OpenMemberRecordsets();
+  bool TrayAvailable() const;
+  void AddTrayIcon();
+  void StartServersMarkedForStartUp();
 
   ConsoleOptions options_;
   bool failed_ = false;
   std::unique_ptr<CDatabase> database_;
   std::unique_ptr<gui::QtWindowEndpoint> endpoint_;
+  CaptionBar* caption_ = nullptr;
+  QSystemTrayIcon* trayIcon_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   System* system_ = nullptr;
   Administration* administration_ = nullptr;
