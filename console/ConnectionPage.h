@@ -1,10 +1,18 @@
 #pragma once
 
 // The "Connection" page: the live SMTP and POP3 sessions the main window collects
-// from the servers' notifications, and the port numbers and reverse-lookup switch.
+// from the servers' notifications, and the settings the servers read at their
+// next start: the [Ports] rows by name ("SMTP", "POP3", "Password", "Admin") and
+// [System].[DisableReverseLookup].
 
 #include "console/PropertyPage.h"
 
+#include <array>
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 
 namespace ostrane::console {
@@ -13,6 +21,9 @@ class Connection : public CPropertyPage {
   Q_OBJECT
 
  public:
+  // The [Ports] names the four fields stand for, in the order of the fields.
+  static constexpr std::array<const char*, 4> kPortNames{"SMTP", "POP3", "Password", "Admin"};
+
   explicit Connection(CMailSheet& sheet);
 
   // Columns "Thread" and "IP Address".
@@ -20,9 +31,26 @@ class Connection : public CPropertyPage {
   // Columns "Thread" and "UserName".
   QTreeWidget& Pop3Sessions() const { return *pop3Sessions_; }
 
+  // The field of a [Ports] name, by its index in kPortNames.
+  QLineEdit& PortField(int index) const { return *ports_[index]; }
+  QCheckBox& DisableReverseLookup() const { return *disableReverseLookup_; }
+  QPushButton& SaveButton() const { return *save_; }
+
+  // Writes the fields; nothing is written when one holds no valid port number.
+  void OnSave();
+
+  // A port number 1..65535 written in decimal digits, else nothing.
+  static std::optional<long> ParsePort(const QString& text);
+
+ protected:
+  void OnInitDialog() override;
+
  private:
   QTreeWidget* smtpSessions_;
   QTreeWidget* pop3Sessions_;
+  std::array<QLineEdit*, 4> ports_{};
+  QCheckBox* disableReverseLookup_ = nullptr;
+  QPushButton* save_ = nullptr;
 };
 
 }  // namespace ostrane::console
