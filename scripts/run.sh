@@ -21,3 +21,8 @@ for server in corvane sellivo dunmere; do
     echo "started $server (pid $!)"
   fi
 done
+# The console is a windowed program: only with a display to show it on.
+if [ -x "$bin/vyn" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  "$bin/vyn" &
+  echo "started vyn (pid $!)"
+fi
