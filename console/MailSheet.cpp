@@ -110,6 +110,16 @@ CMailSheet::CMailSheet(ConsoleOptions options, QWidget* parent)
 }
 
 CMailSheet::~CMailSheet() {
+  // The pages go first: their own record objects may use the shared connection
+  // and the member record objects, which close below.
+  delete tabs_;
+  tabs_ = nullptr;
+  system_ = nullptr;
+  administration_ = nullptr;
+  connection_ = nullptr;
+  users_ = nullptr;
+  eventLog_ = nullptr;
+  statistics_ = nullptr;
   for (CRecordset* recordset : std::initializer_list<CRecordset*>{
            &m_Users, &m_Domains, &m_System, &m_QueryUsers, &m_DomainList, &m_Admin, &m_CreditCard, &m_Ports,
            &m_Groups, &m_EventLog}) {
@@ -120,6 +130,7 @@ CMailSheet::~CMailSheet() {
     }
   }
   if (g_pDatabase == database_.get()) g_pDatabase = nullptr;
+  database_.reset();
   if (trayIcon_ != nullptr) trayIcon_->hide();
 }
 
@@ -145,18 +156,19 @@ bool CMailSheet::OnInitDialog() {
     database_ = std::make_unique<CDatabase>();
     database_->OpenEx(kConsoleConnect);
     g_pDatabase = database_.get();
+
+    // Connection, Users and Event Log exist from the start; the others are built
+    // when first shown.
+    for (int index : {2, 3, 4, 0}) SetActivePage(index);
+
+    m_System.m_strFilter.clear();
+    m_System.Requery();
   } catch (const CDBException& e) {
-    database_.reset();
+    // The console cannot work without its database: the driver's text, then it ends.
     gui::AfxMessageBox(QString::fromStdString(e.m_strError), gui::MB_ICONEXCLAMATION);
     failed_ = true;
     return false;
   }
-  // Connection, Users and Event Log exist from the start; the others are built
-  // when first shown.
-  for (int index : {2, 3, 4, 0}) SetActivePage(index);
-
-  m_System.m_strFilter.clear();
-  m_System.Requery();
   if (!m_System.IsEOF() && m_System.m_Tray && TrayAvailable()) AddTrayIcon();
   StartServersMarkedForStartUp();
   system_->Servers().RefreshServerStatus();

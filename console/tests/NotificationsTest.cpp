@@ -24,10 +24,14 @@ LPARAM Address(const char* dotted) { return static_cast<LPARAM>(::inet_addr(dott
 
 // The servers' notifications, posted to "Vyn Server" through its endpoint as the
 // servers post them. Messages are handled in order, so waiting for the effect of
-// the last one covers those before it.
+// the last one covers those before it. The servers' windows are there (the
+// console empties the lists of servers it finds stopped).
 class NotificationsTest : public testsupport::ConsoleTest {
  protected:
   void SetUp() override { MakeSheet(); }
+
+  WindowEndpoint corvane_{"Corvane Server"};
+  WindowEndpoint sellivo_{"Sellivo Server"};
 
   void Post(unsigned message, WPARAM wParam, LPARAM lParam) {
     auto window = FindWindow(kConsoleWindowTitle);
