@@ -5,6 +5,7 @@
 #include "console/tests/ConsoleTestFixture.h"
 #include "platform/gui/SystemColors.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QListWidget>
@@ -89,6 +90,21 @@ TEST_F(CaptionTest, TheGrabShowsTheGradientWhenActiveAndASolidStripWhenNot) {
   for (int x = 0; x < inactive.width(); ++x) {
     ASSERT_EQ(Pixel(inactive, x).rgb(), gui::GetSysColor(gui::COLOR_INACTIVECAPTION).rgb()) << "column " << x;
   }
+}
+
+TEST_F(CaptionTest, NewSystemColoursRebuildTheStrip) {
+  CaptionBar& caption = ShownCaption();
+  caption.SetActive(true);
+  const int p = caption.width() * 5 / 6;
+  (void)caption.grab();  // the pictures are built and kept
+  const QPalette original = QApplication::palette();
+  QPalette changed = original;
+  changed.setColor(QPalette::Active, QPalette::Highlight, QColor(10, 140, 20));
+  QApplication::setPalette(changed);
+  QTest::qWait(20);
+  const QColor shown = caption.grab().toImage().pixelColor(p, 0);
+  QApplication::setPalette(original);
+  EXPECT_EQ(shown.rgb(), QColor(10, 140, 20).rgb());
 }
 
 TEST_F(CaptionTest, ANewWindowTitleLeavesTheCaptionAsItWas) {
