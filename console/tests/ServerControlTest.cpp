@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 // The servers are copies (not links: a program's directory is where its file
 // really is) of one stand-in program that registers the title its name gives.
-class ServerControlTest : public testsupport::ConsoleTest {
+class ConsoleServerControlTest : public testsupport::ConsoleTest {
  protected:
   void SetUp() override {
     for (const char* name : {"corvane", "sellivo", "dunmere"}) {
@@ -78,7 +78,7 @@ class ServerControlTest : public testsupport::ConsoleTest {
   }
 };
 
-TEST_F(ServerControlTest, StartSpawnsOneProcessAndASecondStartNone) {
+TEST_F(ConsoleServerControlTest, StartSpawnsOneProcessAndASecondStartNone) {
   MakeSheet();
   ServerControl& servers = Servers();
   EXPECT_EQ(servers.Button(ServerKind::Smtp).text(), "Start");
@@ -99,7 +99,7 @@ TEST_F(ServerControlTest, StartSpawnsOneProcessAndASecondStartNone) {
   EXPECT_TRUE(Starts("sellivo").empty());
 }
 
-TEST_F(ServerControlTest, StopClosesAnObedientServerWithoutAKillAndEmptiesItsList) {
+TEST_F(ConsoleServerControlTest, StopClosesAnObedientServerWithoutAKillAndEmptiesItsList) {
   MakeSheet();
   Servers().Button(ServerKind::Smtp).click();
   ASSERT_TRUE(WaitForWindow("Corvane Server"));
@@ -114,7 +114,7 @@ TEST_F(ServerControlTest, StopClosesAnObedientServerWithoutAKillAndEmptiesItsLis
   EXPECT_TRUE(ui.Calls().empty());  // nothing asked
 }
 
-TEST_F(ServerControlTest, StopAsksBeforeItKillsAServerIgnoringClose) {
+TEST_F(ConsoleServerControlTest, StopAsksBeforeItKillsAServerIgnoringClose) {
   std::ofstream(executableDir / "sellivo.ignore-close").close();
   MakeSheet();
   Servers().Button(ServerKind::Pop3).click();
@@ -131,7 +131,7 @@ TEST_F(ServerControlTest, StopAsksBeforeItKillsAServerIgnoringClose) {
   EXPECT_EQ(Servers().Button(ServerKind::Pop3).text(), "Start");
 }
 
-TEST_F(ServerControlTest, AMissingProgramGivesItsMessageAndTheRowStaysStopped) {
+TEST_F(ConsoleServerControlTest, AMissingProgramGivesItsMessageAndTheRowStaysStopped) {
   for (const char* name : {"corvane", "sellivo", "dunmere"}) std::filesystem::remove(executableDir / name);
   MakeSheet();
   ui.AnswerMessageBox(gui::IDOK);
@@ -150,7 +150,7 @@ TEST_F(ServerControlTest, AMissingProgramGivesItsMessageAndTheRowStaysStopped) {
   }
 }
 
-TEST_F(ServerControlTest, AServerRunAsServiceShowsSoAndCannotBeStoppedHere) {
+TEST_F(ConsoleServerControlTest, AServerRunAsServiceShowsSoAndCannotBeStoppedHere) {
   ASSERT_TRUE(StartService("CORVANE", executableDir / "corvane"));
   MakeSheet();
   ServerControl& servers = Servers();
@@ -167,7 +167,7 @@ TEST_F(ServerControlTest, AServerRunAsServiceShowsSoAndCannotBeStoppedHere) {
   EXPECT_TRUE(servers.Button(ServerKind::Smtp).isEnabled());
 }
 
-TEST_F(ServerControlTest, StartUpStartsTheMarkedServersPop3ThenSmtpThenAdministration) {
+TEST_F(ConsoleServerControlTest, StartUpStartsTheMarkedServersPop3ThenSmtpThenAdministration) {
   db.RunScript("UPDATE [System] SET [AutoSMTP] = 1, [AutoPOP3] = 1, [AutoAdmin] = 1;");
   MakeSheet();
   ASSERT_TRUE(WaitForWindow("Corvane Server") && WaitForWindow("Sellivo Server") && WaitForWindow("Dunmere Server"));
@@ -179,7 +179,7 @@ TEST_F(ServerControlTest, StartUpStartsTheMarkedServersPop3ThenSmtpThenAdministr
   EXPECT_LT(Starts("corvane")[0], Starts("dunmere")[0]);
 }
 
-TEST_F(ServerControlTest, ARestartedServerLosesTheOldSessionRows) {
+TEST_F(ConsoleServerControlTest, ARestartedServerLosesTheOldSessionRows) {
   MakeSheet();
   ASSERT_NE(StartProgram(executableDir / "corvane"), 0);
   ASSERT_TRUE(WaitForWindow("Corvane Server"));
