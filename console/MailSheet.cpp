@@ -151,7 +151,8 @@ bool CMailSheet::OpenMemberRecordsets() {
 }
 
 bool CMailSheet::OnInitDialog() {
-  gui::ShowSplash(this);
+  // Once the window is on screen, so that the splash centres over it.
+  QTimer::singleShot(0, this, [this] { gui::ShowSplash(this); });
   try {
     database_ = std::make_unique<CDatabase>();
     database_->OpenEx(kConsoleConnect);

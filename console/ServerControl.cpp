@@ -8,6 +8,7 @@
 #include "platform/ipc/Process.h"
 #include "platform/ipc/Service.h"
 #include "platform/ipc/WindowEndpoint.h"
+#include "serverhost/ManagedServers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,22 +18,19 @@
 
 namespace ostrane::console {
 
-// What tells the three servers apart here, in the order of the rows.
+// What the console adds to the shared server table, in the order of the rows.
 struct ServerSpec {
-  const char* title;        // the server's window
-  const char* serviceName;  // its service
-  const char* executable;   // its program, in the console's program directory
-  const char* spawnFailed;  // the message when it cannot be started
-  const char* displayName;  // in the question before a kill
+  const ManagedServer& server;  // window title, service name, program
+  const char* spawnFailed;      // the message when it cannot be started
+  const char* displayName;      // in the question before a kill
 };
 
 namespace {
 
-constexpr ServerSpec kServers[3] = {
-    {"Corvane Server", "CORVANE", "corvane", "Could not spawn Mail Service.(Corvane)", "The SMTP server (Corvane)"},
-    {"Sellivo Server", "SELLIVO", "sellivo", "Could not spawn POP Service.(Sellivo.exe)", "The POP3 server (Sellivo)"},
-    {"Dunmere Server", "DUNMERE", "dunmere", "Could not spawn ADMIN Service.(Dunmere.exe)",
-     "The remote administration server (Dunmere)"}};
+const ServerSpec kServers[3] = {
+    {CorvaneServer(), "Could not spawn Mail Service.(Corvane)", "The SMTP server (Corvane)"},
+    {SellivoServer(), "Could not spawn POP Service.(Sellivo.exe)", "The POP3 server (Sellivo)"},
+    {DunmereServer(), "Could not spawn ADMIN Service.(Dunmere.exe)", "The remote administration server (Dunmere)"}};
 
 }  // namespace
 
@@ -79,7 +77,7 @@ void ServerControl::OnStartStop(ServerKind kind) {
 }
 
 bool ServerControl::IsRunning(ServerRow& row) const {
-  if (IsServerRunning(row.spec->title, row.spec->serviceName)) return true;
+  if (IsServerRunning(row.spec->server.windowTitle, row.spec->server.serviceName)) return true;
   // Started here but not yet registered: running all the same, so a second
   // press cannot start a second copy.
   if (row.startedPid > 0 && !ipc::IsProcessAlive(row.startedPid)) row.startedPid = 0;
@@ -90,14 +88,14 @@ bool ServerControl::Start(ServerKind kind) {
   ServerRow& row = Row(kind);
   if (row.stop) return false;
   if (!IsRunning(row)) {
-    const pid_t pid = StartProgram(sheet_.Options().executableDir / row.spec->executable);
+    const pid_t pid = StartProgram(sheet_.Options().executableDir / row.spec->server.executable);
     if (pid == 0) {
       gui::AfxMessageBox(row.spec->spawnFailed, gui::MB_ICONSTOP);
       return false;
     }
     row.startedPid = pid;
   }
-  ShowRunning(row, QueryServiceRunning(row.spec->serviceName));
+  ShowRunning(row, QueryServiceRunning(row.spec->server.serviceName));
   RefreshServerStatus();
   return true;
 }
@@ -110,7 +108,7 @@ void ServerControl::Stop(ServerKind kind) {
       QString("%1 has not shut down after it was asked to. End it now? Its sessions are cut off, and a "
               "mailbox it is rewriting may be left unfinished.")
           .arg(row.spec->displayName);
-  row.stop = gui::ServerStop::Start(row.spec->title, this, [question] {
+  row.stop = gui::ServerStop::Start(row.spec->server.windowTitle, this, [question] {
     return gui::AfxMessageBox(question, gui::MB_YESNO | gui::MB_ICONQUESTION) == gui::IDYES;
   });
   row.startedPid = 0;
@@ -167,11 +165,11 @@ void ServerControl::RefreshRow(ServerKind kind) {
     return;
   }
   pid_t owner = 0;
-  const bool asService = QueryServiceRunning(row.spec->serviceName);
-  if (auto window = FindWindowNoCase(row.spec->title)) {
+  const bool asService = QueryServiceRunning(row.spec->server.serviceName);
+  if (auto window = FindWindowNoCase(row.spec->server.windowTitle)) {
     owner = window->ownerPid;
   } else if (asService) {
-    owner = QueryServiceStatus(row.spec->serviceName).pid;
+    owner = QueryServiceStatus(row.spec->server.serviceName).pid;
   }
   if (owner > 0) {
     if (row.seenOwner > 0 && owner != row.seenOwner) ClearSessions(kind);
