@@ -143,6 +143,18 @@ TEST_F(CaptionTest, TheWizardsButtonOpensTheLauncherOnlyOnAReleaseInside) {
   EXPECT_FALSE(caption.WizardsButtonPressed());
 }
 
+TEST_F(CaptionTest, MinimiseAndCloseWorkFromTheirButtonsRightOfTheWizardsButton) {
+  CaptionBar& caption = ShownCaption();
+  EXPECT_LT(caption.WizardsButtonRect().right(), caption.MinimizeButtonRect().left());
+  EXPECT_LT(caption.MinimizeButtonRect().right(), caption.CloseButtonRect().left());
+  QTest::mouseClick(&caption, Qt::LeftButton, {}, caption.MinimizeButtonRect().center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Sheet().isMinimized(); }, 2000));
+  Sheet().showNormal();
+  QTest::mouseClick(&caption, Qt::LeftButton, {}, caption.CloseButtonRect().center());
+  EXPECT_FALSE(Sheet().isVisible());
+  EXPECT_TRUE(ui.Calls().empty());
+}
+
 TEST_F(CaptionTest, TheLauncherOpensTheSiteAndHelpAndStartsTheWizardsFromTheProgramDirectory) {
   std::filesystem::copy_file("/bin/true", executableDir / "tovrel");
   CShowWizards wizards(executableDir, nullptr);
