@@ -19,7 +19,7 @@
 namespace ostrane::console {
 
 // What the console adds to the shared server table, in the order of the rows.
-struct ServerSpec {
+struct ConsoleServer {
   const ManagedServer& server;  // window title, service name, program
   const char* spawnFailed;      // the message when it cannot be started
   const char* displayName;      // in the question before a kill
@@ -27,7 +27,7 @@ struct ServerSpec {
 
 namespace {
 
-const ServerSpec kServers[3] = {
+const ConsoleServer kServers[3] = {
     {CorvaneServer(), "Could not spawn Mail Service.(Corvane)", "The SMTP server (Corvane)"},
     {SellivoServer(), "Could not spawn POP Service.(Sellivo.exe)", "The POP3 server (Sellivo)"},
     {DunmereServer(), "Could not spawn ADMIN Service.(Dunmere.exe)", "The remote administration server (Dunmere)"}};
@@ -51,7 +51,7 @@ ServerControl::ServerControl(CMailSheet& sheet, QWidget* parent)
   const char* labels[] = {"SMTP/ESMTP Services:", "POP3 Services:", "ADMIN Services:"};
   for (int i = 0; i < 3; ++i) {
     ServerRow& row = rows_[i];
-    row.spec = &kServers[i];
+    row.entry = &kServers[i];
     const auto kind = static_cast<ServerKind>(i);
     row.status = new QLabel(kNotStarted, this);
     row.button = new QPushButton(kStartText, this);
@@ -77,7 +77,7 @@ void ServerControl::OnStartStop(ServerKind kind) {
 }
 
 bool ServerControl::IsRunning(ServerRow& row) const {
-  if (IsServerRunning(row.spec->server.windowTitle, row.spec->server.serviceName)) return true;
+  if (IsServerRunning(row.entry->server.windowTitle, row.entry->server.serviceName)) return true;
   // Started here but not yet registered: running all the same, so a second
   // press cannot start a second copy.
   if (row.startedPid > 0 && !ipc::IsProcessAlive(row.startedPid)) row.startedPid = 0;
@@ -88,14 +88,14 @@ bool ServerControl::Start(ServerKind kind) {
   ServerRow& row = Row(kind);
   if (row.stop) return false;
   if (!IsRunning(row)) {
-    const pid_t pid = StartProgram(sheet_.Options().executableDir / row.spec->server.executable);
+    const pid_t pid = StartProgram(sheet_.Options().executableDir / row.entry->server.executable);
     if (pid == 0) {
-      gui::AfxMessageBox(row.spec->spawnFailed, gui::MB_ICONSTOP);
+      gui::AfxMessageBox(row.entry->spawnFailed, gui::MB_ICONSTOP);
       return false;
     }
     row.startedPid = pid;
   }
-  ShowRunning(row, QueryServiceRunning(row.spec->server.serviceName));
+  ShowRunning(row, QueryServiceRunning(row.entry->server.serviceName));
   RefreshServerStatus();
   return true;
 }
@@ -107,8 +107,8 @@ void ServerControl::Stop(ServerKind kind) {
   const QString question =
       QString("%1 has not shut down after it was asked to. End it now? Its sessions are cut off, and a "
               "mailbox it is rewriting may be left unfinished.")
-          .arg(row.spec->displayName);
-  row.stop = gui::ServerStop::Start(row.spec->server.windowTitle, this, [question] {
+          .arg(row.entry->displayName);
+  row.stop = gui::ServerStop::Start(row.entry->server.windowTitle, this, [question] {
     return gui::AfxMessageBox(question, gui::MB_YESNO | gui::MB_ICONQUESTION) == gui::IDYES;
   });
   row.startedPid = 0;
@@ -165,11 +165,11 @@ void ServerControl::RefreshRow(ServerKind kind) {
     return;
   }
   pid_t owner = 0;
-  const bool asService = QueryServiceRunning(row.spec->server.serviceName);
-  if (auto window = FindWindowNoCase(row.spec->server.windowTitle)) {
+  const bool asService = QueryServiceRunning(row.entry->server.serviceName);
+  if (auto window = FindWindowNoCase(row.entry->server.windowTitle)) {
     owner = window->ownerPid;
   } else if (asService) {
-    owner = QueryServiceStatus(row.spec->server.serviceName).pid;
+    owner = QueryServiceStatus(row.entry->server.serviceName).pid;
   }
   if (owner > 0) {
     if (row.seenOwner > 0 && owner != row.seenOwner) ClearSessions(kind);

@@ -32,7 +32,7 @@ class ServerStop;
 namespace ostrane::console {
 
 class CMailSheet;
-struct ServerSpec;
+struct ConsoleServer;
 
 enum class ServerKind { Smtp = 0, Pop3 = 1, Admin = 2 };
 
@@ -81,7 +81,7 @@ class ServerControl : public QWidget {
 
  private:
   struct ServerRow {
-    const ServerSpec* spec = nullptr;
+    const ConsoleServer* entry = nullptr;
     QLabel* status = nullptr;
     QPushButton* button = nullptr;
     QCheckBox* startup = nullptr;
