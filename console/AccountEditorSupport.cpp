@@ -6,6 +6,7 @@
 #include "records/Domains.h"
 #include "records/SqlText.h"
 
+#include <QApplication>
 #include <QComboBox>
 
 namespace ostrane::console {
@@ -42,12 +43,17 @@ void ShowInitError(QWidget* parent, const CDBException& error) {
 }
 
 void ShowListError(QWidget* parent, const CDBException& error) {
-  gui::AfxMessageBox(ToQ(error.m_strError), gui::MB_ICONEXCLAMATION);
-  (void)parent;
+  gui::MessageBox(parent, ToQ(error.m_strError), QApplication::applicationDisplayName(), gui::MB_ICONEXCLAMATION);
 }
 
 QString ToQ(const std::string& text) { return QString::fromStdString(text); }
 
 std::string FromQ(const QString& text) { return text.toStdString(); }
+
+std::vector<std::string> ToStdList(const QStringList& texts) {
+  std::vector<std::string> out;
+  for (const QString& text : texts) out.push_back(FromQ(text));
+  return out;
+}
 
 }  // namespace ostrane::console

@@ -7,9 +7,11 @@
 #include "records/OsUserProps.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QWidget;
@@ -48,5 +50,6 @@ void ShowListError(QWidget* parent, const CDBException& error);
 
 QString ToQ(const std::string& text);
 std::string FromQ(const QString& text);
+std::vector<std::string> ToStdList(const QStringList& texts);
 
 }  // namespace ostrane::console

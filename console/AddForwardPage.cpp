@@ -1,6 +1,7 @@
 #include "console/AddForwardPage.h"
 
 #include "console/ConsoleDatabase.h"
+#include "console/EditorWidgets.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
@@ -109,7 +110,7 @@ void CAddForwardPage::OnAddIt() {
 
 void CAddForwardPage::OnDelIt() {
   QListWidgetItem* item = forwards->currentItem();
-  if (item == nullptr || !item->isSelected()) {
+  if (!HasSelectedLine(*forwards)) {
     gui::MessageBox(this, "You must select an entry for the list before trying to delete it!", "",
                     gui::MB_ICONEXCLAMATION);
     return;

@@ -1,6 +1,9 @@
 #include "console/UserInfo.h"
 
-#include "console/UserInfoPages.h"
+#include "console/BillingInformationPage.h"
+#include "console/PopInformationPage.h"
+#include "console/UserAdminPage.h"
+#include "console/UserInformationPage.h"
 
 namespace ostrane::console {
 

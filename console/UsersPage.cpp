@@ -6,6 +6,7 @@
 #include "console/AdvancedQuery.h"
 #include "console/AutoResponderSheet.h"
 #include "console/ConsoleDatabase.h"
+#include "console/EditorWidgets.h"
 #include "console/SearchUser.h"
 #include "console/UserInfo.h"
 #include "platform/gui/SlotGuard.h"
@@ -71,18 +72,6 @@ QList<QIcon> MakeImages() {
     images << QIcon(tile);
   }
   return images;
-}
-
-QCheckBox* MakeCheck(const QString& text, const QString& objectName) {
-  auto* box = new QCheckBox(text);
-  box->setObjectName(objectName);
-  return box;
-}
-
-QPushButton* MakeButton(const QString& text, const QString& objectName) {
-  auto* button = new QPushButton(text);
-  button->setObjectName(objectName);
-  return button;
 }
 
 bool IsCategoryText(const QString& text) {

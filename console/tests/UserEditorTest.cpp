@@ -1,7 +1,10 @@
 #include "console/AccountRows.h"
 #include "console/ConsoleDatabase.h"
 #include "console/UserInfo.h"
-#include "console/UserInfoPages.h"
+#include "console/BillingInformationPage.h"
+#include "console/PopInformationPage.h"
+#include "console/UserAdminPage.h"
+#include "console/UserInformationPage.h"
 #include "console/tests/ConsoleTestFixture.h"
 
 #include <QCheckBox>

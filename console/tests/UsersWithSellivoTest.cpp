@@ -3,7 +3,10 @@
 
 #include "console/MailSheet.h"
 #include "console/UserInfo.h"
-#include "console/UserInfoPages.h"
+#include "console/BillingInformationPage.h"
+#include "console/PopInformationPage.h"
+#include "console/UserAdminPage.h"
+#include "console/UserInformationPage.h"
 #include "console/UsersPage.h"
 #include "console/tests/ConsoleTestFixture.h"
 #include "pop3/tests/support/SellivoFixture.h"
