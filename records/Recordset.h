@@ -72,6 +72,8 @@ class CRecordset {
   long long GetLastInsertId() const { return m_lastInsertId; }
   // The number of columns this record object binds.
   std::size_t GetFieldCount() const { return m_fields.size(); }
+  // The SELECT statement Open and Requery run for the current filter and sort.
+  std::string SelectStatement() const;
 
   // Longest text a column takes, in characters.
   static constexpr std::size_t kMaxTextLength = 255;
@@ -118,7 +120,6 @@ class CRecordset {
   void CheckSelection() const;
   CDatabase& Connection();
   void Query();
-  std::string SelectStatement() const;
   bool HasCurrentRow() const;
   void RequireWritable() const;
   void RequireCurrentRow() const;

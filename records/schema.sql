@@ -42,6 +42,7 @@ CREATE TABLE [Users] (
   [Disable]        YESNO DEFAULT 0,
   [RemoteAdmin]    YESNO DEFAULT 0
 );
+-- Lookups of one account go by name, then to its domain link: see the views.
 CREATE INDEX [Users by name] ON [Users] ([UserName]);
 
 CREATE TABLE [Domain] (
@@ -51,13 +52,17 @@ CREATE TABLE [Domain] (
   [Dir]        VARCHAR(255) COLLATE NOCASE,
   [EmailLimit] INTEGER DEFAULT 0
 );
+-- Every recipient looks its domain up by name or by address.
+CREATE INDEX [Domain by name] ON [Domain] ([Name]);
+CREATE INDEX [Domain by IP] ON [Domain] ([IP]);
 
 CREATE TABLE [DomainList] (
   [ID]       INTEGER PRIMARY KEY AUTOINCREMENT,
   [UserID]   INTEGER DEFAULT 0,
   [DomainID] INTEGER DEFAULT 0
 );
-CREATE INDEX [DomainList by user] ON [DomainList] ([UserID]);
+-- (UserID, DomainID): an account's link to one domain is found in one probe.
+CREATE INDEX [DomainList by user] ON [DomainList] ([UserID], [DomainID]);
 CREATE INDEX [DomainList by domain] ON [DomainList] ([DomainID]);
 
 CREATE TABLE [Admin] (
@@ -103,7 +108,8 @@ CREATE TABLE [Banns] (
   [Sequence] INTEGER DEFAULT 0,
   [IP1 Hi]   SMALLINT DEFAULT 0
 );
-CREATE INDEX [Banns by domain] ON [Banns] ([DomainID]);
+-- In rule order, so a connection's rules are read without a sort.
+CREATE INDEX [Banns by domain] ON [Banns] ([DomainID], [Sequence]);
 
 CREATE TABLE [Blocks] (
   [DomainID] INTEGER DEFAULT 0,
@@ -156,14 +162,19 @@ CREATE TABLE [Credit Card] (
 );
 
 -- One account joined with its domain link; UserID and ID both hold Users.ID.
+-- The CROSS JOIN keeps [Users] the outer table whatever the statistics say:
+-- a lookup by name and domain reads the accounts of that name through
+-- [Users by name] and probes [DomainList by user], instead of reading every
+-- account of the domain (the plan SQLite picks without statistics).
 CREATE VIEW [QueryUsers] AS
   SELECT [DomainList].[UserID] AS [UserID], [DomainList].[DomainID] AS [DomainID],
          [Users].[UserName] AS [UserName], [Users].[ID] AS [ID], [Users].[Type] AS [Type],
          [Users].[DiskLimit] AS [DiskLimit], [Users].[StoreToDisk] AS [StoreToDisk],
          [Users].[Disable] AS [Disable]
-  FROM [Users] INNER JOIN [DomainList] ON [DomainList].[UserID] = [Users].[ID];
+  FROM [Users] CROSS JOIN [DomainList] ON [DomainList].[UserID] = [Users].[ID];
 
--- One account with every column but StoreToDisk, plus its domain.
+-- One account with every column but StoreToDisk, plus its domain; joined in
+-- the same fixed order as [QueryUsers].
 CREATE VIEW [FastUserLookup] AS
   SELECT [Users].[ID] AS [ID], [Users].[UserName] AS [UserName], [Users].[Password] AS [Password],
          [Users].[Title] AS [Title], [Users].[First Name] AS [First Name],
@@ -181,7 +192,7 @@ CREATE VIEW [FastUserLookup] AS
          [Users].[BillComment] AS [BillComment], [Users].[BillMonthly] AS [BillMonthly],
          [Users].[Disable] AS [Disable], [DomainList].[DomainID] AS [DomainID],
          [Users].[RemoteAdmin] AS [RemoteAdmin]
-  FROM [Users] INNER JOIN [DomainList] ON [DomainList].[UserID] = [Users].[ID];
+  FROM [Users] CROSS JOIN [DomainList] ON [DomainList].[UserID] = [Users].[ID];
 
 -- One account's domain link (ID is the link's key) with the account's kind.
 CREATE VIEW [FastUserDelete] AS
