@@ -13,23 +13,11 @@ void PopEventLog::SetPeer(std::string hostName, std::string address) {
   peerAddress_ = std::move(address);
 }
 
-bool PopEventLog::Connect() {
-  if (connection_ && connection_->IsOpen()) return true;
-  try {
-    connection_ = std::make_unique<CDatabase>();
-    connection_->OpenEx(kConnectString, CDatabase::noOdbcDialog);
-    return true;
-  } catch (const CDBException& e) {
-    WriteSessionLog("%s", e.m_strError.c_str());
-    connection_.reset();
-    return false;
-  }
-}
-
 void PopEventLog::Write(const char* action, const std::string& info) {
-  if (!Connect()) return;
+  DatabasePool::Lease connection;
   try {
-    CLogProps log(connection_.get(), {"ID", "Domain", "IP", "Action", "Date", "Info"});
+    connection = connections_.Acquire();
+    CLogProps log(&*connection, {"ID", "Domain", "IP", "Action", "Date", "Info"});
     if (!log.CanAppend()) return;
     log.AddNew();
     log.m_Domain = peerHost_;
@@ -42,9 +30,9 @@ void PopEventLog::Write(const char* action, const std::string& info) {
     }
     if (!info.empty()) WriteSessionLog("%s", info.c_str());
   } catch (const CDBException& e) {
-    // A broken connection is opened anew for the next row.
+    // A broken connection is not lent again: the next row gets a fresh one.
     WriteSessionLog("%s", e.m_strError.c_str());
-    connection_.reset();
+    connection.Discard();
   }
 }
 

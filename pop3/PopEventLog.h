@@ -1,23 +1,20 @@
 #pragma once
 
 // The event rows of one POP3 session ("CONN", "POP3", "ERRO", "DCON" in the
-// [Event Log] table), each with the peer's host name and address. The session
-// writes them on a connection of its own, opened with the first row and kept
-// until the session ends, so a row costs one insert and not a connect as well.
+// [Event Log] table), each with the peer's host name and address. Each row is
+// written on a connection borrowed from the server's session pool for that one
+// insert, so a row costs no connect and an idle session holds no connection.
 // A database failure never ends the session: it is traced and the row is lost.
 
-#include "records/Database.h"
+#include "records/DatabasePool.h"
 
-#include <memory>
 #include <string>
 
 namespace ostrane {
 
 class PopEventLog {
  public:
-  static constexpr char kConnectString[] = "DSN=Ostrane;UID=;PWD=;";
-
-  PopEventLog() = default;
+  explicit PopEventLog(DatabasePool& connections) : connections_(connections) {}
   ~PopEventLog();
   PopEventLog(const PopEventLog&) = delete;
   PopEventLog& operator=(const PopEventLog&) = delete;
@@ -27,9 +24,7 @@ class PopEventLog {
   void Write(const char* action, const std::string& info = {});
 
  private:
-  bool Connect();
-
-  std::unique_ptr<CDatabase> connection_;
+  DatabasePool& connections_;
   std::string peerHost_;
   std::string peerAddress_;
 };

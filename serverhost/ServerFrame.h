@@ -16,6 +16,7 @@
 #include "records/DBException.h"
 #include "records/Recordset.h"
 #include "serverhost/ServerProfile.h"
+#include "records/DatabasePool.h"
 #include "serverhost/SharedDatabase.h"
 
 #include <chrono>
@@ -54,6 +55,8 @@ class CServerFrame : public MessageTarget {
   // A frame trace line, written only in debug mode.
   void FrameLog(const char* text) const;
   SharedDatabase& Database() { return database_; }
+  // Connections for session threads, each lent to one thread at a time.
+  DatabasePool& SessionDatabases() { return sessionDatabases_; }
   const ServerProfile& Profile() const { return profile_; }
 
  protected:
@@ -120,6 +123,11 @@ class CServerFrame : public MessageTarget {
   EventLoop* loop_ = nullptr;
   std::unique_ptr<WindowEndpoint> endpoint_;
   SharedDatabase database_;
+  // A few idle connections stay open for the next sessions; each keeps a small
+  // page cache, since a session reads a handful of rows through the indexes.
+  static constexpr std::size_t kIdleSessionConnections = 8;
+  static constexpr int kSessionCacheKiB = 512;
+  DatabasePool sessionDatabases_{"DSN=Ostrane;UID=;PWD=;", kIdleSessionConnections, kSessionCacheKiB};
   bool closing_ = false;
   std::chrono::steady_clock::time_point shutdownDeadline_{};
 };

@@ -30,8 +30,6 @@ std::string LocalHostName() {
   return name;
 }
 
-constexpr char kSessionConnect[] = "DSN=Ostrane;UID=;PWD=;";
-
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // Reads the four decimal octets of a dotted address; missing ones are 0.
@@ -123,6 +121,7 @@ void CMailSession::ExamineConnection() {
   } else if (switches_.logConnect) {
     LogEvent(event_action::kConnect);
   }
+  database_.Release();
 }
 
 void CMailSession::LookUpCallerName() {
@@ -207,16 +206,12 @@ void CMailSession::SendLine(std::string text) {
 }
 
 CDatabase& CMailSession::SessionDatabase() {
-  if (!database_) {
-    auto database = std::make_unique<CDatabase>();
-    database->OpenEx(kSessionConnect, CDatabase::noOdbcDialog);
-    database_ = std::move(database);
-  }
+  if (!database_) database_ = frame_.SessionDatabases().Acquire();
   return *database_;
 }
 
 void CMailSession::ReplyDatabaseError(const CDBException& e) {
-  database_.reset();  // the next lookup starts on a fresh connection
+  database_.Discard();  // the next lookup starts on a fresh connection
   WriteSessionLog("%s\n", e.m_strError.c_str());
   SendLine("554 Transaction failed. Error in Server Database Init. " + e.m_strError);
 }
@@ -274,6 +269,7 @@ void CMailSession::OnCommandLine(const std::string& line) {
   // the database, which the main window may be waiting for at shutdown.
   end_.HoldNotice();
   (this->*command->handler)();
+  database_.Release();  // idle sessions hold no connection
   end_.ReleaseNotice();
 }
 
@@ -286,6 +282,7 @@ void CMailSession::OnEndOfData() {
   Thread().TouchActivity();
   end_.HoldNotice();  // delivery uses the database, as commands do
   EndOfMessage();
+  database_.Release();
   end_.ReleaseNotice();
 }
 

@@ -17,6 +17,7 @@
 // SmtpHelpCommand.cpp, SmtpDataCommand.cpp, SmtpLocalDelivery.cpp,
 // SmtpForwarding.cpp, SmtpEvents.cpp and SmtpCommandTable.cpp.
 
+#include "records/DatabasePool.h"
 #include "serverhost/LineReader.h"
 #include "serverhost/ReplyQueue.h"
 #include "serverhost/ServerSession.h"
@@ -212,7 +213,7 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   LineReader input_{SmtpLineAssembler::kCommandRule};
   SessionEnd end_;
 
-  std::unique_ptr<CDatabase> database_;
+  DatabasePool::Lease database_;  // lent for one command or message at a time
   SmtpLineAssembler assembler_;
   std::string word_;
   std::string argument_;

@@ -90,7 +90,7 @@ CMailSession::Target CMailSession::FindTarget(const std::string& domain, const s
     target.mailbox = {users.m_UserName, domains.m_Dir};
   } catch (const CDBException& e) {
     WriteSessionLog("%s\n", e.m_strError.c_str());
-    database_.reset();
+    database_.Discard();
     target.local = true;  // unknown: nothing is sent
   }
   return target;
@@ -194,7 +194,7 @@ void CMailSession::SendAutoReply(const AutoResponder& responder) {
     }
   } catch (const CDBException& e) {
     WriteSessionLog("%s\n", e.m_strError.c_str());
-    database_.reset();
+    database_.Discard();
   }
 
   std::string date = FormatDate();
