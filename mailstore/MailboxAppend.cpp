@@ -26,11 +26,11 @@ void Undo(const OpenedMailbox& box, bool indexTouched) {
 
 StoreStatus MessageSource::Open(Opened& opened) const {
   opened = Opened{};
-  if (path_.empty()) {
+  if (path_.empty() && fd_ < 0) {
     opened.length = static_cast<std::int64_t>(bytes_.size());
     return StoreStatus::Ok();
   }
-  opened.file.Reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  opened.file.Reset(fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   if (!opened.file) return StoreStatus::Fail(StoreError::kSourceUnreadable, errno);
   MailFileReader reader;
   reader.Attach(FileHandle(::fcntl(opened.file.Get(), F_DUPFD_CLOEXEC, 0)), 0, std::numeric_limits<std::int64_t>::max());
@@ -49,7 +49,7 @@ StoreStatus MessageSource::Open(Opened& opened) const {
 }
 
 bool MessageSource::WriteTo(const Opened& opened, int fd, std::int64_t at) const {
-  if (path_.empty()) return WriteAllAt(fd, bytes_.data(), bytes_.size(), at);
+  if (path_.empty() && fd_ < 0) return WriteAllAt(fd, bytes_.data(), bytes_.size(), at);
   return CopyBytes(opened.file.Get(), opened.offset, fd, at, opened.length);
 }
 

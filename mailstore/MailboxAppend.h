@@ -32,6 +32,13 @@ class MessageSource {
   static MessageSource FileFromLine(std::string path, int firstLine) {
     return MessageSource({}, std::move(path), firstLine < 1 ? 1 : firstLine);
   }
+  // The same from a file the caller holds open (a spool it just wrote), read
+  // without opening the file again; `fd` must stay open while the source is used.
+  static MessageSource DescriptorFromLine(int fd, int firstLine) {
+    MessageSource source({}, {}, firstLine < 1 ? 1 : firstLine);
+    source.fd_ = fd;
+    return source;
+  }
 
   // The opened source: the file and the range to copy, or the bytes.
   struct Opened {
@@ -49,7 +56,8 @@ class MessageSource {
       : bytes_(bytes), path_(std::move(path)), firstLine_(firstLine) {}
 
   std::string_view bytes_;
-  std::string path_;  // empty: the message is `bytes_`
+  std::string path_;  // empty and no `fd_`: the message is `bytes_`
+  int fd_ = -1;
   int firstLine_ = 1;
 };
 

@@ -26,8 +26,10 @@ constexpr std::size_t kSpoolWriteChunk = 64 * 1024;
 
 constexpr char kLocalError[] = "451 Requested action aborted: local error in processing.\r\n";
 
-int OpenForAppend(const std::string& path, bool create) {
-  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+// The spool is written and read back (for local delivery) through one
+// descriptor; writes always go to its end.
+int OpenForAppend(const std::string& path, int extraFlags) {
+  return ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | extraFlags, 0600);
 }
 
 }  // namespace
@@ -41,13 +43,16 @@ std::string CMailSession::ReceivedLine(const std::string& forWhom) const {
          ") with ESMTP id 0 for " + forWhom + "; " + FormatDate();
 }
 
-// Lines 1 and 2: the receiving address and the sender.
+// Lines 1 and 2: the receiving address and the sender. The file stays open for
+// the rest of the message (DATA, its lines, local delivery): one open per message.
 bool CMailSession::CreateSpool() {
   CloseSpool();
-  FileHandle file(::open(spoolPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!file) return false;
+  spool_.Reset(OpenForAppend(spoolPath_, O_CREAT | O_TRUNC));
+  if (!spool_) return false;
   std::string head = ReceivingAddressNumber() + "\r\n" + (sender_.empty() ? "<>" : sender_) + "\r\n";
-  return WriteAll(file.Get(), head.data(), head.size());
+  if (WriteAll(spool_.Get(), head.data(), head.size())) return true;
+  CloseSpool();
+  return false;
 }
 
 void CMailSession::CmdData() {
@@ -55,8 +60,9 @@ void CMailSession::CmdData() {
     SendReply("503 Bad Sequence of Commands.\r\n");
     return;
   }
-  CloseSpool();
-  FileHandle file(OpenForAppend(spoolPath_, false));
+  // The spool MAIL opened; opened again only when it was closed meanwhile.
+  spoolPending_.clear();
+  if (!spool_) spool_.Reset(OpenForAppend(spoolPath_, 0));
   std::string head;
   if (!remote_.empty()) {
     for (const std::string& address : remote_) head += (head.empty() ? "" : ",") + address;
@@ -67,20 +73,21 @@ void CMailSession::CmdData() {
   spoolHasRecipientLine_ = !head.empty();
   head += "From ???@??? " + FormatDate() + "\r\n";
   head += ReceivedLine(sender_) + "\r\n";
-  if (!file || !WriteAll(file.Get(), head.data(), head.size())) {
+  if (!spool_ || !WriteAll(spool_.Get(), head.data(), head.size())) {
+    CloseSpool();
     SendReply("500 Unknown error while creating message buffer.\r\n");
     if (switches_.logErrors) LogError("Unknown error while creating message buffer.");
     return;
   }
   SendReply("354 Enter mail, end with \".\" on a line by itself.\r\n");
   state_ = kStateData;
-  spoolOpenAtFirstLine_ = true;
+  spoolOpenAtFirstLine_ = false;
   spoolWriteFailed_ = false;
 }
 
 void CMailSession::WriteDataLine(const std::string& line) {
-  if (spoolOpenAtFirstLine_) {
-    spool_.Reset(OpenForAppend(spoolPath_, true));
+  if (spoolOpenAtFirstLine_ || !spool_) {
+    spool_.Reset(OpenForAppend(spoolPath_, O_CREAT));
     if (!spool_) {
       if (switches_.logErrors) LogError("Couldn't open users mailbox to write data.");
       spoolWriteFailed_ = true;  // the message fails at its end
@@ -109,9 +116,11 @@ void CMailSession::DeleteSpool() {
 }
 
 void CMailSession::EndOfMessage() {
+  // The spool stays open until the message is delivered: delivery reads it
+  // through the same descriptor.
   bool written = FlushSpool();
-  CloseSpool();
   auto finish = [this](const char* reply) {
+    CloseSpool();
     SendReply("%s", reply);
     state_ = kStateMessageDone;
     DeleteSpool();
@@ -141,6 +150,7 @@ void CMailSession::EndOfMessage() {
       return;
     }
   }
+  CloseSpool();
   if (queued) frame_.AppendFresh(*queued);
   if (!forwards_.empty()) ForwardAll();
   if (!autoResponders_.empty()) AutoReplyAll();

@@ -22,7 +22,8 @@ const char* CMailSession::DeliverLocal() {
     auto mailbox = MailboxFile::For(recipient.directory, recipient.user);
     AppendResult result;
     if (mailbox) {
-      result = AppendMessage(*mailbox, MessageSource::FileFromLine(spoolPath_, 4), MailboxLockWait());
+      result = spool_ ? AppendMessage(*mailbox, MessageSource::DescriptorFromLine(spool_.Get(), 4), MailboxLockWait())
+                      : AppendMessage(*mailbox, MessageSource::FileFromLine(spoolPath_, 4), MailboxLockWait());
     } else {
       result.status = StoreStatus::Fail(StoreError::kInvalidName);
     }
