@@ -9,6 +9,7 @@
 #include "smtp/EventLogWriter.h"
 #include "smtp/MailBox.h"
 #include "smtp/relay/OutgoingQueue.h"
+#include "smtp/resolver/DnsCache.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,8 @@ class CMainFrame : public CServerFrame {
   COutgoingQueue* Outgoing() { return outgoing_.get(); }
   // The writer of the server's event rows.
   EventLogWriter& EventLog() { return eventLog_; }
+  // Name-server answers the sessions' recipient lookups share.
+  DnsCache& DnsAnswers() { return dnsAnswers_; }
 
  protected:
   void OnCreate() override;
@@ -62,6 +65,7 @@ class CMainFrame : public CServerFrame {
   void RebuildQueues();
 
   EventLogWriter eventLog_;
+  DnsCache dnsAnswers_;
   CMailBox mailBox_;
   std::unique_ptr<COutgoingQueue> outgoing_;
   std::string queueDir_;

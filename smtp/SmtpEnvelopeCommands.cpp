@@ -242,7 +242,9 @@ void CMailSession::CmdRcpt() {
 
 std::string CMailSession::MatchValue(const std::string& fullAddress, const std::string& domain) const {
   std::vector<std::string> hosts;
-  CResolver resolver(frame_.NameServer());
+  ResolverOptions options;
+  options.cache = &frame_.DnsAnswers();
+  CResolver resolver(frame_.NameServer(), std::move(options));
   resolver.Resolve(fullAddress, hosts);
   std::string host = hosts.empty() ? domain : hosts.front();
   WriteSessionLog("Resolver for Rcpt finds: %s\n", host.c_str());

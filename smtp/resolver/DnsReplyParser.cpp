@@ -44,6 +44,8 @@ bool ReadAnswer(std::span<const std::uint8_t> message, std::size_t& position,
   if (!ReadName(message, position, owner)) return false;
   if (message.size() - position < 10) return false;
   const std::uint16_t type = ReadU16(message, position);
+  std::uint32_t ttl = (static_cast<std::uint32_t>(ReadU16(message, position + 4)) << 16) | ReadU16(message, position + 6);
+  if (ttl > 0x7FFFFFFFu) ttl = 0;
   const std::uint16_t dataLength = ReadU16(message, position + 8);
   const std::size_t dataStart = position + 10;
   if (message.size() - dataStart < dataLength) return false;
@@ -52,6 +54,7 @@ bool ReadAnswer(std::span<const std::uint8_t> message, std::size_t& position,
 
   DnsAnswer answer;
   answer.type = type;
+  answer.ttl = ttl;
   switch (type) {
     case kDnsTypeA:
       if (dataLength != 4) return false;

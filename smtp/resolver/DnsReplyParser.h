@@ -25,6 +25,7 @@ inline constexpr std::uint16_t kDnsDefaultPreference = 20;
 struct DnsAnswer {
   std::uint16_t type = 0;
   std::uint16_t preference = kDnsDefaultPreference;
+  std::uint32_t ttl = 0;   // seconds the answer may be kept (a value with the top bit set reads as 0)
   std::string text;   // host name or dotted IPv4 address
 };
 

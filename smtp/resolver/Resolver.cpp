@@ -1,8 +1,10 @@
 #include "smtp/resolver/Resolver.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/diag/DebugOutput.h"
+#include "smtp/resolver/DnsCache.h"
 #include "smtp/resolver/DnsQueryMessage.h"
 #include "smtp/resolver/NameServerConnection.h"
 
@@ -117,6 +119,13 @@ int CResolver::Query(const std::string& name, std::uint16_t type) {
   results_.clear();
   cachedName_ = name;
   cachedType_ = type;
+  if (options_.cache != nullptr) {
+    if (auto kept = options_.cache->Find(name, type)) {
+      results_ = std::move(*kept);
+      lastQueryFailed_ = false;
+      return static_cast<int>(results_.size());
+    }
+  }
   lastQueryFailed_ = true;
 
   const std::uint16_t id = NextDnsQueryId();
@@ -147,6 +156,13 @@ int CResolver::Query(const std::string& name, std::uint16_t type) {
   constexpr int kNameError = 3;
   lastQueryFailed_ = !(reply.wellFormed && reply.isResponse && reply.id == id &&
                        (reply.rcode == 0 || reply.rcode == kNameError));
+  if (options_.cache != nullptr && !lastQueryFailed_) {
+    std::uint32_t ttl = 0;
+    for (std::size_t i = 0; i < reply.answers.size(); ++i) {
+      ttl = i == 0 ? reply.answers[i].ttl : std::min(ttl, reply.answers[i].ttl);
+    }
+    options_.cache->Store(name, type, results_, std::chrono::seconds(ttl));
+  }
   return static_cast<int>(results_.size());
 }
 

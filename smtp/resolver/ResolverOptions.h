@@ -8,6 +8,8 @@
 
 namespace ostrane {
 
+class DnsCache;
+
 // Receives each finished trace line ("Resolver: ...").
 using ResolverTraceSink = std::function<void(const std::string& line)>;
 
@@ -20,6 +22,8 @@ struct ResolverOptions {
   std::chrono::milliseconds receiveTimeout{10000};
   // Where trace lines go; unset: the debug-output channel.
   ResolverTraceSink trace;
+  // Answers shared between resolvers for their TTL; unset: every query is asked.
+  DnsCache* cache = nullptr;
 };
 
 }  // namespace ostrane
