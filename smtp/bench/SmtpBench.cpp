@@ -1,6 +1,17 @@
-// Throughput of the SMTP server: N messages of 4 KiB, one local recipient
-// each (a mailbox of its own per session), sent over M parallel sessions to a real corvane on a private database
-// with every event-log switch on. Prints messages per second.
+// Throughput of the SMTP server on a realistic load: messages of 4 KiB sent
+// over M parallel sessions to a real corvane on a private database with every
+// event-log switch on. Every message goes to its own recipient among the
+// domain's accounts (a new mailbox each while there are accounts left), over
+// persistent sessions or over a new connection per message. A dnsmasq on
+// 127.0.0.3 answers the server's name-server questions for the domain.
+// Prints messages per second and the server's CPU time per message.
+//
+//   smtp_bench [options] [sessions...]        (default sessions: 1 8 32)
+//     --messages=N        messages per row (default 4000)
+//     --accounts=N        accounts of the domain (default 20000); 0: one
+//                         account per session, every message to it
+//     --connect-per-message   a new connection for every message
+//     --no-name-server    no dnsmasq: the server's name server does not answer
 //
 // Runs inside a private network and mount namespace (see run-bench.sh):
 // it binds its own /etc/hosts so the test domain resolves to 127.0.0.1.
@@ -12,20 +23,59 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <spawn.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 using namespace ostrane::testing;
 
 constexpr unsigned kPort = 2525;
+constexpr char kNameServer[] = "127.0.0.3";
+
+struct Options {
+  int messages = 4000;
+  int accounts = 20000;
+  bool connectPerMessage = false;
+  bool nameServer = true;
+  std::vector<int> sessions;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  auto value = [](const char* arg, const char* name) -> const char* {
+    std::size_t length = std::strlen(name);
+    return std::strncmp(arg, name, length) == 0 ? arg + length : nullptr;
+  };
+  for (int i = 1; i < argc; ++i) {
+    if (const char* count = value(argv[i], "--messages=")) {
+      options.messages = std::atoi(count);
+    } else if (const char* accounts = value(argv[i], "--accounts=")) {
+      options.accounts = std::atoi(accounts);
+    } else if (std::strcmp(argv[i], "--connect-per-message") == 0) {
+      options.connectPerMessage = true;
+    } else if (std::strcmp(argv[i], "--no-name-server") == 0) {
+      options.nameServer = false;
+    } else {
+      options.sessions.push_back(std::atoi(argv[i]));
+    }
+  }
+  if (options.sessions.empty()) options.sessions = {1, 8, 32};
+  return options;
+}
 
 std::string Ask(LineClient& client, const std::string& command) {
   if (!client.Send(command)) return {};
@@ -38,55 +88,107 @@ std::string Body() {
   return body + ".\r\n";
 }
 
-std::atomic<long long> stepMicros[4];
+bool Expect(const std::string& reply, const char* start) {
+  if (reply.rfind(start, 0) == 0) return true;
+  std::fprintf(stderr, "unexpected reply: %s\n", reply.empty() ? "<none>" : reply.c_str());
+  return false;
+}
 
-// Sends `count` messages on a greeted session; returns the number accepted.
-int RunSession(LineClient& client, int count, int session) {
-  const std::string body = Body();
-  const std::string recipient = "RCPT TO:<bench" + std::to_string(session) + "@example.test>\r\n";
-  int accepted = 0;
-  auto expect = [](const std::string& reply, const char* start) {
-    if (reply.rfind(start, 0) == 0) return true;
-    std::fprintf(stderr, "unexpected reply: %s\n", reply.empty() ? "<none>" : reply.c_str());
-    return false;
-  };
-  // Time spent waiting for each reply, for the breakdown of one session.
-  auto timed = [&](int step, const std::string& command) {
-    auto start = std::chrono::steady_clock::now();
-    std::string reply = Ask(client, command);
-    stepMicros[step] += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-    return reply;
-  };
-  for (int i = 0; i < count; ++i) {
-    if (!expect(timed(0, "MAIL FROM:<bench@sender.test>\r\n"), "250 OK")) break;
-    if (!expect(timed(1, recipient), "250 OK")) break;
-    if (!expect(timed(2, "DATA\r\n"), "354 ")) break;
-    if (expect(timed(3, body), "250 Message Accepted for Delivery.")) ++accepted;
+// A greeted session, or nothing.
+std::unique_ptr<LineClient> Connect() {
+  auto client = std::make_unique<LineClient>("127.0.0.1", kPort);
+  if (!client->Connected() || !client->ReadLine(std::chrono::seconds(30)) ||
+      !Expect(Ask(*client, "HELO bench\r\n"), "250 ")) {
+    return nullptr;
   }
-  Ask(client, "QUIT\r\n");
-  return accepted;
+  return client;
+}
+
+bool SendOne(LineClient& client, const std::string& body, const std::string& user) {
+  return Expect(Ask(client, "MAIL FROM:<bench@sender.test>\r\n"), "250 OK") &&
+         Expect(Ask(client, "RCPT TO:<" + user + "@example.test>\r\n"), "250 OK") &&
+         Expect(Ask(client, "DATA\r\n"), "354 ") &&
+         Expect(Ask(client, body), "250 Message Accepted for Delivery.");
+}
+
+// User and system CPU time of a process (all its threads, ended ones included).
+std::chrono::microseconds ProcessCpu(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  // Fields after the command name start at field 3; utime and stime are fields 14 and 15.
+  std::vector<std::string> fields;
+  std::size_t at = close + 2;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    fields.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  if (fields.size() < 13) return {};
+  long long ticks = std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str());
+  return std::chrono::microseconds(ticks * 1000000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// dnsmasq answering for example.test over TCP on 127.0.0.3:53 (answers kept 300 s).
+class NameServer {
+ public:
+  explicit NameServer(const std::filesystem::path& dir) {
+    std::vector<std::string> args = {"/usr/sbin/dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
+                                     "--conf-file=/dev/null", "--port=53", "--listen-address=127.0.0.3",
+                                     "--bind-interfaces", "--pid-file=" + (dir / "dnsmasq.pid").string(),
+                                     "--user=root", "--local=/example.test/", "--local-ttl=300",
+                                     "--mx-host=example.test,example.test,10", "--host-record=example.test,127.0.0.1"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+  }
+  ~NameServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool Started() const { return pid_ > 0 && WaitUntil([] { return IsListening(53, kNameServer); }); }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// Fills the domain (ID 1) with `count` accounts user1..userN.
+void AddAccounts(TestDatabase& db, int count) {
+  db.RunScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+               ") INSERT INTO [Users] ([UserName], [Password], [Type]) SELECT 'user' || i, 'pw', 0 FROM n;\n"
+               "INSERT INTO [DomainList] ([UserID], [DomainID]) SELECT [ID], 1 FROM [Users] "
+               "WHERE [UserName] LIKE 'user%';\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int messages = argc > 1 ? std::atoi(argv[1]) : 4000;
-  std::vector<int> sessionCounts;
-  for (int i = 2; i < argc; ++i) sessionCounts.push_back(std::atoi(argv[i]));
-  if (sessionCounts.empty()) sessionCounts = {1, 8, 32};
+  const Options options = ParseOptions(argc, argv);
+  const std::string body = Body();
+  std::printf("load: %d messages of 4 KiB per row, %s, %s, %s\n", options.messages,
+              options.accounts > 0 ? (std::to_string(options.accounts) + " accounts, a new recipient per message").c_str()
+                                   : "one recipient per session",
+              options.connectPerMessage ? "a new connection per message" : "persistent sessions",
+              options.nameServer ? "name server answering" : "no name server");
 
-  for (int sessions : sessionCounts) {
+  for (int sessions : options.sessions) {
     IsolatedRunEnvironment env;
     TestDatabase db;
     FirstInstallation values;
     values.smtpPort = kPort;
     values.domainName = "example.test";
+    values.nameServer = kNameServer;
     db.SeedFirstInstallation(values);
-    // One mailbox per session.
-    for (int s = 0; s < sessions; ++s) {
-      std::string name = "bench" + std::to_string(s);
-      db.RunScript("INSERT INTO [Users] ([UserName], [Password], [Type]) VALUES ('" + name + "', 'pw', 0);\n"
-                   "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (last_insert_rowid(), 1);\n");
+    if (options.accounts > 0) {
+      AddAccounts(db, options.accounts);
+    } else {
+      AddAccounts(db, sessions);
     }
     auto hosts = env.root() / "hosts";
     std::ofstream(hosts) << "127.0.0.1 localhost\n127.0.0.1 example.test\n";
@@ -94,41 +196,66 @@ int main(int argc, char** argv) {
       std::perror("bind /etc/hosts (run through run-bench.sh)");
       return 1;
     }
+    std::unique_ptr<NameServer> nameServer;
+    if (options.nameServer) {
+      nameServer = std::make_unique<NameServer>(env.root());
+      if (!nameServer->Started()) {
+        std::fprintf(stderr, "dnsmasq did not start on %s:53\n", kNameServer);
+        return 1;
+      }
+    }
     ServerProcess server(BinDir() / "corvane", {}, env.root() / "stderr.txt");
     if (!WaitUntil([] { return IsListening(kPort); })) {
       std::fprintf(stderr, "corvane did not start: %s\n", server.Stderr().c_str());
       return 1;
     }
 
-    // The sessions connect one after the other (the listener's backlog is 5),
-    // then all send at once.
+    // Persistent sessions connect one after the other, then all send at once.
     std::vector<std::unique_ptr<LineClient>> clients;
-    for (int s = 0; s < sessions; ++s) {
-      auto client = std::make_unique<LineClient>("127.0.0.1", kPort);
-      if (!client->Connected() || !client->ReadLine() || Ask(*client, "HELO bench\r\n").rfind("250 ", 0) != 0) {
-        std::fprintf(stderr, "session %d could not start\n", s);
-        return 1;
+    if (!options.connectPerMessage) {
+      for (int s = 0; s < sessions; ++s) {
+        auto client = Connect();
+        if (!client) {
+          std::fprintf(stderr, "session %d could not start\n", s);
+          return 1;
+        }
+        clients.push_back(std::move(client));
       }
-      clients.push_back(std::move(client));
     }
     std::atomic<int> accepted{0};
-    for (auto& micros : stepMicros) micros = 0;
-    auto start = std::chrono::steady_clock::now();
+    std::atomic<int> nextRecipient{0};
+    auto recipient = [&](int session) {
+      if (options.accounts <= 0) return "user" + std::to_string(session + 1);
+      return "user" + std::to_string(nextRecipient++ % options.accounts + 1);
+    };
+    const auto cpuBefore = ProcessCpu(server.Pid());
+    const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int s = 0; s < sessions; ++s) {
-      int share = messages / sessions + (s < messages % sessions ? 1 : 0);
-      threads.emplace_back([&, share, s] { accepted += RunSession(*clients[s], share, s); });
+      int share = options.messages / sessions + (s < options.messages % sessions ? 1 : 0);
+      threads.emplace_back([&, share, s] {
+        for (int i = 0; i < share; ++i) {
+          if (options.connectPerMessage) {
+            auto client = Connect();
+            if (!client || !SendOne(*client, body, recipient(s))) return;
+            ++accepted;
+            Ask(*client, "QUIT\r\n");
+          } else {
+            if (!SendOne(*clients[s], body, recipient(s))) return;
+            ++accepted;
+          }
+        }
+        if (!options.connectPerMessage) Ask(*clients[s], "QUIT\r\n");
+      });
     }
     for (auto& t : threads) t.join();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%2d sessions: %d of %d messages in %.2f s = %.0f msg/s\n", sessions, accepted.load(), messages,
-                seconds, accepted.load() / seconds);
-    if (accepted > 0) {
-      std::printf("            per message and session: MAIL %lld us, RCPT %lld us, DATA %lld us, text and . %lld us\n",
-                  stepMicros[0].load() / accepted, stepMicros[1].load() / accepted, stepMicros[2].load() / accepted,
-                  stepMicros[3].load() / accepted);
-    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto cpu = ProcessCpu(server.Pid()) - cpuBefore;
+    std::printf("%2d sessions: %d of %d messages in %.2f s = %.0f msg/s, server CPU %lld us/msg\n", sessions,
+                accepted.load(), options.messages, seconds, accepted.load() / seconds,
+                accepted > 0 ? static_cast<long long>(cpu.count() / accepted.load()) : 0LL);
     std::fflush(stdout);
+    clients.clear();
     ::umount("/etc/hosts");
   }
   return 0;

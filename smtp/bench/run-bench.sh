@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# SMTP throughput: N messages of 4 KiB over 1, 8 and 32 parallel sessions
-# (or the session counts given after N) into local mailboxes, event rows on.
-#   smtp/bench/run-bench.sh [build-dir] [N] [sessions...]
+# SMTP throughput: messages of 4 KiB over 1, 8 and 32 parallel sessions (or the
+# session counts given) into local mailboxes, event rows on; options as
+# smtp_bench takes them (--messages=N --accounts=N --connect-per-message
+# --no-name-server).
+#   smtp/bench/run-bench.sh [build-dir] [options] [sessions...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build}"
