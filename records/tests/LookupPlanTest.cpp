@@ -157,7 +157,9 @@ TEST_F(LookupPlanTest, EveryPerMessageLookupSearchesAnIndex) {
       EXPECT_NE(line.rfind("SCAN ", 0), 0u) << Joined(plan);
       EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << Joined(plan);
     }
-    if (lookup.mustUse != nullptr) EXPECT_NE(Joined(plan).find(lookup.mustUse), std::string::npos) << Joined(plan);
+    if (lookup.mustUse != nullptr) {
+      EXPECT_NE(Joined(plan).find(lookup.mustUse), std::string::npos) << Joined(plan);
+    }
     records->Open();  // the statement runs as planned
   }
 }
