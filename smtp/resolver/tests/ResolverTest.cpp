@@ -12,6 +12,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/loop/Clock.h"
+#include "smtp/resolver/DnsCache.h"
 #include "smtp/resolver/Resolver.h"
 #include "smtp/resolver/tests/DnsReplyBuilder.h"
 #include "smtp/resolver/tests/ScriptedDnsServer.h"
@@ -423,6 +425,85 @@ INSTANTIATE_TEST_SUITE_P(Replies, HostileReplyTest, ::testing::ValuesIn(kHostile
                            }
                            return name;
                          });
+
+// Resolvers that share a cache ask the name server once per name and type
+// while the answer lives (the smallest TTL of its records, 300 s here); a
+// reply without answers is kept for the cache's negative time; a failed
+// exchange is not kept at all.
+TEST_F(ResolverTest, ASharedCacheAnswersForTheRecordsTimeToLive) {
+  ManualClock clock;
+  ScopedClock installed(clock);
+  ScriptedDnsServer server(kServer, kDnsPort,
+                           Answers({{{"example.test", kDnsTypeMX}, [](auto& r) { r.Mx(10, "12.0.0.7"); }},
+                                    {{"plain.test", kDnsTypeA}, [](auto& r) { r.A(192, 0, 2, 7); }}}));
+  DnsCache cache(DnsCache::Limits{16, std::chrono::hours(1), std::chrono::seconds(60)});
+  ResolverOptions options = Options();
+  options.cache = &cache;
+  auto resolve = [&](const std::string& address) {
+    CResolver resolver(kServer, options);
+    std::vector<std::string> hosts;
+    resolver.Resolve(address, hosts);
+    return hosts;
+  };
+  for (int recipient = 0; recipient < 3; ++recipient) {
+    EXPECT_THAT(resolve("user" + std::to_string(recipient) + "@example.test"), ElementsAre("12.0.0.7"));
+    EXPECT_THAT(resolve("user@plain.test"), ElementsAre("192.0.2.7"));
+  }
+  // example.test MX; plain.test MX (no answers) then A.
+  EXPECT_EQ(server.Queries().size(), 3u);
+
+  clock.Advance(std::chrono::seconds(61));  // the negative answer has expired
+  EXPECT_THAT(resolve("user@plain.test"), ElementsAre("192.0.2.7"));
+  EXPECT_EQ(server.Queries().size(), 4u);
+  EXPECT_THAT(resolve("user@example.test"), ElementsAre("12.0.0.7"));
+  EXPECT_EQ(server.Queries().size(), 4u);
+
+  clock.Advance(std::chrono::seconds(240));  // past the records' 300 s
+  EXPECT_THAT(resolve("user@example.test"), ElementsAre("12.0.0.7"));
+  EXPECT_EQ(server.Queries().size(), 5u);
+}
+
+TEST_F(ResolverTest, AFailedExchangeIsNotCached) {
+  DnsCache cache;
+  ResolverOptions options = Options();
+  options.cache = &cache;
+  {
+    CResolver resolver(kServer, options);  // nobody listens: refused
+    std::vector<std::string> hosts;
+    EXPECT_EQ(resolver.Resolve("user@example.test", hosts), 0);
+    EXPECT_TRUE(resolver.NameServerFailed());
+  }
+  EXPECT_EQ(cache.Size(), 0u);
+  ScriptedDnsServer server(kServer, kDnsPort,
+                           Answers({{{"example.test", kDnsTypeMX}, [](auto& r) { r.Mx(10, "12.0.0.7"); }}}));
+  CResolver resolver(kServer, options);
+  std::vector<std::string> hosts;
+  EXPECT_EQ(resolver.Resolve("user@example.test", hosts), 1);
+  EXPECT_EQ(server.Queries().size(), 1u);
+}
+
+TEST(DnsCacheTest, FullCacheDropsExpiredThenSoonestExpiringEntries) {
+  ManualClock clock;
+  ScopedClock installed(clock);
+  DnsCache cache(DnsCache::Limits{2, std::chrono::seconds(100), std::chrono::seconds(5)});
+  cache.Store("a.test", kDnsTypeA, {"192.0.2.1"}, std::chrono::seconds(50));
+  cache.Store("b.test", kDnsTypeA, {"192.0.2.2"}, std::chrono::seconds(500));  // kept 100 s at most
+  cache.Store("c.test", kDnsTypeA, {"192.0.2.3"}, std::chrono::seconds(80));
+  EXPECT_EQ(cache.Size(), 2u);
+  EXPECT_FALSE(cache.Find("a.test", kDnsTypeA));
+  EXPECT_TRUE(cache.Find("B.TEST.", kDnsTypeA));
+  EXPECT_FALSE(cache.Find("b.test", kDnsTypeMX));
+  cache.Store("zero.test", kDnsTypeA, {"192.0.2.4"}, std::chrono::seconds(0));
+  EXPECT_FALSE(cache.Find("zero.test", kDnsTypeA));
+
+  clock.Advance(std::chrono::seconds(81));
+  EXPECT_FALSE(cache.Find("c.test", kDnsTypeA));
+  cache.Store("d.test", kDnsTypeMX, {}, std::chrono::seconds(0));  // negative: 5 s
+  EXPECT_THAT(cache.Find("d.test", kDnsTypeMX).value_or(std::vector<std::string>{"none"}), IsEmpty());
+  clock.Advance(std::chrono::seconds(20));
+  EXPECT_FALSE(cache.Find("b.test", kDnsTypeA));
+  EXPECT_FALSE(cache.Find("d.test", kDnsTypeMX));
+}
 
 }  // namespace
 }  // namespace ostrane
