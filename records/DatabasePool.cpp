@@ -28,14 +28,17 @@ void DatabasePool::Lease::Discard() {
   pool_ = nullptr;
 }
 
-DatabasePool::DatabasePool(std::string connect, std::size_t idleBound, int cacheKiB)
-    : connect_(std::move(connect)), idleBound_(idleBound), cacheKiB_(cacheKiB) {}
+DatabasePool::DatabasePool(std::string connect, Limits limits) : connect_(std::move(connect)), limits_(limits) {}
 
 DatabasePool::~DatabasePool() { CloseIdle(); }
 
 DatabasePool::Lease DatabasePool::Acquire() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::size_t most = limits_.mostOpen == 0 ? 1 : limits_.mostOpen;
+    if (!returned_.wait_for(lock, limits_.longestWait, [&] { return !idle_.empty() || lent_ < most; })) {
+      throw CDBException("Every database connection of the server is busy.");
+    }
     if (!idle_.empty()) {
       std::unique_ptr<CDatabase> database = std::move(idle_.back());
       idle_.pop_back();
@@ -47,11 +50,14 @@ DatabasePool::Lease DatabasePool::Acquire() {
   try {
     auto database = std::make_unique<CDatabase>();
     database->OpenEx(connect_, CDatabase::noOdbcDialog);
-    if (cacheKiB_ > 0) database->ExecuteSQL("PRAGMA cache_size = -" + std::to_string(cacheKiB_));
+    if (limits_.cacheKiB > 0) database->ExecuteSQL("PRAGMA cache_size = -" + std::to_string(limits_.cacheKiB));
     return Lease(this, std::move(database));
   } catch (...) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    --lent_;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --lent_;
+    }
+    returned_.notify_one();
     throw;
   }
 }
@@ -59,13 +65,19 @@ DatabasePool::Lease DatabasePool::Acquire() {
 void DatabasePool::GiveBack(std::unique_ptr<CDatabase> database, bool reusable) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    --lent_;
-    if (reusable && database->IsOpen() && idle_.size() < idleBound_) {
+    if (reusable && database->IsOpen() && idle_.size() < limits_.idleBound) {
+      --lent_;
       idle_.push_back(std::move(database));
+      returned_.notify_one();
       return;
     }
   }
   database.reset();  // closed outside the lock: a close may wait for the driver
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --lent_;  // counted until closed, so the open connections never pass the bound
+  }
+  returned_.notify_one();
 }
 
 std::size_t DatabasePool::OpenCount() const {

@@ -5,13 +5,17 @@
 // the WAL index, so a connection given back is kept for the next user instead
 // of being closed. The pool keeps at most `idleBound` idle connections; one
 // given back beyond that is closed, so a burst of sessions leaves no crowd of
-// open connections (descriptors, page caches) behind it.
+// open connections (descriptors, page caches) behind it. At most `mostOpen`
+// connections are open at once: a user beyond that waits for one to come
+// back (users hold one for a command, milliseconds), up to `longestWait`.
 //
 // A connection is lent to one user at a time and never used by two threads at
 // once: while a Lease holds it, the pool does not hand it to anyone else.
 
 #include "records/Database.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -52,14 +56,21 @@ class DatabasePool {
     std::unique_ptr<CDatabase> database_;
   };
 
-  // `connect`: the connect string of every connection. `cacheKiB`: the page
-  // cache each connection may hold (0 keeps SQLite's default).
-  DatabasePool(std::string connect, std::size_t idleBound, int cacheKiB = 0);
+  struct Limits {
+    std::size_t idleBound = 8;
+    std::size_t mostOpen = 16;
+    std::chrono::milliseconds longestWait{30000};
+    int cacheKiB = 0;  // the page cache each connection may hold; 0 keeps SQLite's default
+  };
+
+  // `connect`: the connect string of every connection.
+  DatabasePool(std::string connect, Limits limits);
   ~DatabasePool();
   DatabasePool(const DatabasePool&) = delete;
   DatabasePool& operator=(const DatabasePool&) = delete;
 
-  // An idle connection, or a new one. Throws CDBException when none can be opened.
+  // An idle connection, or a new one. Throws CDBException when none can be
+  // opened, or when all stayed lent for the longest wait.
   Lease Acquire();
 
   // Connections lent or idle, and idle ones (for tests and traces).
@@ -72,9 +83,9 @@ class DatabasePool {
   void GiveBack(std::unique_ptr<CDatabase> database, bool reusable);
 
   const std::string connect_;
-  const std::size_t idleBound_;
-  const int cacheKiB_;
+  const Limits limits_;
   mutable std::mutex mutex_;
+  std::condition_variable returned_;
   std::vector<std::unique_ptr<CDatabase>> idle_;
   std::size_t lent_ = 0;
 };

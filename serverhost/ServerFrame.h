@@ -123,11 +123,12 @@ class CServerFrame : public MessageTarget {
   EventLoop* loop_ = nullptr;
   std::unique_ptr<WindowEndpoint> endpoint_;
   SharedDatabase database_;
-  // A few idle connections stay open for the next sessions; each keeps a small
-  // page cache, since a session reads a handful of rows through the indexes.
-  static constexpr std::size_t kIdleSessionConnections = 8;
-  static constexpr int kSessionCacheKiB = 512;
-  DatabasePool sessionDatabases_{"DSN=Ostrane;UID=;PWD=;", kIdleSessionConnections, kSessionCacheKiB};
+  // Sessions borrow a connection per command: a few idle ones stay open for the
+  // next sessions, and no more than sixteen are open at once whatever the number
+  // of sessions. Each keeps a small page cache: a session reads a handful of
+  // rows through the indexes.
+  DatabasePool sessionDatabases_{"DSN=Ostrane;UID=;PWD=;",
+                                 DatabasePool::Limits{8, 16, std::chrono::seconds(30), 512}};
   bool closing_ = false;
   std::chrono::steady_clock::time_point shutdownDeadline_{};
 };
