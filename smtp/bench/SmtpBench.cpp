@@ -97,10 +97,15 @@ bool Expect(const std::string& reply, const char* start) {
 // A greeted session, or nothing.
 std::unique_ptr<LineClient> Connect() {
   auto client = std::make_unique<LineClient>("127.0.0.1", kPort);
-  if (!client->Connected() || !client->ReadLine(std::chrono::seconds(30)) ||
-      !Expect(Ask(*client, "HELO bench\r\n"), "250 ")) {
+  if (!client->Connected()) {
+    std::fprintf(stderr, "connect failed\n");
     return nullptr;
   }
+  if (!client->ReadLine(std::chrono::seconds(30))) {
+    std::fprintf(stderr, "no greeting\n");
+    return nullptr;
+  }
+  if (!Expect(Ask(*client, "HELO bench\r\n"), "250 ")) return nullptr;
   return client;
 }
 
