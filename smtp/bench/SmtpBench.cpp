@@ -77,9 +77,18 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-std::string Ask(LineClient& client, const std::string& command) {
-  if (!client.Send(command)) return {};
-  return client.ReadLine(std::chrono::seconds(30)).value_or("");
+// Time spent waiting for each step's reply, summed over all sessions.
+enum Step { kGreeting, kHelo, kMail, kRcpt, kData, kText, kQuit, kSteps };
+std::atomic<long long> stepMicros[kSteps];
+
+std::string Ask(LineClient& client, const std::string& command, Step step = kSteps) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string reply;
+  if (client.Send(command)) reply = client.ReadLine(std::chrono::seconds(30)).value_or("");
+  if (step != kSteps) {
+    stepMicros[step] += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  }
+  return reply;
 }
 
 std::string Body() {
@@ -96,6 +105,7 @@ bool Expect(const std::string& reply, const char* start) {
 
 // A greeted session, or nothing.
 std::unique_ptr<LineClient> Connect() {
+  const auto start = std::chrono::steady_clock::now();
   auto client = std::make_unique<LineClient>("127.0.0.1", kPort);
   if (!client->Connected()) {
     std::fprintf(stderr, "connect failed\n");
@@ -105,15 +115,16 @@ std::unique_ptr<LineClient> Connect() {
     std::fprintf(stderr, "no greeting\n");
     return nullptr;
   }
-  if (!Expect(Ask(*client, "HELO bench\r\n"), "250 ")) return nullptr;
+  stepMicros[kGreeting] += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  if (!Expect(Ask(*client, "HELO bench\r\n", kHelo), "250 ")) return nullptr;
   return client;
 }
 
 bool SendOne(LineClient& client, const std::string& body, const std::string& user) {
-  return Expect(Ask(client, "MAIL FROM:<bench@sender.test>\r\n"), "250 OK") &&
-         Expect(Ask(client, "RCPT TO:<" + user + "@example.test>\r\n"), "250 OK") &&
-         Expect(Ask(client, "DATA\r\n"), "354 ") &&
-         Expect(Ask(client, body), "250 Message Accepted for Delivery.");
+  return Expect(Ask(client, "MAIL FROM:<bench@sender.test>\r\n", kMail), "250 OK") &&
+         Expect(Ask(client, "RCPT TO:<" + user + "@example.test>\r\n", kRcpt), "250 OK") &&
+         Expect(Ask(client, "DATA\r\n", kData), "354 ") &&
+         Expect(Ask(client, body, kText), "250 Message Accepted for Delivery.");
 }
 
 // User and system CPU time of a process (all its threads, ended ones included).
@@ -233,6 +244,7 @@ int main(int argc, char** argv) {
       if (options.accounts <= 0) return "user" + std::to_string(session + 1);
       return "user" + std::to_string(nextRecipient++ % options.accounts + 1);
     };
+    for (auto& micros : stepMicros) micros = 0;
     const auto cpuBefore = ProcessCpu(server.Pid());
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
@@ -244,7 +256,7 @@ int main(int argc, char** argv) {
             auto client = Connect();
             if (!client || !SendOne(*client, body, recipient(s))) return;
             ++accepted;
-            Ask(*client, "QUIT\r\n");
+            Ask(*client, "QUIT\r\n", kQuit);
           } else {
             if (!SendOne(*clients[s], body, recipient(s))) return;
             ++accepted;
@@ -259,6 +271,16 @@ int main(int argc, char** argv) {
     std::printf("%2d sessions: %d of %d messages in %.2f s = %.0f msg/s, server CPU %lld us/msg\n", sessions,
                 accepted.load(), options.messages, seconds, accepted.load() / seconds,
                 accepted > 0 ? static_cast<long long>(cpu.count() / accepted.load()) : 0LL);
+    if (accepted > 0) {
+      auto per = [&](Step step) { return stepMicros[step].load() / accepted.load(); };
+      std::printf("            waits per message and session: %sMAIL %lld us, RCPT %lld us, DATA %lld us, text and . %lld us%s\n",
+                  options.connectPerMessage
+                      ? ("connect and greeting " + std::to_string(per(kGreeting)) + " us, HELO " +
+                         std::to_string(per(kHelo)) + " us, ").c_str()
+                      : "",
+                  per(kMail), per(kRcpt), per(kData), per(kText),
+                  options.connectPerMessage ? (", QUIT " + std::to_string(per(kQuit)) + " us").c_str() : "");
+    }
     std::fflush(stdout);
     clients.clear();
     ::umount("/etc/hosts");
