@@ -26,20 +26,21 @@ CMainFrame::CMainFrame(const ServerProfile& profile, bool debugMode, const Maild
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::OnCreate() {
+bool CMainFrame::OnCreate() {
   FrameLog("Creating Msg Window");
   try {
     Database().Open(kConnectString);
   } catch (const CDBException& e) {
     ShowDatabaseError(e.m_strError);
-    return;
+    return false;
   }
-  if (!RequireDomains() || !OpenAccountTables()) return;
+  if (!RequireDomains() || !OpenAccountTables()) return false;
 
   hostName_ = LocalHostName();
   version_ = GetServerVersion(Profile().versionFile);
-  popBox_.StartListening();  // without a listener the server still runs, as after a failed check
+  if (!popBox_.StartListening()) return false;
   StartSweepTimer();
+  return true;
 }
 
 bool CMainFrame::RequireDomains() {

@@ -30,7 +30,7 @@ class CMainFrame : public CServerFrame {
   CPOPBox& Box() { return popBox_; }
 
  protected:
-  void OnCreate() override;
+  bool OnCreate() override;
   CSessionListener& Listener() override { return popBox_; }
 
  private:

@@ -22,7 +22,9 @@ const ServerProfile& SellivoProfile() {
     p.idle.forcedReply = "+OK System forces timeout.\r\n";
     p.console = ConsoleNotifications{WM_POP3_SESSION_OPENED, WM_POP3_SESSION_CLOSED, "Adding IP to list.",
                                      "Removing IP from List."};
-    p.closeSessionsAtShutdown = false;
+    // A stop lets sessions finish what they are doing (a rewrite at QUIT), with
+    // the forced reply, within the shutdown's bounded wait.
+    p.closeSessionsAtShutdown = true;
     // Many mail clients polling at the same moment must all get in: a queue of
     // five loses the connects of a burst.
     p.listenBacklog = 128;

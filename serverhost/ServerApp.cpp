@@ -1,8 +1,11 @@
 #include "serverhost/ServerApp.h"
 
+#include "platform/diag/ServerMessageBox.h"
 #include "platform/ipc/NamedMutex.h"
 #include "platform/ipc/Service.h"
+#include "platform/ipc/WindowEndpoint.h"
 #include "platform/loop/EventLoop.h"
+#include "serverhost/ShutdownSignals.h"
 #include "serverhost/TraceLog.h"
 
 #include <csignal>
@@ -12,6 +15,7 @@ namespace {
 
 constexpr std::uint32_t kServiceStopWaitHint = 10000;
 constexpr std::uint32_t kServiceShutdownWaitHint = 20000;
+constexpr int kStartFailed = 1;
 
 std::string JoinArguments(int argc, char** argv) {
   std::string line;
@@ -33,20 +37,34 @@ bool CServerApp::DebugMode() const { return IsDebugCommandLine(commandLine_); }
 int CServerApp::Main(int argc, char** argv) {
   commandLine_ = JoinArguments(argc, argv);
   SetTraceIdentity(profile_.traceWord, profile_.sessionTraceBufferSize);
-  if (!IsServiceCommandLine(commandLine_)) return RunProgramBody();
+  if (!IsServiceCommandLine(commandLine_)) {
+    // Before any other thread exists, so that every thread leaves the two
+    // signals to the watcher.
+    WatchShutdownSignals([this] { RequestClose(); });
+    return RunProgramBody();
+  }
 
-  // A dispatcher that cannot start (another instance of the service runs) ends
-  // the program silently.
+  // The dispatcher cannot start when another instance of the service runs.
+  int exitCode = kStartFailed;
   bool ran = StartServiceCtrlDispatcher(
-      profile_.serviceName, [this] { ServiceMain(); },
+      profile_.serviceName, [this, &exitCode] { exitCode = ServiceMain(); },
       [this](std::uint32_t control) { ServiceCtrlHandler(control); });
-  return ran ? 0 : 1;
+  if (!ran) {
+    if (QueryServiceStatus(profile_.serviceName).currentState != SERVICE_STOPPED) {
+      ReportRunningInstance();
+    } else {
+      ServerMessageBox(profile_.traceWord, "Cannot start the service dispatcher.");
+    }
+    return kStartFailed;
+  }
+  return exitCode;
 }
 
 // Reports "running" at once (before the database or the listener are open) and
-// runs the program body on this thread. When the body ends (a second instance)
-// the service reports itself stopped, which ends the dispatcher.
-void CServerApp::ServiceMain() {
+// runs the program body on this thread. When the body ends (a second instance,
+// a failed start) the service reports itself stopped with the body's exit code,
+// which ends the dispatcher.
+int CServerApp::ServiceMain() {
   ServiceStatus status;
   status.currentState = SERVICE_RUNNING;
   status.controlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN;
@@ -58,6 +76,7 @@ void CServerApp::ServiceMain() {
   status.controlsAccepted = 0;
   status.win32ExitCode = static_cast<std::uint32_t>(exitCode);
   SetServiceStatus(profile_.serviceName, status);
+  return exitCode;
 }
 
 // STOP and SHUTDOWN report STOP_PENDING and close the main window, which ends
@@ -70,7 +89,10 @@ void CServerApp::ServiceCtrlHandler(std::uint32_t control) {
   status.controlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN;
   status.waitHint = control == SERVICE_CONTROL_STOP ? kServiceStopWaitHint : kServiceShutdownWaitHint;
   SetServiceStatus(profile_.serviceName, status);
+  RequestClose();
+}
 
+void CServerApp::RequestClose() {
   std::lock_guard<std::mutex> lock(windowMutex_);
   if (publishedWindow_ != nullptr) {
     publishedWindow_->PostClose();
@@ -87,7 +109,7 @@ void CServerApp::PublishMainWindow() {
 
 int CServerApp::RunProgramBody() {
   EventLoop loop;
-  int exitCode = 0;
+  int exitCode = kStartFailed;
   if (InitInstance()) {
     PublishMainWindow();
     exitCode = loop.Run();
@@ -101,14 +123,27 @@ int CServerApp::RunProgramBody() {
 
 bool CServerApp::InitInstance() {
   instanceMutex_ = std::make_unique<NamedMutex>(profile_.MutexName());
-  if (instanceMutex_->AlreadyExists()) return false;
+  if (instanceMutex_->AlreadyExists()) {
+    ReportRunningInstance();
+    return false;
+  }
 
   // Socket start-up: a peer that goes away while a reply is sent must give an
   // error on that send, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
   mainWindow_ = MakeMainFrame();
+  // The lock file goes with the process, once its window has gone.
+  mainWindow_->SetBeforeExit([this] { instanceMutex_.reset(); });
   return mainWindow_->Create();
+}
+
+void CServerApp::ReportRunningInstance() const {
+  std::string text = "Another instance is already running";
+  if (auto window = FindWindow(profile_.windowTitle); window && window->ownerPid > 0) {
+    text += " (pid " + std::to_string(window->ownerPid) + ")";
+  }
+  ServerMessageBox(profile_.traceWord, text + ".");
 }
 
 }  // namespace ostrane

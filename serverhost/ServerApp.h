@@ -9,7 +9,12 @@
 // case-sensitively) runs the service dispatcher under the server's service name;
 // anything else ("-S", " -s", "-s debugmode", nothing) runs the program body
 // directly. "debugmode" anywhere on the command line turns on the main window's
-// frame trace lines. A second instance, in either mode, ends at once and silently.
+// frame trace lines.
+//
+// A second instance, in either mode, writes one line naming the running one and
+// ends with a non-zero status; so does a server whose start-up checks failed. In
+// program mode SIGTERM and SIGINT close the main window, which is the same
+// orderly shutdown as a service's STOP.
 
 #include "serverhost/ServerFrame.h"
 #include "serverhost/ServerProfile.h"
@@ -34,7 +39,7 @@ class CServerApp {
   int Main(int argc, char** argv);
 
   // Single-instance guard, socket start-up and the hidden main window. False
-  // ends the program (a second instance ends silently).
+  // ends the program with a non-zero status.
   virtual bool InitInstance();
 
   const std::string& CommandLine() const { return commandLine_; }
@@ -53,9 +58,14 @@ class CServerApp {
 
  private:
   int RunProgramBody();   // InitInstance, then the main thread's loop
-  void ServiceMain();
+  int ServiceMain();  // returns the program body's exit code
   void ServiceCtrlHandler(std::uint32_t control);
   void PublishMainWindow();
+  // Closes the main window from any thread (a stop control or a signal); a
+  // request that comes before the window exists is delivered once it does.
+  void RequestClose();
+  // The one line a second instance writes before it ends.
+  void ReportRunningInstance() const;
 
   const ServerProfile& profile_;
   std::string commandLine_;

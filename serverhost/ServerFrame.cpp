@@ -31,8 +31,7 @@ bool CServerFrame::Create() {
     return false;
   }
   endpoint_->AttachTo(*loop_, this);
-  OnCreate();
-  return true;
+  return OnCreate();
 }
 
 LRESULT CServerFrame::WindowProc(unsigned message, WPARAM wParam, LPARAM /*lParam*/) {
@@ -115,6 +114,9 @@ void CServerFrame::PollShutdown() {
 
 void CServerFrame::TerminateServer() {
   database_.Close();
+  // Other programs must not find a window whose owner is going.
+  endpoint_.reset();
+  if (beforeExit_) beforeExit_();
   std::fflush(nullptr);
   std::_Exit(0);
 }

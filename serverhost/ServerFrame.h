@@ -20,6 +20,7 @@
 #include "serverhost/SharedDatabase.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -36,8 +37,14 @@ class CServerFrame : public MessageTarget {
   ~CServerFrame() override;
 
   // On the main thread, whose EventLoop must exist: registers the window, then
-  // runs OnCreate. False only when the window cannot be registered.
+  // runs OnCreate. False when the window cannot be registered or a start-up
+  // check failed (its message was shown): the server then ends.
   bool Create();
+
+  // Runs just before the process ends at shutdown, after the database was closed
+  // and the window unregistered: the application frees what else it holds by
+  // name (the single-instance lock).
+  void SetBeforeExit(std::function<void()> beforeExit) { beforeExit_ = std::move(beforeExit); }
 
   LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
 
@@ -61,8 +68,9 @@ class CServerFrame : public MessageTarget {
 
  protected:
   // Window creation: the server's start-up checks, listener and timers. A failed
-  // check shows its message and returns early; the window lives on regardless.
-  virtual void OnCreate() = 0;
+  // check shows its message and returns false: a server without its data source,
+  // its rows or its listener must not look as if it ran.
+  virtual bool OnCreate() = 0;
   virtual CSessionListener& Listener() = 0;
   virtual void OnTimer(unsigned timerId);
   // Extra work of each sweep, after the idle checks were posted.
@@ -86,8 +94,7 @@ class CServerFrame : public MessageTarget {
 
   // A start-up check: opens `Record` with `columns` on the shared database and
   // hands its first row to `use`. No row shows `missingText`; a database
-  // exception shows its text. False in both cases (the server then runs on
-  // without listener and timers).
+  // exception shows its text. False in both cases.
   template <class Record, class Use>
   bool ReadRequiredRow(ColumnSelection columns, const char* missingText, Use&& use,
                        DatabaseErrorCaption caption = DatabaseErrorCaption::kServer) {
@@ -129,6 +136,7 @@ class CServerFrame : public MessageTarget {
   // rows through the indexes.
   DatabasePool sessionDatabases_{"DSN=Ostrane;UID=;PWD=;",
                                  DatabasePool::Limits{8, 16, std::chrono::seconds(30), 512}};
+  std::function<void()> beforeExit_;
   bool closing_ = false;
   std::chrono::steady_clock::time_point shutdownDeadline_{};
 };

@@ -6,6 +6,7 @@
 #include "records/OsMailProps.h"
 #include "serverhost/ServerVersion.h"
 #include "serverhost/TraceLog.h"
+#include "smtp/SpoolCleanup.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -18,29 +19,33 @@ CMainFrame::CMainFrame(const ServerProfile& profile, bool debugMode)
 
 CMainFrame::~CMainFrame() = default;
 
-// Every failed check leaves the window without listener and timers: the
-// process keeps running until it is closed, and the message tells why.
-void CMainFrame::OnCreate() {
+// Every failed check shows why and ends the server.
+bool CMainFrame::OnCreate() {
   FrameLog("Creating Msg Window");
   try {
     Database().Open(kConnectString);
   } catch (const CDBException& e) {
     ShowDatabaseError(e.m_strError);
-    return;
+    return false;
   }
-  if (!RequireDomains() || !LoadAdminSettings() || !LoadSystemSettings()) return;
+  if (!RequireDomains() || !LoadAdminSettings() || !LoadSystemSettings()) return false;
 
+  RemoveLeftoverSpools(spoolDirs_, queueDir_);
   RebuildQueues();
   version_ = GetServerVersion(Profile().versionFile);
-  mailBox_.StartListening();  // without a listener the server still runs, as after a failed check
+  if (!mailBox_.StartListening()) return false;
 
   StartSweepTimer();
   SetTimer(TIMER_RETRY_QUEUE, std::chrono::minutes(checkQue_));
+  return true;
 }
 
+// Also notes every domain's directory, where the sessions keep their spool files.
 bool CMainFrame::RequireDomains() {
-  return ReadRequiredRow<CDomains>({"ID"}, "No domains specified. Please add your domain in the Vyn admin tool",
-                                   [](const CDomains&) {});
+  return ReadRequiredRow<CDomains>({"ID", "Dir"}, "No domains specified. Please add your domain in the Vyn admin tool",
+                                   [this](CDomains& domains) {
+                                     for (; !domains.IsEOF(); domains.MoveNext()) spoolDirs_.push_back(domains.m_Dir);
+                                   });
 }
 
 bool CMainFrame::LoadAdminSettings() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ostrane {
 
@@ -49,7 +50,7 @@ class CMainFrame : public CServerFrame {
   DnsCache& DnsAnswers() { return dnsAnswers_; }
 
  protected:
-  void OnCreate() override;
+  bool OnCreate() override;
   CSessionListener& Listener() override { return mailBox_; }
   void OnTimer(unsigned timerId) override;
   void OnSweep() override;
@@ -69,6 +70,7 @@ class CMainFrame : public CServerFrame {
   CMailBox mailBox_;
   std::unique_ptr<COutgoingQueue> outgoing_;
   std::string queueDir_;
+  std::vector<std::string> spoolDirs_;  // the domains' directories
   long checkQue_ = 1;
   std::string version_;
   std::string nameServer_;

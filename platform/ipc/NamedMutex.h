@@ -2,8 +2,10 @@
 
 // A named mutex used as a single-instance guard: an exclusive flock on
 // RunDir()/locks/<SafeObjectName(name)>.lock, held for the life of the object and
-// released by the kernel when the process ends in any way.
+// released by the kernel when the process ends in any way. The owner removes the
+// file when it lets go; one left by a killed owner is simply taken over.
 
+#include <filesystem>
 #include <string>
 
 namespace ostrane {
@@ -22,6 +24,7 @@ class NamedMutex {
   bool Owned() const { return fd_ >= 0; }
 
  private:
+  std::filesystem::path path_;
   int fd_ = -1;
   bool alreadyExists_ = false;
 };

@@ -1,9 +1,13 @@
-// The sellivo program as a server host: its start-up check, the console
+// The sellivo program as a server host: its start-up check, its orderly end on
+// SIGTERM, the console
 // notifications and event rows of a session, and its trace lines, in which a
 // password never appears.
 
 #include "platform/ipc/Service.h"
 #include "platform/ipc/WindowEndpoint.h"
+#include "mailstore/MailboxRecovery.h"
+#include "mailstore/MailboxSnapshot.h"
+#include "pop3/tests/support/GeneratedMessage.h"
 #include "pop3/tests/support/SellivoFixture.h"
 #include "records/LogProps.h"
 #include "serverhost/ServerMessages.h"
@@ -14,12 +18,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
 
 namespace ostrane {
 namespace {
 
 using namespace std::chrono_literals;
+using ostrane::testing::GeneratedMessage;
+using ostrane::testing::SubjectOf;
 using ostrane::testing::IsListening;
 using ostrane::testing::kPopPort;
 using ostrane::testing::PopClient;
@@ -28,22 +36,63 @@ using ostrane::testing::WaitUntil;
 
 class SellivoHostTest : public ostrane::testing::SellivoTest {};
 
-TEST_F(SellivoHostTest, WithoutDomainsItShowsWhyAndRunsOnWithoutListening) {
+TEST_F(SellivoHostTest, WithoutDomainsItShowsWhyAndEndsWithAnError) {
   db_.RunScript("DELETE FROM [Domain];\n");
   auto server = StartProcess();
-  EXPECT_TRUE(
-      server->WaitForStderr("Sellivo: Domain properties not properly set! Please set them in the Vyn admin tool.\n"))
-      << server->Stderr();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(server->Running());
-  EXPECT_FALSE(IsListening(kPopPort));
+  auto status = server->WaitForExit(5s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
+  EXPECT_EQ(server->Stderr(), "Sellivo: Domain properties not properly set! Please set them in the Vyn admin tool.\n");
+  EXPECT_FALSE(FindWindow("Sellivo Server"));
+}
 
-  auto window = FindWindow("Sellivo Server");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(PostMessage(*window, WM_CLOSE, 0, 0));
+// SIGTERM while QUIT rewrites a large mailbox: the rewrite is finished, not cut,
+// before the process ends; a session that was idle hears the forced reply; the
+// window and the lock are gone with the process.
+TEST_F(SellivoHostTest, SigtermLetsTheRewriteFinish) {
+  const std::string padding = "X-Padding: " + std::string(4000, 'p') + "\r\n";
+  constexpr int kMessages = 2500;  // some 10 MiB to copy
+  for (int n = 1; n <= kMessages; ++n) {
+    std::string text = GeneratedMessage("term", n);
+    text.insert(text.find("\r\n\r\n") + 2, padding);
+    Append("postmaster", text);
+  }
+  AddAccount("idle", "idle-password");
+  auto server = Start();
+  PopClient idle;
+  ASSERT_THAT(idle.Line(), ::testing::StartsWith("+OK "));
+  ASSERT_TRUE(idle.Login("idle", "idle-password"));
+  PopClient client;
+  ASSERT_THAT(client.Line(), ::testing::StartsWith("+OK "));
+  ASSERT_TRUE(client.Login("postmaster"));
+  std::string deletes;
+  for (int n = 1; n <= kMessages; n += 10) deletes += "DELE " + std::to_string(n) + "\r\n";
+  ASSERT_TRUE(client.Send(deletes));
+  for (int n = 1; n <= kMessages; n += 10) ASSERT_THAT(client.Line(), ::testing::StartsWith("+OK"));
+
+  ASSERT_TRUE(client.Send("QUIT\r\n"));
+  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(server->Signal(SIGTERM));
+  EXPECT_EQ(client.Line(), "+OK Closing connection. Goodbye.\r\n");
+  EXPECT_EQ(idle.Line(), "+OK System forces timeout.\r\n");
   auto status = server->WaitForExit(5s);
   ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+
+  auto mailbox = Mailbox("postmaster");
+  EXPECT_FALSE(HasUnfinishedRewrite(mailbox));
+  auto records = Records("postmaster");
+  EXPECT_EQ(records.size(), static_cast<std::size_t>(kMessages - kMessages / 10));
+  MailboxSnapshot now;
+  ASSERT_TRUE(now.Take(mailbox, LockWait::UpTo(5s)).ok());
+  for (const MailIndexRecord& record : now.Records()) {
+    std::string text;
+    ASSERT_TRUE(now.ReadMessage(record.number, text).ok());
+    const std::string subject = SubjectOf(text);
+    ASSERT_NE(std::stoi(subject.substr(subject.find('-') + 1)) % 10, 1) << "a marked message is left: " << subject;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "windows"));
+  EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "locks"));
 }
 
 TEST_F(SellivoHostTest, DashSRunsAsTheSellivoService) {

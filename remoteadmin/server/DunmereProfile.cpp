@@ -18,7 +18,9 @@ const ServerProfile& DunmereProfile() {
     p.idle.limitSeconds = 240;
     p.idle.idleReply = "+OK Idle Time Out\r\n";
     p.idle.forcedReply = "+OK System forces timeout.\r\n";
-    p.closeSessionsAtShutdown = false;
+    // A stop lets sessions finish what they are doing (a rewrite at QUIT), with
+    // the forced reply, within the shutdown's bounded wait.
+    p.closeSessionsAtShutdown = true;
     return p;
   }();
   return profile;

@@ -1,5 +1,7 @@
 #include "remoteadmin/server/MainFrame.h"
 
+#include "records/DBException.h"
+#include "records/Database.h"
 #include "serverhost/ServerVersion.h"
 
 namespace ostrane::dunmere {
@@ -9,11 +11,27 @@ CMainFrame::CMainFrame(const ServerProfile& profile, bool debugMode, bool servic
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::OnCreate() {
+bool CMainFrame::OnCreate() {
   FrameLog("Creating Msg Window");
+  if (!CheckDataSource()) return false;
   version_ = GetServerVersion(Profile().versionFile);
-  adminBox_.StartListening();  // without a listener the server still runs, with its timer
+  if (!adminBox_.StartListening()) return false;
   StartSweepTimer();
+  return true;
+}
+
+// Every command needs the database: a server that could not open it would only
+// answer errors, so a missing data source ends it at start, as in the other servers.
+bool CMainFrame::CheckDataSource() {
+  try {
+    CDatabase probe;
+    probe.OpenEx(kConnectString);
+    probe.Close();
+  } catch (const CDBException& e) {
+    ShowDatabaseError(e.m_strError);
+    return false;
+  }
+  return true;
 }
 
 SharedDatabase::Guard CMainFrame::OpenDatabase() {

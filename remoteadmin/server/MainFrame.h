@@ -1,9 +1,9 @@
 #pragma once
 
-// The remote administration server's hidden main window: at creation it reads
-// the server's version and starts the listener on the Admin Port and the sweep
-// timer. It requires no table rows: the shared database connection is opened by
-// the first session that needs it.
+// The remote administration server's hidden main window: at creation it checks
+// that the data source opens, reads the server's version and starts the listener
+// on the Admin Port and the sweep timer. It requires no table rows: the shared
+// database connection is opened by the first session that needs it.
 
 #include "remoteadmin/server/AdminBox.h"
 #include "serverhost/ServerFrame.h"
@@ -29,10 +29,12 @@ class CMainFrame : public CServerFrame {
   SharedDatabase::Guard OpenDatabase();
 
  protected:
-  void OnCreate() override;
+  bool OnCreate() override;
   CSessionListener& Listener() override { return adminBox_; }
 
  private:
+  bool CheckDataSource();
+
   CAdminBox adminBox_;
   std::string version_;
   bool serviceFlag_;

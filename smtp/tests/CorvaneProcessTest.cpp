@@ -1,6 +1,7 @@
-// The SMTP server as a real process: start-up checks, listening port, program
-// and service modes, the single-instance guard, sessions on their own threads,
-// console notifications, trace lines and the shutdown that tells every session.
+// The SMTP server as a real process: start-up checks that end it, listening port,
+// program and service modes, the single-instance guard, sessions on their own
+// threads, console notifications, trace lines and the shutdown that tells every
+// session, also on SIGTERM and SIGINT.
 // Every case runs in its own network namespace (see ostrane_add_netns_test).
 
 #include "platform/ipc/Process.h"
@@ -19,8 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -78,6 +84,15 @@ class CorvaneTest : public ::testing::Test {
 
 std::string Banner(LineClient& client) { return client.ReadLine().value_or("<no banner>"); }
 
+int FilesEndingIn(const std::filesystem::path& dir, const std::string& extension) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) count += entry.path().extension() == extension;
+  return count;
+}
+
+int SpoolFiles(const std::filesystem::path& dir) { return FilesEndingIn(dir, ".xob"); }
+
 // ---- listening and the session frame ------------------------------------------------
 
 TEST_F(CorvaneTest, ListensOnThePortOfTheSmtpRowAndGreets) {
@@ -119,42 +134,64 @@ TEST_F(CorvaneTest, VersionIsReadFromTheCorvaneFileBesideTheProgram) {
 
 // ---- start-up checks -----------------------------------------------------------------
 
-struct MissingRowsCase {
+// A server that cannot work must not look as if it ran: it says why and ends
+// with a non-zero status, leaving neither its window nor its lock behind.
+struct FailedStartCase {
   const char* name;
   const char* script;
   const char* message;
 };
 
-class CorvaneMissingRowsTest : public CorvaneTest, public ::testing::WithParamInterface<MissingRowsCase> {};
+class CorvaneFailedStartTest : public CorvaneTest, public ::testing::WithParamInterface<FailedStartCase> {
+ protected:
+  void ExpectFailedStart(const std::string& message) {
+    auto server = Start();
+    auto status = server->WaitForExit(5s);
+    ASSERT_TRUE(status) << "still running; " << server->Stderr();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
+    EXPECT_THAT(server->Stderr(), HasSubstr(message));
+    EXPECT_FALSE(WindowExists());
+    EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "locks"));
+  }
+};
 
-TEST_P(CorvaneMissingRowsTest, ShowsWhyAndRunsOnWithoutListening) {
+TEST_P(CorvaneFailedStartTest, ShowsWhyAndEndsWithAnError) {
   db_.RunScript(GetParam().script);
-  auto server = Start();
-  EXPECT_TRUE(server->WaitForStderr(std::string("Corvane: ") + GetParam().message + "\n")) << server->Stderr();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(server->Running());
-  EXPECT_TRUE(WindowExists());
-  EXPECT_FALSE(IsListening(kPort));
-  EXPECT_FALSE(IsListening(25));
-
-  CloseWindow();
-  auto status = server->WaitForExit(5s);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  ExpectFailedStart(std::string("Corvane: ") + GetParam().message + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, CorvaneMissingRowsTest,
+    Rows, CorvaneFailedStartTest,
     ::testing::Values(
-        MissingRowsCase{"NoPorts", "DELETE FROM [Ports];\n",
+        FailedStartCase{"NoPorts", "DELETE FROM [Ports];\n",
                         "Port Settings not properly set! Please set them in the Vyn admin tool."},
-        MissingRowsCase{"NoDomain", "DELETE FROM [Domain];\n",
+        FailedStartCase{"NoDomain", "DELETE FROM [Domain];\n",
                         "No domains specified. Please add your domain in the Vyn admin tool"},
-        MissingRowsCase{"NoAdmin", "DELETE FROM [Admin];\n",
+        FailedStartCase{"NoAdmin", "DELETE FROM [Admin];\n",
                         "Admin options not specified. Please add your admin in the Vyn admin tool."},
-        MissingRowsCase{"NoSystem", "DELETE FROM [System];\n",
+        FailedStartCase{"NoSystem", "DELETE FROM [System];\n",
                         "System properties not properly set! Please set them in the Vyn admin tool."}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(CorvaneFailedStartTest, PortTakenEndsWithAnError) {
+  int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(blocker, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kPort);
+  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(blocker, 5), 0);
+  ExpectFailedStart("Corvane: Failed to create socket for SMTP Listen Port. Error: 10048\n");
+  ::close(blocker);
+
+  auto server = StartListening();
+  EXPECT_TRUE(server->Running()) << server->Stderr();
+}
+
+TEST_F(CorvaneFailedStartTest, NoDataSourceEndsWithAnError) {
+  std::filesystem::remove(db_.DatabaseFile());  // the data source refuses to create it
+  ExpectFailedStart("Error in Database Init: ");
+}
 
 // ---- program and service mode, single instance ------------------------------------
 
@@ -211,7 +248,7 @@ struct SecondInstanceCase {
 
 class CorvaneSecondInstanceTest : public CorvaneTest, public ::testing::WithParamInterface<SecondInstanceCase> {};
 
-TEST_P(CorvaneSecondInstanceTest, EndsAtOnceAndSilently) {
+TEST_P(CorvaneSecondInstanceTest, NamesTheRunningOneAndEndsWithAnError) {
   std::unique_ptr<ServerProcess> first;
   if (GetParam().firstAsService) {
     ASSERT_TRUE(StartService(kService, Corvane()));
@@ -224,7 +261,9 @@ TEST_P(CorvaneSecondInstanceTest, EndsAtOnceAndSilently) {
   auto second = Start(GetParam().secondArgs);
   auto status = second->WaitForExit(3s);
   ASSERT_TRUE(status) << "the second instance still runs";
-  EXPECT_EQ(second->Stderr(), "");
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
+  EXPECT_EQ(second->Stderr(),
+            "Corvane: Another instance is already running (pid " + std::to_string(firstPid) + ").\n");
   EXPECT_TRUE(ipc::IsProcessAlive(firstPid));
   EXPECT_EQ(FindWindow(kWindow)->ownerPid, firstPid);
   LineClient client("127.0.0.1", kPort);
@@ -297,6 +336,43 @@ INSTANTIATE_TEST_SUITE_P(Controls, CorvaneStopTest,
                          ::testing::Values(StopCase{"Stop", SERVICE_CONTROL_STOP, 10000},
                                            StopCase{"Shutdown", SERVICE_CONTROL_SHUTDOWN, 20000}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// kill, Ctrl-C and a service manager's stop of a program: the same orderly
+// shutdown as closing its window. A message being received is not cut off in
+// the middle: the client hears the forced reply, the spool file is removed,
+// nothing is delivered, and the window and lock are gone with the process.
+class CorvaneSignalTest : public CorvaneTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CorvaneSignalTest, SignalDuringDataShutsDownInOrder) {
+  auto server = StartListening();
+  LineClient client("127.0.0.1", kPort);
+  ASSERT_THAT(Banner(client), HasSubstr("220 "));
+  for (const char* line : {"HELO client\r\n", "MAIL FROM: <someone@remote.test>\r\n",
+                           "RCPT TO: <postmaster@example.test>\r\n", "DATA\r\n"}) {
+    ASSERT_TRUE(client.Send(line));
+    ASSERT_TRUE(client.ReadLine()) << line;
+  }
+  // Nothing of the message is sent yet: bytes the server has not read when it
+  // closes the connection would turn its close into a reset, and the client
+  // would lose the replies.
+  const auto mail = db_.MailDir("example.test");
+  ASSERT_TRUE(WaitUntil([&] { return SpoolFiles(mail) == 1; }));
+
+  ASSERT_TRUE(server->Signal(GetParam()));
+  EXPECT_EQ(client.ReadLine(), "250 System forces timeout.\r\n");
+  EXPECT_EQ(client.ReadLine(), "250 RSET OK\r\n");
+  EXPECT_EQ(client.ReadLine(), "221 Closing connection. Goodbye.\r\n");
+  auto status = server->WaitForExit(5s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(SpoolFiles(mail), 0);
+  EXPECT_EQ(FilesEndingIn(mail, ".box"), 0);  // nothing was delivered
+  EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "windows"));
+  EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "locks"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CorvaneSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& testInfo) { return testInfo.param == SIGTERM ? "Term" : "Int"; });
 
 TEST_F(CorvaneTest, ClosingTheProgramWindowAlsoClosesSessions) {
   auto server = StartListening();

@@ -48,5 +48,17 @@ TEST_F(NamedMutexTest, SecondProgramSeesTheFirstUntilItDies) {
   EXPECT_EQ(report, "exists");
 }
 
+TEST_F(NamedMutexTest, OwnerRemovesItsLockFileWhenItLetsGo) {
+  const auto locks = env_.RunDir() / "locks";
+  {
+    NamedMutex owner("Prevent2ndInst_DUNMERE");
+    ASSERT_TRUE(owner.Owned());
+    EXPECT_FALSE(std::filesystem::is_empty(locks));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(locks));
+  NamedMutex next("Prevent2ndInst_DUNMERE");
+  EXPECT_TRUE(next.Owned());
+}
+
 }  // namespace
 }  // namespace ostrane

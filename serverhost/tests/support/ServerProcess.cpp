@@ -48,6 +48,8 @@ void ServerProcess::Kill() {
   WaitForExit(std::chrono::seconds(10));
 }
 
+bool ServerProcess::Signal(int signal) { return !status_ && ::kill(pid_, signal) == 0; }
+
 std::optional<int> ServerProcess::WaitForExit(std::chrono::milliseconds timeout) {
   WaitUntil(
       [&] {

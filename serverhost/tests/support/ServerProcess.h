@@ -27,6 +27,8 @@ class ServerProcess {
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   bool Running();
   void Kill();
+  // Sends `signal` while it runs.
+  bool Signal(int signal);
 
   // What it wrote to standard error so far.
   std::string Stderr() const;

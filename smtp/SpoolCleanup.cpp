@@ -1,0 +1,52 @@
+#include "smtp/SpoolCleanup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+namespace ostrane {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsSpoolName(const std::string& name) {
+  constexpr std::string_view kSuffix = ".xob";
+  if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+    return false;
+  }
+  return std::all_of(name.begin(), name.end() - static_cast<std::ptrdiff_t>(kSuffix.size()),
+                     [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::string WithoutTrailingSeparators(std::string dir) {
+  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
+}
+
+std::size_t RemoveSpoolsIn(const std::string& dir) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!IsSpoolName(it->path().filename().string()) || !it->is_regular_file(typeError)) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace
+
+std::size_t RemoveLeftoverSpools(const std::vector<std::string>& domainDirs, const std::string& queueDir) {
+  std::set<std::string> dirs;
+  for (const std::string& dir : domainDirs) {
+    if (!dir.empty()) dirs.insert(WithoutTrailingSeparators(dir));
+  }
+  if (!queueDir.empty()) dirs.insert(WithoutTrailingSeparators(queueDir));
+  std::size_t removed = 0;
+  for (const std::string& dir : dirs) removed += RemoveSpoolsIn(dir);
+  return removed;
+}
+
+}  // namespace ostrane

@@ -1,0 +1,17 @@
+#pragma once
+
+// A session keeps the message it is receiving in a spool file "<thread>.xob" in
+// its domain's directory (or the queue directory) and removes it when the
+// message ends. A run that was killed leaves its spool files behind, and nothing
+// ever reads them: they are removed at start, before the first session.
+
+#include <string>
+#include <vector>
+
+namespace ostrane {
+
+// Removes every "<digits>.xob" file directly in `domainDirs` and `queueDir`;
+// a directory that cannot be read is skipped. Returns how many were removed.
+std::size_t RemoveLeftoverSpools(const std::vector<std::string>& domainDirs, const std::string& queueDir);
+
+}  // namespace ostrane
