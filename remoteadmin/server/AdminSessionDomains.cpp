@@ -13,13 +13,29 @@
 #include "remoteadmin/server/AdminSession.h"
 #include "serverhost/ManagedServers.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ostrane::dunmere {
 namespace {
 
+constexpr char kDomainNotAdded[] = "- Could not append new data to database. Domain NOT added.\r\n";
+
 bool IsRunning(const ManagedServer& server) { return FindWindowNoCase(server.windowTitle).has_value(); }
+
+// A domain's mail is kept in its directory: without it every delivery to the
+// domain and every login to its mailboxes fails. Only the last level is made
+// (mailboxes are private, so others may not read it); one that is there stays
+// as it is. `created` tells whether this call made it.
+bool MakeDomainDirectory(const std::string& dir, bool& created) {
+  created = ::mkdir(dir.c_str(), 0750) == 0;
+  if (created) return true;
+  struct stat existing {};
+  return errno == EEXIST && ::stat(dir.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
+}
 
 }  // namespace
 
@@ -146,14 +162,20 @@ void CAdminSession::CmdAddDomain() {
     SendReply("- Couldn't parse arguments. Please send in the form ADDOMAIN <name> <ip> <dir>\r\n");
     return;
   }
+  const std::string& dir = (*words)[2];
+  bool createdDir = false;
+  if (!MakeDomainDirectory(dir, createdDir)) {
+    SendReply(kDomainNotAdded);
+    return;
+  }
   std::optional<long> domainId;
   bool ran = RunDatabaseCommand(false, [&](CDatabase& db) {
     domainId = AddDomainWithBuiltInAccounts(db, DomainFields{(*words)[0], (*words)[1], (*words)[2]},
                                             BuiltInAccountOrder::PostmasterFirst);
   });
+  if (!(ran && domainId) && createdDir) ::rmdir(dir.c_str());  // the domain it was made for does not exist
   if (!ran) return;
-  SendReply(domainId ? "+ Domain added successfully.\r\n"
-                     : "- Could not append new data to database. Domain NOT added.\r\n");
+  SendReply(domainId ? "+ Domain added successfully.\r\n" : kDomainNotAdded);
 }
 
 // A session that had the domain locked no longer has.

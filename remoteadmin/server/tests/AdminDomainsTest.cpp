@@ -4,11 +4,15 @@
 #include "platform/ipc/WindowEndpoint.h"
 #include "remoteadmin/server/tests/support/AdminClient.h"
 #include "remoteadmin/server/tests/support/DunmereTest.h"
+#include "serverhost/tests/support/LineClient.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/mount.h>
 #include <vector>
 
 namespace ostrane::dunmere::testing {
@@ -94,9 +98,10 @@ TEST_F(AdminDomainsTest, NsAndChAdminWithoutTheirRowsFail) {
 
 TEST_F(AdminDomainsTest, AddDomainWritesTheDomainThenItsBuiltInAccounts) {
   StartLoggedIn();
-  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 /var/mail/new"), ElementsAre("+ Domain added successfully."));
+  const std::string dir = (env_.root() / "new").string();
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + dir), ElementsAre("+ Domain added successfully."));
   EXPECT_THAT(Rows("SELECT ID, Name, IP, Dir, EmailLimit FROM Domain WHERE Name = 'new.test'"),
-              ElementsAre("2|new.test|127.0.0.9|/var/mail/new|0"));
+              ElementsAre("2|new.test|127.0.0.9|" + dir + "|0"));
   EXPECT_THAT(Rows("SELECT u.ID, u.UserName, u.Password, u.Type FROM Users u JOIN DomainList d ON d.UserID = u.ID "
                    "WHERE d.DomainID = 2 ORDER BY u.ID"),
               ElementsAre("3|postmaster|lorvex|0", "4|root|lorvex|0"));
@@ -108,10 +113,55 @@ TEST_F(AdminDomainsTest, AddDomainWritesTheDomainThenItsBuiltInAccounts) {
 TEST_F(AdminDomainsTest, AddDomainThatCannotWriteItsRowAddsNothing) {
   Sql("CREATE TRIGGER [no more domains] BEFORE INSERT ON [Domain] BEGIN SELECT RAISE(ABORT, 'domain refused'); END;\n");
   StartLoggedIn();
-  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 /var/mail/new"), ElementsAre(HasSubstr("domain refused")));
+  const auto dir = env_.root() / "new";
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + dir.string()), ElementsAre(HasSubstr("domain refused")));
   EXPECT_EQ(Value("SELECT count(*) FROM Domain"), "1");
   EXPECT_EQ(Value("SELECT count(*) FROM Users"), "2");
   EXPECT_EQ(Value("SELECT count(*) FROM DomainList"), "2");
+  EXPECT_FALSE(std::filesystem::exists(dir));  // made for nothing, so removed again
+}
+
+// A domain whose directory is missing could not receive mail: ADDDOMAIN makes
+// its last level, and the new domain's postmaster gets mail through corvane.
+TEST_F(AdminDomainsTest, AddDomainMakesItsDirectorySoMailArrives) {
+  Sql("UPDATE [Ports] SET [Num] = 2525 WHERE [Name] = 'SMTP';\n");
+  StartLoggedIn();
+  const auto dir = env_.root() / "mail-new";
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + dir.string()), ElementsAre("+ Domain added successfully."));
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+
+  // The domain's name resolves to the address it is served at, so its mail is kept here.
+  const auto hosts = env_.root() / "hosts";
+  std::ofstream(hosts) << "127.0.0.1 localhost\n127.0.0.9 new.test\n";
+  ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << "needs the test's mount namespace";
+  ostrane::testing::ServerProcess corvane(ostrane::testing::BinDir() / "corvane", {}, env_.root() / "corvane.txt");
+  ASSERT_TRUE(ostrane::testing::WaitUntil([] { return ostrane::testing::IsListening(2525, "127.0.0.9"); }))
+      << corvane.Stderr();
+  ostrane::testing::LineClient smtp("127.0.0.9", 2525);
+  ASSERT_THAT(smtp.ReadLine().value_or(""), ::testing::StartsWith("220 "));
+  for (const char* command : {"HELO client\r\n", "MAIL FROM: <someone@remote.test>\r\n",
+                              "RCPT TO: <postmaster@new.test>\r\n", "DATA\r\n",
+                              "Subject: welcome\r\n\r\nfirst mail\r\n.\r\n"}) {
+    ASSERT_TRUE(smtp.Send(command));
+    EXPECT_THAT(smtp.ReadLine().value_or(""), ::testing::AnyOf(::testing::StartsWith("250"),
+                                                               ::testing::StartsWith("354")))
+        << command;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "postmaster.box")) << corvane.Stderr();
+  EXPECT_TRUE(std::filesystem::exists(dir / "postmaster.vyn"));
+}
+
+// A directory that cannot be made (below a regular file) adds nothing.
+TEST_F(AdminDomainsTest, AddDomainWhoseDirectoryCannotBeMadeAddsNothing) {
+  StartLoggedIn();
+  const auto file = env_.root() / "plain-file";
+  std::ofstream(file) << "not a directory\n";
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + (file / "new").string()),
+              ElementsAre("- Could not append new data to database. Domain NOT added."));
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + file.string()),
+              ElementsAre("- Could not append new data to database. Domain NOT added."));
+  EXPECT_EQ(Value("SELECT count(*) FROM Domain"), "1");
+  EXPECT_EQ(Value("SELECT count(*) FROM Users"), "2");
 }
 
 TEST_F(AdminDomainsTest, DelDomainRemovesTheDomainAndEverythingOfItsAccounts) {
