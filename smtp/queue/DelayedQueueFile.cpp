@@ -47,26 +47,38 @@ bool CopyReplacingRecipients(MailFileReader& reader, int fd, const std::vector<s
   return true;
 }
 
-}  // namespace
-
-QueueStatus BuildEuqFile(std::string_view queueDir, std::uint32_t number, QueueFileKind source,
-                         const std::vector<std::string>& stillFailing) {
+// Writes the file of `source` with its recipients line replaced into the .PMT
+// and renames that over the file of `target`.
+QueueStatus WriteReplacingRecipients(std::string_view queueDir, std::uint32_t number, QueueFileKind source,
+                                     QueueFileKind target, const std::vector<std::string>& recipients) {
   MailFileReader reader;
   if (!reader.Open(QueueFile::PathFor(queueDir, number, source))) {
     return QueueStatus::Fail(QueueError::kSourceUnreadable, errno);
   }
   const std::string temporary = QueueFile::PathFor(queueDir, number, QueueFileKind::kTemporary);
-  const std::string delayed = QueueFile::PathFor(queueDir, number, QueueFileKind::kDelayed);
+  const std::string replaced = QueueFile::PathFor(queueDir, number, target);
   FileHandle file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640));
   if (!file) return QueueStatus::Fail(QueueError::kIo, errno);
-  if (!CopyReplacingRecipients(reader, file.Get(), stillFailing) || ::fdatasync(file.Get()) != 0 ||
-      std::rename(temporary.c_str(), delayed.c_str()) != 0) {
+  if (!CopyReplacingRecipients(reader, file.Get(), recipients) || ::fdatasync(file.Get()) != 0 ||
+      std::rename(temporary.c_str(), replaced.c_str()) != 0) {
     int error = errno;
     ::unlink(temporary.c_str());
     return QueueStatus::Fail(QueueError::kIo, error);
   }
-  if (!SyncDirectory(DirectoryOf(delayed))) return QueueStatus::Fail(QueueError::kIo, errno);
+  if (!SyncDirectory(DirectoryOf(replaced))) return QueueStatus::Fail(QueueError::kIo, errno);
   return QueueStatus::Ok();
+}
+
+}  // namespace
+
+QueueStatus BuildEuqFile(std::string_view queueDir, std::uint32_t number, QueueFileKind source,
+                         const std::vector<std::string>& stillFailing) {
+  return WriteReplacingRecipients(queueDir, number, source, QueueFileKind::kDelayed, stillFailing);
+}
+
+QueueStatus RewriteRecipients(std::string_view queueDir, std::uint32_t number, QueueFileKind kind,
+                              const std::vector<std::string>& remaining) {
+  return WriteReplacingRecipients(queueDir, number, kind, kind, remaining);
 }
 
 }  // namespace ostrane

@@ -195,6 +195,7 @@ void CMailCarrier::HandleLine(const std::string& line) {
       break;
     case kDataEnd:
       outcome_ = Outcome::kDelivered;
+      if (callbacks_.answered) callbacks_.answered();
       step_ = kQuit;
       SendCommand("QUIT\r\n", settings_.timeouts.command);
       break;
@@ -323,6 +324,7 @@ void CMailCarrier::Fail(const std::string& line, bool remoteReply) {
       }
     }
   }
+  if (permanent && callbacks_.answered) callbacks_.answered();
 
   if (connection_ == Connection::kConnected && step_ != kQuitAfterError && !streaming_) {
     Trace("[Host] QUIT");

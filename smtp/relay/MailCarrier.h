@@ -40,6 +40,11 @@ class CMailCarrier : public CAsyncSocket, private MessageTarget {
   struct Callbacks {
     std::function<void()> ended;                      // the delivery is over (posted, exactly once)
     std::function<void(std::uint32_t)> noticeQueued;  // a notice was written as this fresh queue number
+    // The recipient has its final answer: the host took the message, or it
+    // failed for good and its notice is written. Called at once (before the
+    // QUIT of the dialogue), so the queue records it with the least delay; the
+    // callback must not delete the carrier.
+    std::function<void()> answered;
   };
 
   // Failure lines of the client's own for a remote host that closes the

@@ -237,10 +237,27 @@ void COutgoingQueue::StartCarrier(Run& run) {
     }
   };
   callbacks.noticeQueued = [this](std::uint32_t number) { AppendFresh(number); };
+  callbacks.answered = [this, &run] { RecordFinalAnswer(run); };
   run.carrier = std::make_unique<CMailCarrier>(settings_, fresh ? CMailCarrier::Mode::kQue : CMailCarrier::Mode::kEuq,
                                                loop_, std::move(callbacks));
   run.carrier->CreateSocket(run.bindAddress);
   run.carrier->StartDelivery(recipient, run.sender, run.path);
+}
+
+// The recipient being served has its final answer: the queue file keeps only
+// the recipients without one (those that failed for now and those not yet
+// tried), so that a restart after a crash serves no recipient twice. With none
+// left the file goes at once; the message's end then finds nothing to remove.
+void COutgoingQueue::RecordFinalAnswer(Run& run) {
+  std::vector<std::string> remaining = run.delayed;
+  remaining.insert(remaining.end(), run.recipients.begin() + static_cast<std::ptrdiff_t>(run.nextRecipient),
+                   run.recipients.end());
+  if (remaining.empty()) {
+    RemoveFile(run.path);
+    return;
+  }
+  const QueueStatus status = RewriteRecipients(settings_.queueDir, run.number, run.kind, remaining);
+  if (!status.ok()) settings_.FrameLog(std::string("Copy Error: ") + std::strerror(status.sysError));
 }
 
 bool COutgoingQueue::DeliverNextMsg() {

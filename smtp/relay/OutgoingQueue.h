@@ -5,6 +5,10 @@
 // its own run, one message and one recipient at a time, each recipient handed
 // to a new delivering client (CMailCarrier).
 //
+// Each recipient's final answer (delivered, or failed for good with its notice
+// written) is recorded at once by rewriting the file's recipients line without
+// it, so a restart after a crash serves only recipients still without one.
+//
 // A message is done when every recipient's delivery has ended. Its recipients
 // that failed for now go into the delayed file of the same number (the fresh
 // file is then removed); without such recipients the file is removed. A
@@ -88,6 +92,7 @@ class COutgoingQueue {
   bool DeliverNextMsg();
   bool DeliverNextMsgDelay();
   bool BuildEuq();
+  void RecordFinalAnswer(Run& run);
 
   void StartRun(Run& run);
   bool LoadFirstMessage(Run& run);

@@ -159,5 +159,72 @@ TEST_F(CorvaneRelaySlowTest, KillsWhileRelayingLoseNoMessage) {
             << " deliveries repeated, " << sendersHost_->Messages() << " notices\n";
 }
 
+// Twenty queued messages, each for four recipients at one mail host, relayed
+// while corvane is killed with SIGKILL at random moments and started again.
+// Each recipient's final answer is recorded in the queue file before the next
+// recipient is served, so a restart serves only those still without one: a
+// recipient gets a message twice only when a kill fell between the host's
+// "250" for it and that record, so at most once per kill.
+TEST_F(CorvaneRelaySlowTest, KillsWhileRelayingToSeveralRecipientsRepeatAtMostOnePerKill) {
+  constexpr int kMessages = 20;
+  constexpr int kMaxKills = 10;
+  constexpr std::size_t kBodyLines = 500;
+  const std::vector<std::string> recipients = {"bob@remote.test", "dave@remote.test", "erin@remote.test",
+                                               "frank@remote.test"};
+  SmtpSinkProcess remote(kRemoteHost);
+  ASSERT_TRUE(remote.Ready()) << "aiosmtpd did not start";
+  std::map<std::string, std::string> messages;
+  for (int i = 1; i <= kMessages; ++i) {
+    const std::string id = "<" + std::to_string(i) + "@several.test>";
+    std::vector<std::string> message = MessageLines("message " + std::to_string(i), {"Message-ID: " + id});
+    message.insert(message.end() - 1, kBodyLines, std::string(70, static_cast<char>('a' + i % 26)));
+    QueueLeft(recipients, message);
+    std::replace(message.begin(), message.end(), std::string("..a line that began with a dot"),
+                 std::string(".a line that began with a dot"));
+    messages[id] = CrLfLines(message);
+  }
+
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<int> deliveriesBeforeKill(1, 12);
+  std::uniform_int_distribution<int> pauseUs(0, 3000);
+  int kills = 0;
+  while (kills < kMaxKills && !QueueFiles().empty()) {
+    const std::size_t taken = remote.Messages().size() + static_cast<std::size_t>(deliveriesBeforeKill(random));
+    StartServer();
+    Sweep();
+    WaitUntil([&] { return remote.Messages().size() >= taken; });
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+    server_->Kill();
+    ++kills;
+  }
+  StartServer();
+  Sweep();
+  ASSERT_TRUE(WaitForEmptyQueue(60s)) << server_->Stderr();
+
+  std::map<std::pair<std::string, std::string>, int> received;  // (Message-ID, recipient) -> deliveries
+  for (const std::string& message : remote.Messages()) {
+    const std::string id = MessageId(message);
+    ASSERT_TRUE(messages.count(id)) << message;
+    const std::size_t rcpt = message.find("\nRCPT ");
+    ASSERT_NE(rcpt, std::string::npos);
+    const std::string recipient = message.substr(rcpt + 6, message.find('\n', rcpt + 1) - rcpt - 6);
+    EXPECT_EQ(message, "HELO " + HostName() + "\nMAIL " + kSender + "\nRCPT " + recipient + "\nDATA\n" + messages[id]);
+    ++received[{id, recipient}];
+  }
+  int duplicates = 0;
+  for (const auto& [id, text] : messages) {
+    for (const std::string& recipient : recipients) {
+      const int times = received[{id, recipient}];
+      EXPECT_GE(times, 1) << id << " never reached " << recipient;
+      duplicates += std::max(times - 1, 0);
+    }
+  }
+  EXPECT_LE(duplicates, kills);
+  RecordProperty("kills", kills);
+  RecordProperty("duplicates", duplicates);
+  std::cout << kills << " kills, " << duplicates << " deliveries repeated of "
+            << kMessages * static_cast<int>(recipients.size()) << "\n";
+}
+
 }  // namespace
 }  // namespace ostrane::testing
