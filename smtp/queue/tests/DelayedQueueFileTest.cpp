@@ -3,6 +3,8 @@
 #include "smtp/queue/tests/QueueTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace ostrane {
@@ -44,6 +46,23 @@ TEST_F(DelayedQueueFileTest, MissingSourceBuildsNothing) {
   EXPECT_EQ(status.error, QueueError::kSourceUnreadable);
   EXPECT_EQ(ReadBytes(PathOf("00000005.EUQ")), "earlier");
   EXPECT_FALSE(std::filesystem::exists(PathOf("00000005.PMT")));
+}
+
+// A recipient's final answer recorded: the file keeps its kind and every other
+// line, and a reader still holding the old file reads it whole.
+TEST_F(DelayedQueueFileTest, RewriteRecipientsKeepsTheKindAndTheRestOfTheFile) {
+  WriteBytes(PathOf("0000002B.QUE"), "16777343\r\n<s@a>\r\none@x,two@y,three@z\r\n" + tail_);
+  std::ifstream earlier(PathOf("0000002B.QUE"), std::ios::binary);
+  ASSERT_TRUE(RewriteRecipients(dir_.path().string(), 43, QueueFileKind::kFresh, {"two@y", "three@z"}).ok());
+  EXPECT_EQ(ReadBytes(PathOf("0000002B.QUE")), "16777343\r\n<s@a>\r\ntwo@y,three@z\r\n" + tail_);
+  EXPECT_FALSE(std::filesystem::exists(PathOf("0000002B.EUQ")));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("0000002B.PMT")));
+  std::string old((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(old, "16777343\r\n<s@a>\r\none@x,two@y,three@z\r\n" + tail_);
+
+  WriteBytes(PathOf("0000002C.EUQ"), "1\r\n<>\r\na@b,c@d\r\n" + tail_);
+  ASSERT_TRUE(RewriteRecipients(dir_.path().string(), 44, QueueFileKind::kDelayed, {"c@d"}).ok());
+  EXPECT_EQ(ReadBytes(PathOf("0000002C.EUQ")), "1\r\n<>\r\nc@d\r\n" + tail_);
 }
 
 }  // namespace
