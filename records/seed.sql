@@ -1,6 +1,7 @@
 -- The rows of a first installation: the system and administration settings, the
 -- named ports, one domain and its two built-in accounts "postmaster" and "root"
--- (password "lorvex") with their domain links.
+-- with their domain links; the administrator and both accounts get the same
+-- password, the one installation chose.
 --
 -- Placeholders @NAME@ are replaced before the statements run: text values with
 -- every single quote doubled, numbers as plain digits. Used by
@@ -14,7 +15,7 @@ INSERT INTO [System] ([Host], [Domain], [NameServer], [Tray], [AutoSMTP], [AutoP
 
 INSERT INTO [Admin] ([Name], [Password], [Remote], [SendNow], [CheckQue], [Return], [Notify],
                      [UndeliveredTime], [UndeliveredType], [QueDir])
-  VALUES ('postmaster', 'lorvex', 1, 1, @CHECK_QUE@, 1, 0, 5, 0, '@QUEUE_DIR@');
+  VALUES ('postmaster', '@PASSWORD@', 1, 1, @CHECK_QUE@, 1, 0, 5, 0, '@QUEUE_DIR@');
 
 INSERT INTO [Ports] ([Name], [Num]) VALUES ('SMTP', @SMTP_PORT@);
 INSERT INTO [Ports] ([Name], [Num]) VALUES ('POP3', 110);
@@ -24,11 +25,11 @@ INSERT INTO [Domain] ([Name], [IP], [Dir], [EmailLimit])
   VALUES ('@DOMAIN@', '@DOMAIN_IP@', '@DOMAIN_DIR@', 0);
 
 INSERT INTO [Users] ([UserName], [Password], [Birthdate], [Type])
-  VALUES ('postmaster', 'lorvex', strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), 0);
+  VALUES ('postmaster', '@PASSWORD@', strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), 0);
 INSERT INTO [DomainList] ([UserID], [DomainID])
   VALUES (last_insert_rowid(), (SELECT max([ID]) FROM [Domain]));
 
 INSERT INTO [Users] ([UserName], [Password], [Birthdate], [Type])
-  VALUES ('root', 'lorvex', strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), 0);
+  VALUES ('root', '@PASSWORD@', strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), 0);
 INSERT INTO [DomainList] ([UserID], [DomainID])
   VALUES (last_insert_rowid(), (SELECT max([ID]) FROM [Domain]));

@@ -134,6 +134,7 @@ void TestDatabase::SeedFirstInstallation(const FirstInstallation& values) {
   ReplaceAll(script, "@DOMAIN@", SqlEscape(values.domainName));
   ReplaceAll(script, "@DOMAIN_IP@", SqlEscape(values.domainIp));
   ReplaceAll(script, "@DOMAIN_DIR@", SqlEscape(MailDir(values.domainName).string()));
+  ReplaceAll(script, "@PASSWORD@", SqlEscape(values.password));
   RunScript(script);
 }
 

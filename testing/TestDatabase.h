@@ -18,6 +18,7 @@ struct FirstInstallation {
   std::string domainIp = "127.0.0.1";
   long smtpPort = 25;
   long checkQueMinutes = 1;
+  std::string password = "lorvex";  // of the administrator and both accounts
 };
 
 // A private mail database for one test: a fresh SQLite file with the schema in a
