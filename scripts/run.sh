@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, creates the default data source "Ostrane"
-# (an SQLite file) with a first installation's rows, and starts the servers.
+# Installs what is needed, builds the three servers and the console (an
+# optimised build of the programs only; scripts/test.sh builds and runs the
+# tests), creates the default data source "Ostrane" (an SQLite file) with a first
+# installation's rows, and starts the servers, each as a program in the
+# background, then the console when there is a display.
+#
+# After starting a server it waits (at most OSTRANE_START_WAIT seconds, default
+# 10) until the server's port accepts connections. A server that ends instead,
+# or does not listen in time, is reported as
+#   corvane: not listening on 25: <what the server said>
+# and the script exits non-zero. A server that already runs is reported as such
+# and left alone. Each server's standard error goes to <run directory>/<name>.log.
+#
+# OSTRANE_BIN_DIR set: the programs there are started as they are (nothing is
+# installed or built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh build
-scripts/setup-datasource.sh
+if [ -z "${OSTRANE_BIN_DIR:-}" ]; then
+  scripts/install-deps.sh
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$(nproc)" --target corvane sellivo dunmere vyn
+fi
 # The run directory is shared by every user's programs: the servers run as root,
 # a console may run as another user and must still register its window, take its
 # lock and read the debug channel there. Sticky and world-writable, like /tmp.
@@ -15,14 +30,51 @@ for dir in "$run_dir" "$run_dir/windows" "$run_dir/locks"; do
   chmod 1777 "$dir"
 done
 bin="${OSTRANE_BIN_DIR:-$PWD/build/bin}"
+wait_seconds="${OSTRANE_START_WAIT:-10}"
+scripts/setup-datasource.sh
+
+# The SMTP port is the [Ports] row "SMTP" of the data source, else 25.
+smtp_port() {
+  local port
+  port="$(echo "SELECT Num FROM Ports WHERE Name = 'SMTP' ORDER BY ID LIMIT 1" |
+            isql -b -d'|' Ostrane 2>/dev/null | tr -dc '0-9' || true)"
+  echo "${port:-25}"
+}
+
+# Whether process $2 listens on port $1 (another program on that port does not count).
+listening() { ss -Hltnp "sport = :$1" 2>/dev/null | grep -q "pid=$2,"; }
+
+failed=0
 for server in corvane sellivo dunmere; do
-  if [ -x "$bin/$server" ]; then
-    "$bin/$server" &
-    echo "started $server (pid $!)"
+  case "$server" in
+    corvane) port="$(smtp_port)" ;;
+    sellivo) port=110 ;;
+    dunmere) port=998 ;;
+  esac
+  log="$run_dir/$server.log"
+  : >"$log"
+  setsid "$bin/$server" </dev/null >/dev/null 2>>"$log" &
+  pid=$!
+  deadline=$((SECONDS + wait_seconds))
+  while kill -0 "$pid" 2>/dev/null && ! listening "$port" "$pid" && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+  done
+  if listening "$port" "$pid"; then
+    echo "started $server (pid $pid, port $port)"
+    continue
   fi
+  said="$(tail -n 1 "$log")"
+  if [[ "$said" == *"Another instance is already running"* ]]; then
+    echo "$server: already running${said##*running}"
+    continue
+  fi
+  if kill -0 "$pid" 2>/dev/null; then said="${said:-no listener after $wait_seconds s}"; fi
+  echo "$server: not listening on $port: ${said:-it ended without a word}" >&2
+  failed=1
 done
 # The console is a windowed program: only with a display to show it on.
 if [ -x "$bin/vyn" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$bin/vyn" &
   echo "started vyn (pid $!)"
 fi
+exit "$failed"
