@@ -89,7 +89,8 @@ class RunScriptsTest : public ::testing::Test {
 
 TEST_F(RunScriptsTest, RunStartsEachServerOnceAndStopEndsThemInOrder) {
   ScriptResult run = Script("run.sh");
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  SCOPED_TRACE("run.sh said: " + run.out + run.err);
+  ASSERT_EQ(run.status, 0);
   EXPECT_THAT(run.out, MatchesRegex("(.*\n)?started corvane \\(pid [0-9]+, port 25\\)\nstarted sellivo \\(pid "
                                     "[0-9]+, port 110\\)\nstarted dunmere \\(pid [0-9]+, port 998\\)\n"));
   for (unsigned port : {25u, 110u, 998u}) EXPECT_TRUE(IsListening(port)) << port;
@@ -128,6 +129,7 @@ TEST_F(RunScriptsTest, RunNamesTheServerThatDoesNotListen) {
   ASSERT_EQ(::listen(blocker, 5), 0);
 
   ScriptResult run = Script("run.sh");
+  SCOPED_TRACE("run.sh said: " + run.out + run.err);
   EXPECT_NE(run.status, 0);
   EXPECT_THAT(run.err, HasSubstr("corvane: not listening on 25: Corvane: Failed to create socket for SMTP Listen "
                                  "Port. Error: 10048\n"));
