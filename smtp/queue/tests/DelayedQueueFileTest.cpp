@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace ostrane {
@@ -57,8 +57,9 @@ TEST_F(DelayedQueueFileTest, RewriteRecipientsKeepsTheKindAndTheRestOfTheFile) {
   EXPECT_EQ(ReadBytes(PathOf("0000002B.QUE")), "16777343\r\n<s@a>\r\ntwo@y,three@z\r\n" + tail_);
   EXPECT_FALSE(std::filesystem::exists(PathOf("0000002B.EUQ")));
   EXPECT_FALSE(std::filesystem::exists(PathOf("0000002B.PMT")));
-  std::string old((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(old, "16777343\r\n<s@a>\r\none@x,two@y,three@z\r\n" + tail_);
+  std::ostringstream old;
+  old << earlier.rdbuf();
+  EXPECT_EQ(old.str(), "16777343\r\n<s@a>\r\none@x,two@y,three@z\r\n" + tail_);
 
   WriteBytes(PathOf("0000002C.EUQ"), "1\r\n<>\r\na@b,c@d\r\n" + tail_);
   ASSERT_TRUE(RewriteRecipients(dir_.path().string(), 44, QueueFileKind::kDelayed, {"c@d"}).ok());
