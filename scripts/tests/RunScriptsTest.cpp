@@ -85,6 +85,9 @@ class RunScriptsTest : public ::testing::Test {
   ScopedEnv userIni_{"ODBCINI", (env_.root() / "odbc.ini").string()};
   ScopedEnv db_{"OSTRANE_DB", (env_.root() / "lib" / "ostrane.db").string()};
   ScopedEnv spool_{"OSTRANE_SPOOL_DIR", (env_.root() / "spool").string()};
+  // No display: run.sh starts the servers only, not the console.
+  ScopedEnv display_{"DISPLAY", ""};
+  ScopedEnv wayland_{"WAYLAND_DISPLAY", ""};
 };
 
 TEST_F(RunScriptsTest, RunStartsEachServerOnceAndStopEndsThemInOrder) {
