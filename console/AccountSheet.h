@@ -1,24 +1,20 @@
 #pragma once
 
-// The frame the console's account editors share: a modal sheet (no Apply
-// button) whose pages are built and loaded once when it is first shown, and
-// whose OK collects every page's values, or shows why one is refused and stays
-// open. The sheet only reads the database; after OK the caller writes the rows
-// from Result().
+// The modal sheet the console's account editors share: its pages are built and
+// loaded once when it is first shown, and its OK collects every page's values,
+// or shows why one is refused and stays open. The sheet only reads the
+// database; after OK the caller writes the rows from Result().
 
 #include "console/AccountEditorSupport.h"
 #include "console/AccountRows.h"
-
-#include <QDialog>
+#include "console/ModalSheet.h"
 
 #include <optional>
 #include <string>
 
-class QTabWidget;
-
 namespace ostrane::console {
 
-class CAccountSheet : public QDialog {
+class CAccountSheet : public CModalSheet {
   Q_OBJECT
 
  public:
@@ -31,22 +27,18 @@ class CAccountSheet : public QDialog {
   // After OK: the account's values and the domain chosen in the editor.
   const AccountRows& Result() const { return result_; }
   const QString& DomainName() const { return domainName_; }
-  QTabWidget& Tabs() const { return *tabs_; }
-
-  void accept() override;
 
  protected:
   CAccountSheet(const QString& caption, QWidget* parent);
-  void AddPage(QWidget* page, const QString& caption);
 
   virtual void OnInitPages() = 0;
   // Copies the pages' values into `result`; the refusal text when one is refused.
   virtual std::optional<std::string> Collect(AccountRows& result, QString& domainName) = 0;
 
+  bool OnOK() override;
   void showEvent(QShowEvent* event) override;
 
  private:
-  QTabWidget* tabs_;
   bool initialised_ = false;
   AccountRows result_;
   QString domainName_;

@@ -17,14 +17,16 @@ CModalSheet::CModalSheet(const QString& caption, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   layout->addWidget(buttons_);
-  connect(buttons_, &QDialogButtonBox::accepted, this, gui::Guarded([this] {
-            if (OnOK()) accept();
-          }));
+  connect(buttons_, &QDialogButtonBox::accepted, this, gui::Guarded([this] { accept(); }));
   connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void CModalSheet::AddPage(QWidget* page, const QString& caption) { tabs_->addTab(page, caption); }
 
 void CModalSheet::ClickOK() { buttons_->button(QDialogButtonBox::Ok)->click(); }
+
+void CModalSheet::accept() {
+  if (OnOK()) QDialog::accept();
+}
 
 }  // namespace ostrane::console

@@ -1,9 +1,10 @@
 #pragma once
 
-// A modal property sheet with a single page and the buttons OK and Cancel (no
-// Apply): the console's domain dialog, site bans and mail blocks. OK ends the
-// sheet only when the page's OnOK accepts; a database error raised by it is
-// shown with the driver's text and the sheet stays open, so nothing typed is lost.
+// A modal property sheet with the buttons OK and Cancel (no Apply): the
+// console's domain dialog, site bans and mail blocks, and the account editors.
+// OK, clicked or called as accept(), ends the sheet only when OnOK accepts; a
+// database error raised by a click on OK is shown with the driver's text and the
+// sheet stays open, so nothing typed is lost.
 
 #include <QDialog>
 #include <QString>
@@ -22,11 +23,15 @@ class CModalSheet : public QDialog {
 
   // Clicks OK the way the user does.
   void ClickOK();
+  QTabWidget& Tabs() const { return *tabs_; }
+
+  // Ends the sheet with OK when OnOK accepts; otherwise it stays open.
+  void accept() override;
 
  protected:
-  // Puts the page on the sheet (once, from the derived constructor).
+  // Puts a page on the sheet (from the derived constructor).
   void AddPage(QWidget* page, const QString& caption);
-  // Checks and stores the page's values; false keeps the sheet open.
+  // Checks and stores or collects the pages' values; false keeps the sheet open.
   virtual bool OnOK() = 0;
 
  private:

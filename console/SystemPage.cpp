@@ -162,6 +162,7 @@ void System::OnEditDomain() {
       domain.m_EmailLimit = values.emailLimit;
       domain.Update();
     }
+    Sheet().UsersPage().RebuildTree();
   }
   FillDomainList();
 }

@@ -5,6 +5,7 @@
 #include "console/MailSheet.h"
 #include "console/ServerControl.h"
 #include "console/SystemPage.h"
+#include "console/UsersPage.h"
 #include "console/tests/ConsoleTestFixture.h"
 #include "platform/diag/Registry.h"
 #include "platform/ipc/WindowEndpoint.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <string>
@@ -119,6 +121,20 @@ TEST_F(SystemPageTest, EditShowsStoredValuesAndChangesOnlyThatRow) {
   EXPECT_EQ(QueryText("SELECT group_concat(ID || Name || IP || Dir || EmailLimit) FROM Domain WHERE Name <> 'b''s.test'"),
             before);
   EXPECT_EQ(ui.CallsOf(gui::UiCallKind::ChooseFolder).at(0).caption, "Select a directory");
+
+  // A renamed domain shows under its new name on the Users page at once.
+  Select("b's.test");
+  ui.AnswerModal([](QDialog& dialog) {
+    static_cast<CInsertDomain&>(dialog).Page().NameEdit().setText("renamed.test");
+    static_cast<CInsertDomain&>(dialog).ClickOK();
+  });
+  emit Page().DomainList().itemDoubleClicked(Page().DomainList().currentItem());
+  QStringList tree;
+  for (int i = 0; i < Sheet().UsersPage().Tree().topLevelItemCount(); ++i) {
+    tree << Sheet().UsersPage().Tree().topLevelItem(i)->text(0);
+  }
+  EXPECT_TRUE(tree.contains("renamed.test")) << tree.join(',').toStdString();
+  EXPECT_FALSE(tree.contains("b's.test")) << tree.join(',').toStdString();
 }
 
 class DomainDeleteTest : public SystemPageTest {
