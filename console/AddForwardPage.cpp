@@ -21,28 +21,19 @@ namespace ostrane::console {
 
 CAddForwardPage::CAddForwardPage(QWidget* parent) : QWidget(parent) {
   auto* form = new QFormLayout;
-  userName = new QLineEdit;
-  userName->setObjectName("UserName");
-  form->addRow("UserName:", userName);
-  password = new QLineEdit;
-  password->setObjectName("Password");
+  userName = AddEdit(*form, "UserName:", "UserName");
+  password = AddEdit(*form, "Password:", "Password");
   password->setEchoMode(QLineEdit::Password);
-  form->addRow("Password:", password);
-  storeToDisk = new QCheckBox("Store Mail on Server");
-  storeToDisk->setObjectName("StoreToDisk");
+  storeToDisk = MakeCheck("Store Mail on Server", "StoreToDisk");
   form->addRow(storeToDisk);
   domain = new QComboBox;
   domain->setObjectName("Domain");
   form->addRow("Domain:", domain);
   newAddress = new QLineEdit;
   newAddress->setObjectName("NewAddress");
-  addIt = new QPushButton("Add");
-  addIt->setObjectName("ADDIT");
-  delIt = new QPushButton("Delete");
-  delIt->setObjectName("DELIT");
-  forwards = new QListWidget;
-  forwards->setObjectName("Forwards");
-  forwards->setSortingEnabled(true);
+  addIt = MakeButton("Add", "ADDIT");
+  delIt = MakeButton("Delete", "DELIT");
+  forwards = MakeSortedList("Forwards");
   auto* entry = new QHBoxLayout;
   entry->addWidget(newAddress);
   entry->addWidget(addIt);

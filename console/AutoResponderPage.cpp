@@ -1,5 +1,6 @@
 #include "console/AutoResponderPage.h"
 
+#include "console/EditorWidgets.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
@@ -21,16 +22,12 @@ constexpr char kPathTooLongText[] = "Path to auto-message MUST be LESS that 255 
 
 CAutoResponderPage::CAutoResponderPage(QWidget* parent) : QWidget(parent) {
   auto* form = new QFormLayout(this);
-  userName = new QLineEdit;
-  userName->setObjectName("UserName");
-  form->addRow("UserName:", userName);
+  userName = AddEdit(*form, "UserName:", "UserName");
   domain = new QComboBox;
   domain->setObjectName("Domain");
   form->addRow("Domain:", domain);
-  subject = new QLineEdit;
-  subject->setObjectName("Subject");
+  subject = AddEdit(*form, "Subject:", "Subject");
   subject->setMaxLength(kSubjectLimit);
-  form->addRow("Subject:", subject);
   logResponses = new QCheckBox("Log Responses");
   logResponses->setEnabled(false);
   form->addRow(logResponses);
@@ -39,8 +36,7 @@ CAutoResponderPage::CAutoResponderPage(QWidget* parent) : QWidget(parent) {
   form->addRow("Introductions:", introduction);
   message = new QLineEdit;
   message->setObjectName("Message");
-  file = new QPushButton("File...");
-  file->setObjectName("FILE");
+  file = MakeButton("File...", "FILE");
   auto* messageRow = new QHBoxLayout;
   messageRow->addWidget(message);
   messageRow->addWidget(file);

@@ -1,7 +1,7 @@
 #include "console/BannSheet.h"
 
 #include "console/ConsoleDatabase.h"
-#include "console/DomainLookup.h"
+#include "console/EditorWidgets.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/ImmediateTransaction.h"
@@ -79,7 +79,7 @@ void ReplaceBannRules(CDatabase& db, long domainId, const std::vector<BannRule>&
 }
 
 CBannPage::CBannPage(QWidget* parent)
-    : QWidget(parent),
+    : CDomainListPage(parent),
       pattern_(new QLineEdit(this)),
       rules_(new QListWidget(this)),
       admit_(new QPushButton("Admit -->", this)),
@@ -106,18 +106,15 @@ CBannPage::CBannPage(QWidget* parent)
   connect(down_, &QPushButton::clicked, this, gui::Guarded([this] { OnDown(); }));
 }
 
-QString CBannPage::OnInitDialog() {
-  CDatabase& db = *g_pDatabase;
-  const QString name = QString::fromStdString(DomainNameOf(db, domainId_).value_or(""));
+void CBannPage::ShowStoredList() {
   rules_->clear();
-  for (const BannRule& rule : ReadBannRules(db, domainId_)) AppendRule(rule);
-  return name;
+  for (const BannRule& rule : ReadBannRules(*g_pDatabase, DomainId())) AppendRule(rule);
 }
 
 void CBannPage::OnOK() {
   std::vector<BannRule> rules;
   for (int row = 0; row < rules_->count(); ++row) rules.push_back(UnpackRule(rules_->item(row)->data(kRangeRole)));
-  ReplaceBannRules(*g_pDatabase, domainId_, rules);
+  ReplaceBannRules(*g_pDatabase, DomainId(), rules);
 }
 
 void CBannPage::AddRule(bool allow) {
@@ -136,18 +133,13 @@ void CBannPage::AppendRule(const BannRule& rule) {
 }
 
 void CBannPage::OnDelete() {
-  const int row = rules_->currentRow();
-  if (row < 0 || !rules_->currentItem()->isSelected()) {
-    gui::MessageBeep();
-    return;
-  }
-  delete rules_->takeItem(row);
+  if (!RemoveSelectedLine(*rules_)) gui::MessageBeep();
 }
 
 void CBannPage::Move(int step) {
   const int row = rules_->currentRow();
   const int target = row + step;
-  if (row < 0 || !rules_->currentItem()->isSelected() || target < 0 || target >= rules_->count()) {
+  if (!HasSelectedLine(*rules_) || target < 0 || target >= rules_->count()) {
     gui::MessageBeep();
     return;
   }
@@ -156,16 +148,7 @@ void CBannPage::Move(int step) {
   rules_->setCurrentItem(item);
 }
 
-CBannSheet::CBannSheet(long domainId, QWidget* parent) : CModalSheet("Site Banns", parent), page_(new CBannPage(this)) {
-  page_->SetDomainId(domainId);
-  AddPage(page_, "Site Bans");
-}
-
-void CBannSheet::Load() { setWindowTitle("Ban(s) for Domain: " + page_->OnInitDialog()); }
-
-bool CBannSheet::OnOK() {
-  page_->OnOK();
-  return true;
-}
+CBannSheet::CBannSheet(long domainId, QWidget* parent)
+    : CDomainListSheet("Site Banns", "Ban(s) for Domain: ", new CBannPage, "Site Bans", domainId, parent) {}
 
 }  // namespace ostrane::console

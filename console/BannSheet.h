@@ -6,9 +6,7 @@
 // transaction, numbering them 1..n in list order; Cancel stores nothing.
 
 #include "console/BannPattern.h"
-#include "console/ModalSheet.h"
-
-#include <QWidget>
+#include "console/DomainListSheet.h"
 
 #include <vector>
 
@@ -22,19 +20,14 @@ class CDatabase;
 
 namespace ostrane::console {
 
-class CBannPage : public QWidget {
+class CBannPage : public CDomainListPage {
   Q_OBJECT
 
  public:
   explicit CBannPage(QWidget* parent = nullptr);
 
-  void SetDomainId(long domainId) { domainId_ = domainId; }
-  long DomainId() const { return domainId_; }
-
-  // Reads the domain's name and its rules in their order; returns the name.
-  QString OnInitDialog();
   // Replaces the domain's stored rules with the list.
-  void OnOK();
+  void OnOK() override;
 
   // "Admit -->" and "Block-->": add the typed pattern as a rule, or say it is invalid.
   void OnAdmit() { AddRule(true); }
@@ -51,12 +44,15 @@ class CBannPage : public QWidget {
   QPushButton& UpButton() const { return *up_; }
   QPushButton& DownButton() const { return *down_; }
 
+ protected:
+  // Shows the domain's rules in their order.
+  void ShowStoredList() override;
+
  private:
   void AddRule(bool allow);
   void AppendRule(const BannRule& rule);
   void Move(int step);
 
-  long domainId_ = 0;
   QLineEdit* pattern_;
   QListWidget* rules_;
   QPushButton* admit_;
@@ -66,21 +62,14 @@ class CBannPage : public QWidget {
   QPushButton* down_;
 };
 
-class CBannSheet : public CModalSheet {
+// Load() makes the caption "Ban(s) for Domain: " and the name.
+class CBannSheet : public CDomainListSheet {
   Q_OBJECT
 
  public:
   explicit CBannSheet(long domainId, QWidget* parent = nullptr);
 
-  // Loads the page (the caption becomes "Ban(s) for Domain: " and the name).
-  void Load();
-  CBannPage& Page() const { return *page_; }
-
- protected:
-  bool OnOK() override;
-
- private:
-  CBannPage* page_;
+  CBannPage& Page() const { return static_cast<CBannPage&>(DomainPage()); }
 };
 
 // The domain's stored rules in their order.

@@ -1,7 +1,7 @@
 #include "console/BlockUserSheet.h"
 
 #include "console/ConsoleDatabase.h"
-#include "console/DomainLookup.h"
+#include "console/EditorWidgets.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/ImmediateTransaction.h"
@@ -40,7 +40,7 @@ void ReplaceBlockedSenders(CDatabase& db, long domainId, const std::vector<std::
 }
 
 CBlockUserPage::CBlockUserPage(QWidget* parent)
-    : QWidget(parent),
+    : CDomainListPage(parent),
       address_(new QLineEdit(this)),
       addresses_(new QListWidget(this)),
       add_(new QPushButton("Add -->", this)),
@@ -55,18 +55,17 @@ CBlockUserPage::CBlockUserPage(QWidget* parent)
   connect(delete_, &QPushButton::clicked, this, gui::Guarded([this] { OnDelete(); }));
 }
 
-QString CBlockUserPage::OnInitDialog() {
-  CDatabase& db = *g_pDatabase;
-  const QString name = QString::fromStdString(DomainNameOf(db, domainId_).value_or(""));
+void CBlockUserPage::ShowStoredList() {
   addresses_->clear();
-  for (const std::string& sender : ReadBlockedSenders(db, domainId_)) addresses_->addItem(QString::fromStdString(sender));
-  return name;
+  for (const std::string& sender : ReadBlockedSenders(*g_pDatabase, DomainId())) {
+    addresses_->addItem(QString::fromStdString(sender));
+  }
 }
 
 void CBlockUserPage::OnOK() {
   std::vector<std::string> senders;
-  for (int row = 0; row < addresses_->count(); ++row) senders.push_back(addresses_->item(row)->text().toStdString());
-  ReplaceBlockedSenders(*g_pDatabase, domainId_, senders);
+  for (const QString& address : ListTexts(*addresses_)) senders.push_back(address.toStdString());
+  ReplaceBlockedSenders(*g_pDatabase, DomainId(), senders);
 }
 
 void CBlockUserPage::OnAdd() {
@@ -82,25 +81,10 @@ void CBlockUserPage::OnAdd() {
 }
 
 void CBlockUserPage::OnDelete() {
-  const int row = addresses_->currentRow();
-  if (row < 0 || !addresses_->currentItem()->isSelected()) {
-    gui::MessageBeep();
-    return;
-  }
-  delete addresses_->takeItem(row);
+  if (!RemoveSelectedLine(*addresses_)) gui::MessageBeep();
 }
 
 CBlockUserSheet::CBlockUserSheet(long domainId, QWidget* parent)
-    : CModalSheet("User Block(s)", parent), page_(new CBlockUserPage(this)) {
-  page_->SetDomainId(domainId);
-  AddPage(page_, "User Block(s)");
-}
-
-void CBlockUserSheet::Load() { setWindowTitle("Block(s) for Domain: " + page_->OnInitDialog()); }
-
-bool CBlockUserSheet::OnOK() {
-  page_->OnOK();
-  return true;
-}
+    : CDomainListSheet("User Block(s)", "Block(s) for Domain: ", new CBlockUserPage, "User Block(s)", domainId, parent) {}
 
 }  // namespace ostrane::console

@@ -5,9 +5,7 @@
 // memory; OK replaces the domain's stored addresses with it in one transaction;
 // Cancel stores nothing.
 
-#include "console/ModalSheet.h"
-
-#include <QWidget>
+#include "console/DomainListSheet.h"
 
 #include <string>
 #include <vector>
@@ -22,19 +20,14 @@ class CDatabase;
 
 namespace ostrane::console {
 
-class CBlockUserPage : public QWidget {
+class CBlockUserPage : public CDomainListPage {
   Q_OBJECT
 
  public:
   explicit CBlockUserPage(QWidget* parent = nullptr);
 
-  void SetDomainId(long domainId) { domainId_ = domainId; }
-  long DomainId() const { return domainId_; }
-
-  // Reads the domain's name and its blocked addresses; returns the name.
-  QString OnInitDialog();
   // Replaces the domain's stored addresses with the list.
-  void OnOK();
+  void OnOK() override;
 
   // "Add -->": the typed address in lower case; one longer than a column holds is refused.
   void OnAdd();
@@ -46,29 +39,25 @@ class CBlockUserPage : public QWidget {
   QPushButton& AddButton() const { return *add_; }
   QPushButton& DeleteButton() const { return *delete_; }
 
+ protected:
+  // Shows the domain's blocked addresses.
+  void ShowStoredList() override;
+
  private:
-  long domainId_ = 0;
   QLineEdit* address_;
   QListWidget* addresses_;
   QPushButton* add_;
   QPushButton* delete_;
 };
 
-class CBlockUserSheet : public CModalSheet {
+// Load() makes the caption "Block(s) for Domain: " and the name.
+class CBlockUserSheet : public CDomainListSheet {
   Q_OBJECT
 
  public:
   explicit CBlockUserSheet(long domainId, QWidget* parent = nullptr);
 
-  // Loads the page (the caption becomes "Block(s) for Domain: " and the name).
-  void Load();
-  CBlockUserPage& Page() const { return *page_; }
-
- protected:
-  bool OnOK() override;
-
- private:
-  CBlockUserPage* page_;
+  CBlockUserPage& Page() const { return static_cast<CBlockUserPage&>(DomainPage()); }
 };
 
 // The domain's blocked addresses in stored order.

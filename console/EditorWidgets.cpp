@@ -48,4 +48,10 @@ bool HasSelectedLine(const QListWidget& list) {
   return list.currentItem() != nullptr && list.currentItem()->isSelected();
 }
 
+bool RemoveSelectedLine(QListWidget& list) {
+  if (!HasSelectedLine(list)) return false;
+  delete list.currentItem();
+  return true;
+}
+
 }  // namespace ostrane::console

@@ -25,5 +25,7 @@ QStringList ListTexts(const QListWidget& list);
 bool ListHoldsExactly(const QListWidget& list, const QString& text);
 // True when a line is selected; it is then `current`.
 bool HasSelectedLine(const QListWidget& list);
+// Deletes the selected line; false (and nothing deleted) when no line is selected.
+bool RemoveSelectedLine(QListWidget& list);
 
 }  // namespace ostrane::console

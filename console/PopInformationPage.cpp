@@ -123,13 +123,10 @@ void POPInformation::OnAddGroup() {
 }
 
 void POPInformation::OnDeleteGroup() {
-  QListWidgetItem* item = groups->currentItem();
-  if (!HasSelectedLine(*groups)) {
+  if (!RemoveSelectedLine(*groups)) {
     gui::MessageBox(this, "You must select a group from the list before you can delete anything.", "",
                     gui::MB_ICONINFORMATION);
-    return;
   }
-  delete item;
 }
 
 }  // namespace ostrane::console

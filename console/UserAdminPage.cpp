@@ -108,12 +108,7 @@ void UserAdmin::OnAddDomain() {
 }
 
 void UserAdmin::OnRemoveDomain() {
-  QListWidgetItem* item = adminDomains->currentItem();
-  if (!HasSelectedLine(*adminDomains)) {
-    gui::MessageBeep(gui::MB_OK);
-    return;
-  }
-  delete item;
+  if (!RemoveSelectedLine(*adminDomains)) gui::MessageBeep(gui::MB_OK);
 }
 
 
