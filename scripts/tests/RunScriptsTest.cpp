@@ -123,7 +123,7 @@ TEST_F(RunScriptsTest, RunStartsEachServerOnceAndStopEndsThemInOrder) {
 }
 
 TEST_F(RunScriptsTest, RunNamesTheServerThatDoesNotListen) {
-  int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+  int blocker = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(blocker, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
