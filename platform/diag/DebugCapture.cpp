@@ -54,32 +54,46 @@ DebugCapture::DebugCapture() = default;
 
 DebugCapture::~DebugCapture() { Stop(); }
 
-bool DebugCapture::Start(std::function<void(const DebugLine&)> onLine) {
-  if (thread_.joinable()) return false;
+DebugCaptureStart DebugCapture::Start(std::function<void(const DebugLine&)> onLine,
+                                      std::function<void()> onEnded) {
+  using Result = DebugCaptureStart::Result;
+  using Step = DebugCaptureStart::Step;
+  auto failed = [](Step step, int error) { return DebugCaptureStart{Result::SetupFailed, step, error}; };
+  if (thread_.joinable()) return DebugCaptureStart{Result::OwnedByAnother, Step::None, 0};
   const auto runDir = RunDir();
   std::error_code ec;
   std::filesystem::create_directories(runDir, ec);
   Names names = NamesFor(runDir);
 
-  UniqueFd ownerLock = TryTakeOwnerLock(names);
-  if (!ownerLock) return false;
-  if (!OpenLockFile(names.writerLock)) return false;   // writers take turns on it
+  bool heldByAnother = false;
+  UniqueFd ownerLock = TryTakeOwnerLock(names, &heldByAnother);
+  if (!ownerLock) {
+    if (heldByAnother) return DebugCaptureStart{Result::OwnedByAnother, Step::None, 0};
+    return failed(Step::SyncObject, errno);
+  }
+  if (!OpenLockFile(names.writerLock)) return failed(Step::SyncObject, errno);   // writers take turns on it
 
   // Objects left by a capturer that died keep their old counts: start afresh.
   UnlinkObjects(names);
-  auto dataReady = NamedSemaphore::Create(names.dataReady, 0);
-  auto buffer = SharedBuffer::Create(names.buffer);
-  auto bufferReady = NamedSemaphore::Create(names.bufferReady, 1);
-  if (!dataReady || !buffer || !bufferReady) {
+  auto setUpFailed = [&names](Step step) {
+    const int error = errno;
     UnlinkObjects(names);
-    return false;
-  }
+    return DebugCaptureStart{Result::SetupFailed, step, error};
+  };
+  auto dataReady = NamedSemaphore::Create(names.dataReady, 0);
+  if (!dataReady) return setUpFailed(Step::SyncObject);
+  bool mapFailed = false;
+  auto buffer = SharedBuffer::Create(names.buffer, &mapFailed);
+  if (!buffer) return setUpFailed(mapFailed ? Step::View : Step::Mapping);
+  auto bufferReady = NamedSemaphore::Create(names.bufferReady, 1);
+  if (!bufferReady) return setUpFailed(Step::SyncObject);
   channel_.reset(new Channel{std::move(names), std::move(ownerLock),
                              std::move(*bufferReady), std::move(*dataReady), std::move(*buffer)});
   onLine_ = std::move(onLine);
+  onEnded_ = std::move(onEnded);
   stopping_ = false;
   thread_ = std::thread([this] { CaptureLoop(); });
-  return true;
+  return DebugCaptureStart{};
 }
 
 void DebugCapture::Stop() {
@@ -89,12 +103,14 @@ void DebugCapture::Stop() {
   thread_.join();
   channel_.reset();
   onLine_ = nullptr;
+  onEnded_ = nullptr;
 }
 
 void DebugCapture::CaptureLoop() {
   Channel& channel = *channel_;
   while (!stopping_) {
     if (!channel.dataReady.WaitUntil(std::chrono::steady_clock::now() + kIdleCheck)) {
+      if (errno != ETIMEDOUT) break;   // the semaphore is unusable: waiting again would spin
       channel.RecoverFromDeadWriter();
       continue;
     }
@@ -106,6 +122,7 @@ void DebugCapture::CaptureLoop() {
     channel.bufferReady.Post();
     if (onLine_) onLine_(line);
   }
+  if (!stopping_ && onEnded_) onEnded_();
 }
 
 }  // namespace ostrane

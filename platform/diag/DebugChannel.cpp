@@ -110,18 +110,21 @@ std::optional<SharedBuffer> SharedBuffer::OpenForWriting(const std::string& name
   return SharedBuffer(static_cast<unsigned char*>(data), std::move(fd));
 }
 
-std::optional<SharedBuffer> SharedBuffer::Create(const std::string& name) {
+std::optional<SharedBuffer> SharedBuffer::Create(const std::string& name, bool* mapFailed) {
+  if (mapFailed != nullptr) *mapFailed = false;
   UniqueFd fd(::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, kSharedMode));
   if (!fd) return std::nullopt;
   ::fchmod(fd.Get(), kSharedMode);
-  if (::ftruncate(fd.Get(), static_cast<off_t>(kBufferSize)) != 0) {
+  auto fail = [&name](int error) {
     ::shm_unlink(name.c_str());
+    errno = error;
     return std::nullopt;
-  }
+  };
+  if (::ftruncate(fd.Get(), static_cast<off_t>(kBufferSize)) != 0) return fail(errno);
   void* data = ::mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
   if (data == MAP_FAILED) {
-    ::shm_unlink(name.c_str());
-    return std::nullopt;
+    if (mapFailed != nullptr) *mapFailed = true;
+    return fail(errno);
   }
   return SharedBuffer(static_cast<unsigned char*>(data), std::move(fd));
 }
@@ -195,13 +198,17 @@ bool FileUnlinked(int fd) {
   return ::fstat(fd, &st) != 0 || st.st_nlink == 0;
 }
 
-UniqueFd TryTakeOwnerLock(const Names& names) {
+UniqueFd TryTakeOwnerLock(const Names& names, bool* heldByAnother) {
+  if (heldByAnother != nullptr) *heldByAnother = false;
   UniqueFd fd = OpenLockFile(names.ownerLock);
   if (!fd) return fd;
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  if (::fcntl(fd.Get(), F_OFD_SETLK, &lock) != 0) return UniqueFd();
+  if (::fcntl(fd.Get(), F_OFD_SETLK, &lock) != 0) {
+    if (heldByAnother != nullptr) *heldByAnother = errno == EAGAIN || errno == EACCES;
+    return UniqueFd();
+  }
   return fd;
 }
 

@@ -60,7 +60,9 @@ class SharedBuffer {
  public:
   static std::optional<SharedBuffer> OpenForWriting(const std::string& name);
   // Creates a fresh zeroed object usable by every user; fails if one exists.
-  static std::optional<SharedBuffer> Create(const std::string& name);
+  // On failure errno tells why, and `*mapFailed` (when given) whether the
+  // object was made but could not be mapped.
+  static std::optional<SharedBuffer> Create(const std::string& name, bool* mapFailed = nullptr);
   ~SharedBuffer();
   SharedBuffer(SharedBuffer&& other) noexcept;
   SharedBuffer& operator=(SharedBuffer&&) = delete;
@@ -106,8 +108,9 @@ bool CapturerPresent(int ownerLockFd);
 bool FileUnlinked(int fd);
 
 // Takes the owner lock (an open-file-description lock, released by the kernel
-// when its holder dies); an invalid fd when another capturer holds it.
-UniqueFd TryTakeOwnerLock(const Names& names);
+// when its holder dies); an invalid fd when another capturer holds it (then
+// `*heldByAnother` is set) or the lock file cannot be opened (errno says why).
+UniqueFd TryTakeOwnerLock(const Names& names, bool* heldByAnother = nullptr);
 
 // Exclusive flock on `fd`, retried until `deadline`.
 bool LockUntil(int fd, std::chrono::steady_clock::time_point deadline);

@@ -33,6 +33,19 @@ struct DebugLine {
   std::string text;   // as written (up to its NUL), not cut at line ends
 };
 
+// How a capture start went: started, refused because another capturer owns
+// the channel, or failed while setting up an object (which one, and errno).
+struct DebugCaptureStart {
+  enum class Result { Started, OwnedByAnother, SetupFailed };
+  enum class Step { None, SyncObject, Mapping, View };
+
+  Result result = Result::Started;
+  Step failedStep = Step::None;
+  int error = 0;
+
+  explicit operator bool() const { return result == Result::Started; }
+};
+
 // The low-level capturer. The first capturer of a run directory owns the
 // channel (an open-file-description lock on a lock file, released by the
 // kernel even on SIGKILL); any other finds it owned and captures nothing.
@@ -44,8 +57,11 @@ class DebugCapture {
   DebugCapture(const DebugCapture&) = delete;
   DebugCapture& operator=(const DebugCapture&) = delete;
 
-  // False if another capturer owns the channel or the objects cannot be set up.
-  bool Start(std::function<void(const DebugLine&)> onLine);
+  // Starts capturing unless already running. `onEnded`, when given, is called
+  // on the capture thread if the capture ends without Stop (its channel
+  // objects failed); Stop is still needed afterwards to join the thread.
+  DebugCaptureStart Start(std::function<void(const DebugLine&)> onLine,
+                          std::function<void()> onEnded = nullptr);
   // Ends the capture thread (promptly) and gives the channel up. Idempotent.
   void Stop();
   bool Running() const { return thread_.joinable(); }
@@ -56,6 +72,7 @@ class DebugCapture {
 
   std::unique_ptr<Channel> channel_;
   std::function<void(const DebugLine&)> onLine_;
+  std::function<void()> onEnded_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

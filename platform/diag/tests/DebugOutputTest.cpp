@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -52,7 +54,9 @@ TEST_F(DebugOutputTest, OnlyTheFirstCapturerOwnsTheChannel) {
   ASSERT_TRUE(first.Start(lines.Sink()));
 
   DebugCapture sameProcess;
-  EXPECT_FALSE(sameProcess.Start([](const DebugLine&) {}));
+  const auto refused = sameProcess.Start([](const DebugLine&) {});
+  EXPECT_EQ(refused.result, DebugCaptureStart::Result::OwnedByAnother);
+  EXPECT_EQ(refused.error, 0);
   ChildProcess otherProcess(Helper(), {"capture"});
   EXPECT_EQ(otherProcess.ReadLine(), "refused");
 
@@ -91,6 +95,22 @@ TEST_F(DebugOutputTest, CapturerKilledWithSigkillDoesNotBlockTheNext) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].text, "after the crash");
   EXPECT_EQ(got[0].pid, writer.Pid());
+}
+
+// A channel that cannot be set up is told apart from one owned by another
+// capturer, with the reason, and leaves nothing running.
+TEST_F(DebugOutputTest, StartThatCannotSetUpSaysWhy) {
+  const auto notADirectory = env_.root() / "plain-file";
+  { std::ofstream(notADirectory) << "x"; }
+  testing::ScopedEnv runDir("OSTRANE_RUN_DIR", (notADirectory / "run").string());
+
+  DebugCapture capture;
+  const auto failed = capture.Start([](const DebugLine&) {});
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(failed.result, DebugCaptureStart::Result::SetupFailed);
+  EXPECT_EQ(failed.failedStep, DebugCaptureStart::Step::SyncObject);
+  EXPECT_EQ(failed.error, ENOTDIR);
+  EXPECT_FALSE(capture.Running());
 }
 
 // A writer keeps what it found about the channel from one line to the next; a

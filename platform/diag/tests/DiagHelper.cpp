@@ -26,7 +26,7 @@ namespace {
 
 int Capture() {
   ostrane::DebugCapture capture;
-  bool started = capture.Start([](const ostrane::DebugLine& line) {
+  const auto started = capture.Start([](const ostrane::DebugLine& line) {
     std::printf("%d %s\n", static_cast<int>(line.pid), line.text.c_str());
     std::fflush(stdout);
   });

@@ -5,7 +5,7 @@
 namespace ostrane::testing {
 
 DebugLineCollector::DebugLineCollector() {
-  bool started = capture_.Start([this](const DebugLine& line) {
+  const auto started = capture_.Start([this](const DebugLine& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.push_back(line);
     changed_.notify_all();

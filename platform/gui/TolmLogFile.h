@@ -1,0 +1,56 @@
+#pragma once
+
+// The log file of captured debug output: plain text, one line per list row in
+// list order, "time<TAB>pid<TAB>text<CR><LF>", cells written as they stand.
+// Captured text holds no CR or LF, so every row loads back exactly as saved,
+// tabs in the text included (the text is everything after the second TAB).
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace ostrane::gui {
+
+struct OutputRow {
+  QString time;
+  QString pid;
+  QString text;
+  bool operator==(const OutputRow&) const = default;
+};
+
+class TolmLogFile {
+ public:
+  // "name" gets ".tolm"; a name that has an extension keeps it.
+  static QString WithExtension(const QString& path);
+
+  static std::string FormatLine(const OutputRow& row);
+  // A line as LogLineReader hands it back (no LF); nothing when it lacks a field.
+  static std::optional<OutputRow> ParseLine(const std::string& line);
+
+  struct SaveResult {
+    enum class Outcome { Saved, OpenFailed, WriteFailed };
+    Outcome outcome = Outcome::Saved;
+    int error = 0;   // errno of the failure
+  };
+  // Writes the rows, replacing what the file held (created when missing).
+  static SaveResult Save(const std::filesystem::path& path, const std::vector<OutputRow>& rows);
+
+  struct LoadResult {
+    enum class Outcome { Loaded, OpenFailed, Malformed, ReadFailed };
+    Outcome outcome = Outcome::Loaded;
+    std::vector<OutputRow> rows;   // on Malformed and ReadFailed: the rows before the fault
+  };
+  static LoadResult Load(const std::filesystem::path& path);
+
+  // Asks for a log file to open (`open`) or to save under, offering
+  // "<filterName> (*.tolm)"; the chosen path with ".tolm" added when it has no
+  // extension, or nothing when the picker was cancelled.
+  static std::optional<QString> Choose(QWidget* parent, bool open, const QString& filterName);
+};
+
+}  // namespace ostrane::gui
