@@ -1,7 +1,325 @@
 #include "console/EventLogPage.h"
 
+#include "console/ConsoleDatabase.h"
+#include "console/MailSheet.h"
+#include "platform/gui/Durations.h"
+#include "platform/gui/LocaleTime.h"
+#include "platform/gui/SlotGuard.h"
+#include "platform/gui/Ui.h"
+#include "platform/loop/Clock.h"
+#include "records/DateText.h"
+#include "records/OsMailProps.h"
+#include "records/SqlText.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <cstdio>
+
 namespace ostrane::console {
+namespace {
+
+using gui::Guarded;
+
+// Longest purge period taken, far beyond any log's age; keeps the arithmetic safe.
+constexpr long long kMaxPurgeDays = 1000000;
+
+const char* const kLogSwitchColumns[] = {"LogConnect", "LogDisconnect", "LogErrors",
+                                         "LogDataTransfer", "LogSMTP", "LogPOP3"};
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Reads one number of `minDigits` to `maxDigits` digits at `at`, moving past it.
+std::optional<int> ReadNumber(std::string_view& at, std::size_t minDigits, std::size_t maxDigits) {
+  std::size_t digits = 0;
+  while (digits < at.size() && at[digits] >= '0' && at[digits] <= '9') ++digits;
+  if (digits < minDigits || digits > maxDigits) return std::nullopt;
+  int value = 0;
+  std::from_chars(at.data(), at.data() + digits, value);
+  at.remove_prefix(digits);
+  return value;
+}
+
+std::string DayText(int year, int month, int day) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
+}
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QCheckBox* AddSearchRow(QGridLayout& grid, int row, const QString& label, QLineEdit*& edit, const QString& box,
+                        QWidget* parent) {
+  edit = new QLineEdit(parent);
+  auto* check = new QCheckBox(box, parent);
+  grid.addWidget(new QLabel(label, parent), row, 0);
+  grid.addWidget(edit, row, 1);
+  grid.addWidget(check, row, 2);
+  return check;
+}
+
+}  // namespace
 
 EventLog::EventLog(CMailSheet& sheet) : CPropertyPage(sheet, "Event Log") {}
+
+EventLog::~EventLog() {
+  // The sheet's record objects have gone by now: the switches are written
+  // through a record object of their own.
+  if (IsCreated()) gui::GuardSlot([this] { SaveLogSwitches(); });
+}
+
+std::optional<EventLog::DayBounds> EventLog::DayOfText(const std::string& monthDayYear) {
+  std::string_view at(monthDayYear);
+  while (!at.empty() && at.front() == ' ') at.remove_prefix(1);
+  while (!at.empty() && at.back() == ' ') at.remove_suffix(1);
+  const auto month = ReadNumber(at, 1, 2);
+  if (!month || at.empty() || at.front() != '/') return std::nullopt;
+  at.remove_prefix(1);
+  const auto day = ReadNumber(at, 1, 2);
+  if (!day || at.empty() || at.front() != '/') return std::nullopt;
+  at.remove_prefix(1);
+  const auto year = ReadNumber(at, 4, 4);
+  if (!year || !at.empty()) return std::nullopt;
+  if (*year < 1000 || *month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month)) {
+    return std::nullopt;
+  }
+  const std::string text = DayText(*year, *month, *day);
+  return DayBounds{text + " 00:00:00", text + " 23:59:59"};
+}
+
+EventLog::DayBounds EventLog::DayOf(std::time_t time) {
+  std::tm local{};
+  ::localtime_r(&time, &local);
+  const std::string text = DayText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return DayBounds{text + " 00:00:00", text + " 23:59:59"};
+}
+
+void EventLog::OnInitDialog() {
+  BuildWidgets();
+  LoadLogSwitches();
+  OnToday();
+}
+
+void EventLog::BuildWidgets() {
+  list_ = new QTreeWidget(this);
+  list_->setRootIsDecorated(false);
+  list_->setUniformRowHeights(true);
+  list_->setHeaderLabels({"Domain", "IP Address", "Action", "Date/Time", "Info"});
+  const int widths[] = {100, 100, 50, 150, 150};
+  for (int column = 0; column < 5; ++column) list_->setColumnWidth(column, widths[column]);
+
+  auto* today = new QPushButton("Today", this);
+  auto* refresh = new QPushButton("Refresh", this);
+  auto* purgeAll = new QPushButton("Purge All", this);
+
+  auto* search = new QGroupBox("Search", this);
+  auto* grid = new QGridLayout(search);
+  searchDomain_ = AddSearchRow(*grid, 0, "Domain:", domain_, "Search Domain", search);
+  searchIp_ = AddSearchRow(*grid, 1, "IP Addr:", ip_, "Search IP Addr's", search);
+  searchAction_ = AddSearchRow(*grid, 2, "Action:", action_, "Search Action", search);
+  searchDate_ = AddSearchRow(*grid, 3, "Date:", date_, "Search Date", search);
+  auto* searchButton = new QPushButton("Search", search);
+  auto* help = new QPushButton("Help", search);
+  grid->addWidget(searchButton, 4, 1);
+  grid->addWidget(help, 4, 2);
+
+  auto* purgeRow = new QHBoxLayout;
+  days_ = new QLineEdit(this);
+  days_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), days_));
+  purge_ = new QPushButton("Purge", this);
+  purge_->setEnabled(false);
+  purgeRow->addWidget(new QLabel("Entries older than", this));
+  purgeRow->addWidget(days_);
+  purgeRow->addWidget(new QLabel("days.", this));
+  purgeRow->addWidget(purge_);
+
+  auto* logging = new QGroupBox("Logging", this);
+  auto* switches = new QGridLayout(logging);
+  logConnect_ = new QCheckBox("Connect", logging);
+  logDisconnect_ = new QCheckBox("Disconnect", logging);
+  logErrors_ = new QCheckBox("Errors", logging);
+  logDataTransfer_ = new QCheckBox("Data Transfer", logging);
+  logSmtp_ = new QCheckBox("E/SMTP", logging);
+  logPop3_ = new QCheckBox("POP3", logging);
+  switches->addWidget(logConnect_, 0, 0);
+  switches->addWidget(logDisconnect_, 1, 0);
+  switches->addWidget(logErrors_, 2, 0);
+  switches->addWidget(logDataTransfer_, 0, 1);
+  switches->addWidget(logSmtp_, 1, 1);
+  switches->addWidget(logPop3_, 2, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(today);
+  buttons->addWidget(refresh);
+  buttons->addWidget(purgeAll);
+  buttons->addStretch();
+  auto* lower = new QHBoxLayout;
+  lower->addWidget(search);
+  auto* right = new QVBoxLayout;
+  right->addLayout(purgeRow);
+  right->addWidget(logging);
+  lower->addLayout(right);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list_);
+  layout->addLayout(buttons);
+  layout->addLayout(lower);
+
+  connect(today, &QPushButton::clicked, this, Guarded([this] { OnToday(); }));
+  connect(refresh, &QPushButton::clicked, this, Guarded([this] { OnRefresh(); }));
+  connect(purgeAll, &QPushButton::clicked, this, Guarded([this] { OnPurgeAll(); }));
+  connect(searchButton, &QPushButton::clicked, this, Guarded([this] { OnSearch(); }));
+  connect(help, &QPushButton::clicked, this, Guarded([this] { OnHelp(); }));
+  connect(days_, &QLineEdit::textChanged, this, Guarded([this] { OnDaysChanged(); }));
+  connect(purge_, &QPushButton::clicked, this, Guarded([this] { OnPurge(); }));
+}
+
+void EventLog::LoadLogSwitches() {
+  OsMailProps& system = Sheet().m_System;
+  system.m_strFilter.clear();
+  if (system.IsOpen()) {
+    system.Requery();
+  } else {
+    system.Open();
+  }
+  if (system.IsEOF()) return;
+  logConnect_->setChecked(system.m_LogConnect);
+  logDataTransfer_->setChecked(system.m_LogDataTransfer);
+  logDisconnect_->setChecked(system.m_LogDisconnect);
+  logErrors_->setChecked(system.m_LogErrors);
+  logPop3_->setChecked(system.m_LogPOP3);
+  logSmtp_->setChecked(system.m_LogSMTP);
+}
+
+void EventLog::SaveLogSwitches() {
+  OsMailProps system(g_pDatabase, {std::begin(kLogSwitchColumns), std::end(kLogSwitchColumns)});
+  system.Open();
+  if (system.IsEOF()) {
+    system.AddNew();
+  } else {
+    system.Edit();
+  }
+  system.m_LogConnect = logConnect_->isChecked();
+  system.m_LogDisconnect = logDisconnect_->isChecked();
+  system.m_LogErrors = logErrors_->isChecked();
+  system.m_LogDataTransfer = logDataTransfer_->isChecked();
+  system.m_LogSMTP = logSmtp_->isChecked();
+  system.m_LogPOP3 = logPop3_->isChecked();
+  if (system.CanUpdate()) system.Update();
+  system.Close();
+}
+
+void EventLog::ShowRows(const std::string& filter, std::optional<int> limit, bool withInfo) {
+  std::string where = filter;
+  if (limit) {
+    // The last rows of the selection in table order, chosen by the database so
+    // that a long log is never read whole.
+    const std::string last = "[ID] IN (SELECT [ID] FROM [Event Log]" + (filter.empty() ? "" : " WHERE " + filter) +
+                             " ORDER BY [ID] DESC LIMIT " + std::to_string(*limit) + ")";
+    where = filter.empty() ? last : "(" + filter + ") AND " + last;
+  }
+  CLogProps& log = Sheet().m_EventLog;
+  log.m_strFilter = where;
+  log.m_strSort = "[ID]";
+  if (log.IsOpen()) {
+    log.Requery();
+  } else {
+    log.Open();
+  }
+  list_->clear();
+  QList<QTreeWidgetItem*> items;
+  for (; !log.IsEOF(); log.MoveNext()) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, Text(log.m_Domain));
+    item->setText(1, Text(log.m_IP));
+    item->setText(2, Text(log.m_Action));
+    if (log.m_Date != 0) item->setText(3, gui::FormatLocaleDateTime(log.m_Date));
+    if (withInfo) item->setText(4, Text(log.m_Info));
+    items.append(item);
+  }
+  list_->addTopLevelItems(items);
+}
+
+void EventLog::OnToday() {
+  const DayBounds today = DayOf(static_cast<std::time_t>(Clock::Get().Time()));
+  ShowRows(FormatFilter("[Date] BETWEEN '%s' AND '%s'", today.first, today.last), kShownRows, true);
+}
+
+void EventLog::OnRefresh() {
+  const int answer = gui::AfxMessageBox(
+      "A refresh will view all current logs in the Database. This may take a few seconds to minutes. Are you sure "
+      "you wish to proceed?",
+      gui::MB_YESNO | gui::MB_ICONQUESTION);
+  if (answer == gui::IDYES) ShowRows("", kShownRows, true);
+}
+
+void EventLog::OnSearch() {
+  std::string filter;
+  auto add = [&filter](const std::string& part) { filter += (filter.empty() ? "" : " and ") + part; };
+  if (searchDomain_->isChecked()) add(FormatFilter("[Domain] = '%s'", domain_->text().toStdString()));
+  if (searchIp_->isChecked()) add(FormatFilter("[IP] = '%s'", ip_->text().toStdString()));
+  if (searchAction_->isChecked()) add(FormatFilter("[Action] = '%s'", action_->text().toStdString()));
+  if (searchDate_->isChecked()) {
+    const auto day = DayOfText(date_->text().toStdString());
+    if (!day) {
+      gui::AfxMessageBox("Please enter the date as month/day/year, for example 12/31/2026.",
+                         gui::MB_OK | gui::MB_ICONEXCLAMATION);
+      return;
+    }
+    add(FormatFilter("[Date] BETWEEN '%s' AND '%s'", day->first, day->last));
+  }
+  if (filter.empty()) {
+    gui::AfxMessageBox("No fields defined to Query off of. Please define your query in the Search Group.",
+                       gui::MB_OK | gui::MB_ICONEXCLAMATION);
+    return;
+  }
+  ShowRows(filter, std::nullopt, false);
+}
+
+void EventLog::OnHelp() {
+  gui::AfxMessageBox("Help for Queries not yet available.", gui::MB_OK | gui::MB_ICONINFORMATION);
+}
+
+void EventLog::OnDaysChanged() { purge_->setEnabled(!days_->text().isEmpty()); }
+
+void EventLog::OnPurge() {
+  const std::string text = days_->text().toStdString();
+  long long days = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+  if (error != std::errc() || end != text.data() + text.size() || days < 0 || days > kMaxPurgeDays) {
+    gui::AfxMessageBox(QString("Please enter a number of days from 0 to %1.").arg(kMaxPurgeDays),
+                       gui::MB_OK | gui::MB_ICONEXCLAMATION);
+    return;
+  }
+  const int answer = gui::AfxMessageBox(
+      QString("Delete every event log entry older than %1 days? They can not be recovered.").arg(days),
+      gui::MB_YESNO | gui::MB_ICONQUESTION);
+  if (answer != gui::IDYES) return;
+  const std::time_t boundary = static_cast<std::time_t>(Clock::Get().Time()) - static_cast<std::time_t>(days) * 86400;
+  g_pDatabase->ExecuteSQL(FormatFilter("DELETE FROM [Event Log] WHERE [Date] < '%s'", FormatDbDate(boundary)));
+  OnToday();
+}
+
+void EventLog::OnPurgeAll() {
+  const int answer = gui::AfxMessageBox(
+      "WARNING: You are about to delete your entire Event Log. Are you sure you wish to proceed??",
+      gui::MB_YESNO | gui::MB_ICONQUESTION);
+  if (answer != gui::IDYES) return;
+  g_pDatabase->ExecuteSQL("delete from `Event Log`");
+  gui::SingleShot(gui::CurrentDurations().eventLogPurgeSettle, this, Guarded([this] { OnToday(); }));
+}
 
 }  // namespace ostrane::console
