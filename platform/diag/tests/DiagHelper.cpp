@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,13 +26,19 @@
 namespace {
 
 int Capture() {
+  // Lines may arrive as soon as Start has begun the capture thread: they wait
+  // until "started" is out, which the tests read first.
+  std::mutex output;
+  std::unique_lock announcing(output);
   ostrane::DebugCapture capture;
-  const auto started = capture.Start([](const ostrane::DebugLine& line) {
+  const auto started = capture.Start([&output](const ostrane::DebugLine& line) {
+    std::lock_guard lock(output);
     std::printf("%d %s\n", static_cast<int>(line.pid), line.text.c_str());
     std::fflush(stdout);
   });
   std::printf("%s\n", started ? "started" : "refused");
   std::fflush(stdout);
+  announcing.unlock();
   if (!started) return 1;
   for (;;) ::pause();
 }
