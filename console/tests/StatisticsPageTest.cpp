@@ -93,6 +93,8 @@ TEST_F(StatisticsTest, NotificationsAreHandledWhileTheReportRuns) {
   slow.reportStep = std::chrono::milliseconds(300);
   gui::ScopedDurations slowReport(slow);
   Install({"vyn", "corvane", "sellivo", "dunmere"});
+  // The SMTP server's window, so that the status refresh keeps its session rows.
+  WindowEndpoint smtpServer("Corvane Server");
   MakeSheet();
   for (int i = 0; i < 2; ++i) ui.AnswerMessageBox(gui::IDOK);   // falkrin.so, tovrel
 
