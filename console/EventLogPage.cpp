@@ -77,8 +77,9 @@ QCheckBox* AddSearchRow(QGridLayout& grid, int row, const QString& label, QLineE
 EventLog::EventLog(CMailSheet& sheet) : CPropertyPage(sheet, "Event Log") {}
 
 EventLog::~EventLog() {
-  // The sheet's record objects have gone by now: the switches are written
-  // through a record object of their own.
+  // The switches are written through a record object of their own (on the
+  // shared connection while it is open, else on a connection of its own), so
+  // the save does not depend on the sheet's record objects still being there.
   if (IsCreated()) gui::GuardSlot([this] { SaveLogSwitches(); });
 }
 
