@@ -124,7 +124,9 @@ void Statistics::ReportStep() {
                   }));
 }
 
-void Statistics::OnWatchServer() { capture_->ToggleWatch(); }
+void Statistics::OnWatchServer() {
+  if (capture_) capture_->ToggleWatch();
+}
 
 void Statistics::OnErase() { output_->AskAndErase(); }
 
