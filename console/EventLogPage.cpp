@@ -109,10 +109,14 @@ EventLog::DayBounds EventLog::DayOf(std::time_t time) {
   return DayBounds{text + " 00:00:00", text + " 23:59:59"};
 }
 
+// A database error while loading is shown with the driver's text; the page
+// keeps its widgets, so the console goes on.
 void EventLog::OnInitDialog() {
   BuildWidgets();
-  LoadLogSwitches();
-  OnToday();
+  gui::GuardSlot([this] {
+    LoadLogSwitches();
+    OnToday();
+  });
 }
 
 void EventLog::BuildWidgets() {
