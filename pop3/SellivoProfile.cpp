@@ -25,9 +25,6 @@ const ServerProfile& SellivoProfile() {
     // A stop lets sessions finish what they are doing (a rewrite at QUIT), with
     // the forced reply, within the shutdown's bounded wait.
     p.closeSessionsAtShutdown = true;
-    // Many mail clients polling at the same moment must all get in: a queue of
-    // five loses the connects of a burst.
-    p.listenBacklog = 128;
     return p;
   }();
   return profile;

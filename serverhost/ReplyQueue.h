@@ -6,6 +6,10 @@
 // it by calling SendTo again. A session that wants to end after its last
 // replies marks the queue "close when drained" and closes once SendTo reports
 // the queue empty.
+//
+// A client that sends commands and never reads the replies must not make the
+// queue grow without bound: once more than kInputPauseBytes wait, the session
+// takes no further input (Full) until the client has taken enough of them.
 
 #include <cstddef>
 #include <deque>
@@ -18,6 +22,7 @@ class CAsyncSocket;
 
 class ReplyQueue {
  public:
+  static constexpr std::size_t kInputPauseBytes = 256 * 1024;
   enum class SendResult {
     kDrained,  // everything queued has left
     kBlocked,  // the socket takes no more now: wait for the next OnSend
@@ -39,6 +44,8 @@ class ReplyQueue {
   bool Empty() const { return texts_.empty(); }
   // Bytes queued and not yet sent.
   std::size_t PendingBytes() const { return pendingBytes_; }
+  // True while more than kInputPauseBytes wait: the session reads no input meanwhile.
+  bool Full() const { return pendingBytes_ > kInputPauseBytes; }
   int LastError() const { return lastError_; }
 
   void CloseWhenDrained() { closeWhenDrained_ = true; }

@@ -5,6 +5,7 @@
 #include "platform/ipc/Service.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "platform/loop/EventLoop.h"
+#include "serverhost/DescriptorLimit.h"
 #include "serverhost/ShutdownSignals.h"
 #include "serverhost/TraceLog.h"
 
@@ -37,6 +38,7 @@ bool CServerApp::DebugMode() const { return IsDebugCommandLine(commandLine_); }
 int CServerApp::Main(int argc, char** argv) {
   commandLine_ = JoinArguments(argc, argv);
   SetTraceIdentity(profile_.traceWord, profile_.sessionTraceBufferSize);
+  RaiseDescriptorLimit();
   if (!IsServiceCommandLine(commandLine_)) {
     // Before any other thread exists, so that every thread leaves the two
     // signals to the watcher.

@@ -55,8 +55,10 @@ struct ServerProfile {
 
   // Connections the kernel completes and queues for the listener before it
   // accepts them. A burst of more simultaneous connects than this overflows the
-  // queue, and Linux then silently drops some of them.
-  int listenBacklog = 5;
+  // queue, and Linux then silently drops some of them: many clients (mail
+  // clients polling, senders, administrators' tools) connecting at the same
+  // moment must all get in. The kernel caps it at net.core.somaxconn.
+  int listenBacklog = 1024;
 
   std::string MutexName() const { return "Prevent2ndInst_" + serviceName; }
 };

@@ -1,6 +1,8 @@
 #include "serverhost/SessionListener.h"
 
+#include "platform/diag/DebugOutput.h"
 #include "platform/diag/ServerMessageBox.h"
+#include "platform/loop/EventLoop.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -8,6 +10,12 @@
 #include <netinet/in.h>
 
 namespace ostrane {
+namespace {
+
+// Accept failures that pass once descriptors or memory are given back.
+bool IsResourceShortage(int winsockError) { return winsockError == WSAEMFILE || winsockError == WSAENOBUFS; }
+
+}  // namespace
 
 bool CSessionListener::ListenOn(unsigned port, const std::string& portWord) {
   if (Handle() != INVALID_SOCKET) Close();
@@ -31,7 +39,10 @@ void CSessionListener::OnAccept(int /*errorCode*/) {
   CAsyncSocket connected;
   sockaddr_in peer{};
   socklen_t peerLength = sizeof peer;
-  if (!Accept(connected, reinterpret_cast<sockaddr*>(&peer), &peerLength)) return;
+  if (!Accept(connected, reinterpret_cast<sockaddr*>(&peer), &peerLength)) {
+    if (IsResourceShortage(GetLastError())) PauseAccepting();
+    return;
+  }
   char dotted[INET_ADDRSTRLEN] = "";
   if (peer.sin_family == AF_INET) inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
   int fd = connected.Detach();
@@ -41,6 +52,10 @@ void CSessionListener::OnAccept(int /*errorCode*/) {
   auto* thread = new CSessionThread(fd, MakeSessionFactory(), profile_.idleCheckMessage, profile_.idle);
   if (!thread->CreateThread(true)) {
     delete thread;  // closes the accepted socket
+    OutputDebugString(profile_.traceWord + ": Session of " + dotted +
+                      " refused: its thread could not start (out of threads or descriptors)");
+    // The connections queued behind it would fare no better until sessions end.
+    PauseAccepting();
     return;
   }
   threadIds_.push_back(thread->ThreadId());
@@ -48,8 +63,23 @@ void CSessionListener::OnAccept(int /*errorCode*/) {
   thread->ResumeThread();
 }
 
+void CSessionListener::PauseAccepting() {
+  EventLoop* loop = EventLoop::Current();
+  if (loop == nullptr) return;
+  AsyncSelect(0);
+  loop->SetTimer(this, kAcceptPauseTimer, kAcceptPause);
+}
+
+LRESULT CSessionListener::WindowProc(unsigned message, WPARAM wParam, LPARAM /*lParam*/) {
+  if (message == WM_TIMER && wParam == kAcceptPauseTimer) {
+    if (EventLoop* loop = EventLoop::Current()) loop->KillTimer(this, kAcceptPauseTimer);
+    if (Handle() != INVALID_SOCKET) AsyncSelect(FD_ACCEPT);
+  }
+  return 0;
+}
+
 void CSessionListener::BroadcastIdleCheck() {
-  for (pid_t id : threadIds_) PostThreadMessage(id, profile_.idleCheckMessage, 0, 0);
+  std::erase_if(threadIds_, [this](pid_t id) { return !PostThreadMessage(id, profile_.idleCheckMessage, 0, 0); });
 }
 
 void CSessionListener::RemoveThreadId(pid_t threadId) {

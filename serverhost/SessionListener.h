@@ -4,19 +4,30 @@
 // accepted connection gets its own CSessionThread running the server's session;
 // the list (thread ids, in accept order) is what the sweep and the shutdown
 // post to. Lives on the main thread, like the list.
+//
+// Running out of descriptors, threads or memory never ends the server: a
+// connection whose session cannot be made is closed (and traced), and an
+// accept that fails for lack of them pauses the listener briefly.
 
 #include "platform/loop/AsyncSocket.h"
+#include "platform/loop/Message.h"
 #include "serverhost/ServerProfile.h"
 #include "serverhost/SessionThread.h"
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace ostrane {
 
-class CSessionListener : public CAsyncSocket {
+class CSessionListener : public CAsyncSocket, public MessageTarget {
  public:
+  // How long the listener stops accepting after an accept failed for lack of
+  // descriptors or memory: the pending connection stays queued, and taking it
+  // again at once would only fail again and keep the main thread spinning.
+  static constexpr std::chrono::milliseconds kAcceptPause{100};
+
   explicit CSessionListener(const ServerProfile& profile) : profile_(profile) {}
 
   // Closes an open listener, then listens on `port` of any address with the
@@ -25,7 +36,8 @@ class CSessionListener : public CAsyncSocket {
   // or "Unable to listen on the <portWord> Port. Error: %d" with the Winsock number.
   bool ListenOn(unsigned port, const std::string& portWord);
 
-  // Posts the server's idle check to every live session thread (a gone thread is skipped).
+  // Posts the server's idle check to every live session thread; a thread that
+  // has gone without telling (its session could not start) leaves the list.
   void BroadcastIdleCheck();
   // Removes the first entry equal to `threadId`; nothing when absent.
   void RemoveThreadId(pid_t threadId);
@@ -33,6 +45,9 @@ class CSessionListener : public CAsyncSocket {
   void CloseAllSessions();
 
   const std::vector<pid_t>& ThreadIds() const { return threadIds_; }
+
+  // The end of an accept pause.
+  LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   void OnAccept(int errorCode) override;
@@ -46,6 +61,11 @@ class CSessionListener : public CAsyncSocket {
   const ServerProfile& Profile() const { return profile_; }
 
  private:
+  static constexpr unsigned kAcceptPauseTimer = 1;
+
+  // Stops accepting for kAcceptPause (the listener's notifications are off meanwhile).
+  void PauseAccepting();
+
   const ServerProfile& profile_;
   std::vector<pid_t> threadIds_;
 };

@@ -30,7 +30,13 @@ int CSessionThread::LiveCount() { return liveThreads.load(); }
 
 bool CSessionThread::InitInstance() {
   session_ = factory_(*this);
-  session_->Attach(socket_, CAsyncSocket::kAllEvents);
+  if (!session_->Attach(socket_, CAsyncSocket::kAllEvents)) {
+    // The loop cannot watch the connection (out of memory): the session is
+    // refused, its socket closed with this thread, which ends at once.
+    OutputDebugString("Session refused: its connection cannot be watched");
+    session_.reset();
+    return false;
+  }
   socket_ = INVALID_SOCKET;  // the session owns it now
   TouchActivity();
   return true;

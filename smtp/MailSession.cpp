@@ -221,21 +221,34 @@ void CMailSession::OnSend(int /*errorCode*/) {
   if (firstSend_) ExamineConnection();
   switch (output_.SendTo(*this)) {
     case ReplyQueue::SendResult::kBlocked:
-      return;  // a full socket buffer is no error: the rest goes at the next FD_WRITE
+      break;  // a full socket buffer is no error: the rest goes at the next FD_WRITE
     case ReplyQueue::SendResult::kFailed:
       KillConnWnd();
       return;
     case ReplyQueue::SendResult::kDrained:
+      // A banned caller hears only the refusal.
+      if (banned_) {
+        KillConnWnd();
+        return;
+      }
       break;
   }
-  // A banned caller hears only the refusal.
-  if (banned_) KillConnWnd();
+  if (inputPaused_ && !output_.Full()) {
+    // The client took its replies: the lines kept meanwhile run, then reading goes on.
+    inputPaused_ = false;
+    DrainInput();
+    if (!inputPaused_) OnReceive(0);
+  }
 }
 
 // ---- received bytes and lines -------------------------------------------------------
 
 void CMailSession::OnReceive(int /*errorCode*/) {
   if (end_.Finished()) return;
+  if (output_.Full()) {
+    inputPaused_ = true;  // no Receive: the read notification stays off
+    return;
+  }
   switch (input_.ReceiveFrom(*this, kReceiveBufferSize)) {
     case LineReader::ReceiveResult::kFailed:
       KillConnWnd();
@@ -246,8 +259,14 @@ void CMailSession::OnReceive(int /*errorCode*/) {
     case LineReader::ReceiveResult::kPeerClosed:
       break;
   }
-  // Pipelined commands are handled in order, none is lost.
+  DrainInput();
+}
+
+void CMailSession::DrainInput() {
+  // Pipelined commands are handled in order, none is lost: lines left when the
+  // replies pile up stay in the reader until the client reads.
   assembler_.Drain(input_, *this);
+  if (!end_.Finished() && output_.Full()) inputPaused_ = true;
 }
 
 void CMailSession::OnCommandLine(const std::string& line) {

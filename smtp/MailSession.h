@@ -134,7 +134,8 @@ class CMailSession : public CServerSession, private SmtpLineSink {
 
   // ---- SmtpLineSink ---------------------------------------------------------------
   bool CollectingData() const override { return state_ == kStateData; }
-  bool Accepting() const override { return !end_.Finished(); }
+  // No more lines while the client leaves its replies unread.
+  bool Accepting() const override { return !end_.Finished() && !output_.Full(); }
   void OnCommandLine(const std::string& line) override;
   void OnDataLine(const std::string& line) override;
   void OnEndOfData() override;
@@ -142,6 +143,8 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   void OnDiscardedLine() override;
 
   // ---- connection (MailSession.cpp) ----------------------------------------------
+  // Hands the received lines on; stops reading input while the replies wait unread.
+  void DrainInput();
   void ExamineConnection();
   void LookUpCallerName();
   void FindReceivingDomain();
@@ -219,6 +222,9 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   std::string argument_;
 
   bool firstSend_ = true;
+  // Input stopped because the replies wait unread: the socket's read
+  // notification is off until the queue has shrunk (see OnSend).
+  bool inputPaused_ = false;
   bool banned_ = false;
   bool silentReset_ = false;
 

@@ -37,6 +37,13 @@ int SocketError(int fd) {
   return err;
 }
 
+// True for a stream socket whose connection existed and is gone: reading it
+// gives the end of the stream at once.
+bool ConnectionEnded(int fd) {
+  char byte;
+  return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 // Resolves a dotted address or an IPv4 host name.
 bool ResolveIPv4(const char* address, in_addr& out) {
   if (::inet_pton(AF_INET, address, &out) == 1) return true;
@@ -97,7 +104,11 @@ bool CAsyncSocket::Create(unsigned port, int type, long events, const char* addr
   fd_ = fd;
   events_ = events;
   state_ = State::Open;
-  Watch();
+  if (!Watch()) {
+    int err = errno;
+    Close();
+    return Fail(err);
+  }
   return true;
 }
 
@@ -114,7 +125,11 @@ bool CAsyncSocket::Attach(int fd, long events) {
   if (!connected && !listening) {
     // A connection reset before it was attached no longer has a peer but
     // still has its error: report it as FD_CLOSE instead of staying silent.
+    // The error is read only once, so a descriptor attached a second time (an
+    // accepted socket handed to its session thread) finds it gone; such a
+    // socket still reads as ended, where one never connected answers ENOTCONN.
     pendingError_ = SocketError(fd);
+    if (pendingError_ == 0 && ConnectionEnded(fd)) pendingError_ = ECONNRESET;
     connected = pendingError_ != 0;
   }
   fd_ = fd;
@@ -122,7 +137,11 @@ bool CAsyncSocket::Attach(int fd, long events) {
   state_ = listening ? State::Listening : connected ? State::Connected : State::Open;
   readEnabled_ = true;
   writeEnabled_ = state_ == State::Connected;  // FD_WRITE once, as after accept
-  Watch();
+  if (!Watch()) {
+    int err = errno;
+    Detach();  // the caller still owns the descriptor
+    return Fail(err);
+  }
   return true;
 }
 
@@ -250,17 +269,22 @@ bool CAsyncSocket::PendingBytes(unsigned long& count) const {
 // whose events are not re-enabled (FD_READ before the next Receive) or one
 // that hung up while nothing is armed never makes the loop spin.
 
-void CAsyncSocket::Watch() {
+bool CAsyncSocket::Watch() {
   loop_ = EventLoop::Current();
   token_ = std::make_shared<int>(0);
   armed_ = 0;
-  if (!loop_) return;
+  if (!loop_) return true;
   std::weak_ptr<int> alive = token_;
-  loop_->WatchFd(fd_, EPOLLONESHOT, [this, alive](std::uint32_t events) {
+  bool watched = loop_->WatchFd(fd_, EPOLLONESHOT, [this, alive](std::uint32_t events) {
     if (alive.expired()) return;
     OnReady(events);
   });
+  if (!watched) {
+    loop_ = nullptr;
+    return false;
+  }
   UpdateInterest();
+  return true;
 }
 
 // A socket belongs to the loop of its thread. If that loop has gone (or the
@@ -297,8 +321,9 @@ void CAsyncSocket::UpdateInterest() {
   if (want == armed_) return;
   // With nothing wanted the descriptor is left disarmed, or disarmed by an
   // empty one-shot registration (the kernel still reports a hang-up once).
-  loop_->ModifyFd(fd_, want | EPOLLONESHOT);
-  armed_ = want;
+  // A registration the kernel refuses (out of memory) leaves the socket as it
+  // was; the next change of interest tries again.
+  if (loop_->ModifyFd(fd_, want | EPOLLONESHOT)) armed_ = want;
 }
 
 void CAsyncSocket::OnReady(std::uint32_t events) {

@@ -85,7 +85,7 @@ class CAsyncSocket {
   enum class State { Closed, Open, Listening, Connecting, Connected, Finished };
   static bool Fail(int err);  // records the Winsock number for errno `err`, returns false
   bool OnOwnLoop() const;
-  void Watch();
+  bool Watch();  // false (errno set) when the loop cannot watch the descriptor
   void Unwatch();
   void UpdateInterest();
   void OnReady(std::uint32_t events);

@@ -406,7 +406,7 @@ void EventLoop::WakeAll() {
   for (auto& [tid, loop] : r.byThread) loop->s_->Wake();
 }
 
-void EventLoop::WatchFd(int fd, std::uint32_t epollEvents, std::function<void(std::uint32_t)> callback) {
+bool EventLoop::WatchFd(int fd, std::uint32_t epollEvents, std::function<void(std::uint32_t)> callback) {
   std::lock_guard lock(s_->mu);
   auto old = s_->keyOfFd.find(fd);
   if (old != s_->keyOfFd.end()) {  // watched already: replace the callback and events
@@ -418,21 +418,20 @@ void EventLoop::WatchFd(int fd, std::uint32_t epollEvents, std::function<void(st
   epoll_event ev{};
   ev.events = epollEvents;
   ev.data.u64 = key;
-  if (::epoll_ctl(s_->epollFd, EPOLL_CTL_ADD, fd, &ev) != 0)
-    throw std::system_error(errno, std::generic_category(), "epoll_ctl(ADD)");
+  if (::epoll_ctl(s_->epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) return false;
   s_->watches[key] = std::make_shared<Watch>(Watch{std::move(callback)});
   s_->keyOfFd[fd] = key;
+  return true;
 }
 
-void EventLoop::ModifyFd(int fd, std::uint32_t epollEvents) {
+bool EventLoop::ModifyFd(int fd, std::uint32_t epollEvents) {
   std::lock_guard lock(s_->mu);
   auto it = s_->keyOfFd.find(fd);
-  if (it == s_->keyOfFd.end()) return;
+  if (it == s_->keyOfFd.end()) return false;
   epoll_event ev{};
   ev.events = epollEvents;
   ev.data.u64 = it->second;
-  if (::epoll_ctl(s_->epollFd, EPOLL_CTL_MOD, fd, &ev) != 0)
-    throw std::system_error(errno, std::generic_category(), "epoll_ctl(MOD)");
+  return ::epoll_ctl(s_->epollFd, EPOLL_CTL_MOD, fd, &ev) == 0;
 }
 
 void EventLoop::UnwatchFd(int fd) {

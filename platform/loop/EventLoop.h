@@ -31,7 +31,10 @@ namespace ostrane {
 // loop, so a running loop neither spins nor misses a timer.
 class EventLoop {
  public:
-  EventLoop();  // belongs to the constructing thread (at most one per thread)
+  // Belongs to the constructing thread (at most one per thread). Throws
+  // std::system_error when its descriptors cannot be made (the process is out
+  // of descriptors); a thread that makes one catches it (see UiThread).
+  EventLoop();
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
@@ -73,8 +76,10 @@ class EventLoop {
   // are handed to epoll unchanged (EPOLLONESHOT included), so the caller
   // chooses level- or one-shot triggering. The callback runs on the owner
   // thread and may unwatch or close any descriptor, its own included.
-  void WatchFd(int fd, std::uint32_t epollEvents, std::function<void(std::uint32_t events)> callback);
-  void ModifyFd(int fd, std::uint32_t epollEvents);
+  // False (errno set) when the kernel refuses the registration, for example
+  // for lack of memory: nothing here throws into a thread body or a handler.
+  bool WatchFd(int fd, std::uint32_t epollEvents, std::function<void(std::uint32_t events)> callback);
+  bool ModifyFd(int fd, std::uint32_t epollEvents);
   void UnwatchFd(int fd);
 
   pid_t OwnerThreadId() const;

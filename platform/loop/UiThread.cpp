@@ -1,6 +1,7 @@
 #include "platform/loop/UiThread.h"
 
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -23,16 +24,15 @@ UiThread::~UiThread() = default;
 bool UiThread::CreateThread(bool suspended) {
   if (started_.exchange(true)) return false;
   handle_ = nextHandle++;
-  std::promise<void> started;
-  std::future<void> ready = started.get_future();
+  std::promise<bool> started;
+  std::future<bool> ready = started.get_future();
   if (!suspended) resume_.set_value();
   try {
     std::thread(&UiThread::ThreadMain, this, std::move(started)).detach();
   } catch (const std::system_error&) {
-    return false;
+    return false;  // no thread: the process is out of threads or memory
   }
-  ready.wait();
-  return true;
+  return ready.get();
 }
 
 void UiThread::ResumeThread() {
@@ -43,22 +43,32 @@ void UiThread::ResumeThread() {
   }
 }
 
-void UiThread::ThreadMain(std::promise<void> started) {
+void UiThread::ThreadMain(std::promise<bool> started) {
   tHandle = handle_;
   threadId_ = CurrentThreadId();
   std::future<void> resume = resume_.get_future();
+  std::optional<EventLoop> made;
+  try {
+    made.emplace();
+  } catch (const std::system_error&) {
+    // No descriptors for the loop: CreateThread reports the failure, and the
+    // creator still owns (and may delete) this object, so it is not touched again.
+    started.set_value(false);
+    return;
+  }
   {
-    EventLoop loop;
+    EventLoop& loop = *made;
     loop_ = &loop;
     loop.SetPreTranslate([this](const Msg& m) { return PreTranslateMessage(m); });
-    started.set_value();  // from here on the creator may touch loop_ and threadId_
+    started.set_value(true);  // from here on the creator may touch loop_ and threadId_
     resume.wait();
 
     if (InitInstance()) quitCode_ = loop.Run();
     loop.Quit(quitCode_);  // refuse posts while ExitInstance runs
     ExitInstance();
     loop_ = nullptr;
-  }  // the loop leaves the thread registry here: PostThreadMessage fails from now on
+    made.reset();  // the loop leaves the thread registry here: PostThreadMessage fails from now on
+  }
   if (autoDelete_) delete this;
 }
 

@@ -29,7 +29,9 @@ class UiThread {
 
   // Starts the thread; returns once its loop exists (Loop(), ThreadId() and
   // PostThreadMessage work from then on). With `suspended` InitInstance waits
-  // for ResumeThread(). False if already started or the thread cannot be made.
+  // for ResumeThread(). False if already started or the thread or its loop
+  // cannot be made (out of threads, memory or descriptors); the object is then
+  // not deleted, whatever AutoDelete says.
   bool CreateThread(bool suspended = false);
   void ResumeThread();
 
@@ -47,7 +49,7 @@ class UiThread {
   int QuitCode() const { return quitCode_; }  // the code the loop ended with
 
  private:
-  void ThreadMain(std::promise<void> started);
+  void ThreadMain(std::promise<bool> started);
 
   std::atomic<unsigned> handle_{0};
   std::atomic<pid_t> threadId_{0};

@@ -36,7 +36,11 @@ std::string LocalTimeText() {
 }  // namespace
 
 CAdminSession::CAdminSession(CSessionThread& thread, CMainFrame& frame)
-    : CServerSession(thread), frame_(frame), version_(frame.Version()), end_(frame) {
+    : CServerSession(thread),
+      frame_(frame),
+      version_(frame.Version()),
+      database_(CMainFrame::kConnectString),
+      end_(frame) {
   WriteSessionLog("Starting Admin Thread\n");
   // Queued only: the socket is attached after construction, and the greeting
   // goes out at the first send notification.
@@ -45,27 +49,23 @@ CAdminSession::CAdminSession(CSessionThread& thread, CMainFrame& frame)
                 LocalHostName().c_str(), version_.c_str(), LocalTimeText().c_str());
   WriteSessionLog("[Outgoing] %s", greeting);
   output_.Push(greeting);
-  ReadAdministrator();
 }
 
 CAdminSession::~CAdminSession() = default;
 
 // The full administrator's name and password, read once per session: a session
-// sees a CHADMIN only when it starts after it.
-void CAdminSession::ReadAdministrator() {
-  try {
-    auto db = frame_.OpenDatabase();
-    OsAdminProps admin(db.get(), {"Name", "Password"});
+// sees a CHADMIN only when its first login comes after it.
+bool CAdminSession::ReadAdministrator() {
+  if (adminRead_) return true;
+  return RunDatabaseCommand(false, [this](CDatabase& db) {
+    OsAdminProps admin(&db, {"Name", "Password"});
     admin.Open();
     if (!admin.IsEOF()) {
       adminName_ = admin.m_Name;
       adminPassword_ = admin.m_Password;
     }
-  } catch (const CDBException& e) {
-    char reply[kReplyBufferSize];
-    std::snprintf(reply, sizeof reply, "- %s\r\n", e.m_strError.c_str());
-    output_.Push(reply);
-  }
+    adminRead_ = true;
+  });
 }
 
 // ---- replies ------------------------------------------------------------------------------
@@ -93,19 +93,35 @@ void CAdminSession::OnSend(int /*errorCode*/) {
   if (end_.Finished()) return;
   switch (output_.SendTo(*this)) {
     case ReplyQueue::SendResult::kBlocked:
-      return;  // the rest goes at the next send notification
+      break;  // the rest goes at the next send notification
     case ReplyQueue::SendResult::kFailed:
       EndSession();
       return;
     case ReplyQueue::SendResult::kDrained:
+      if (output_.Closing()) {
+        EndSession();
+        return;
+      }
       break;
   }
-  if (output_.Closing()) EndSession();
+  // The client took its replies: the lines kept meanwhile run, then reading goes on.
+  if (inputPaused_ && !InputHeld()) ResumeInput();
+}
+
+void CAdminSession::ResumeInput() {
+  inputPaused_ = false;
+  RunReceivedLines();
+  if (!inputPaused_) OnReceive(0);
 }
 
 // ---- receiving ------------------------------------------------------------------------------
 
 void CAdminSession::OnReceive(int /*errorCode*/) {
+  if (end_.Finished()) return;
+  if (InputHeld()) {
+    inputPaused_ = true;  // no Receive: the read notification stays off
+    return;
+  }
   switch (input_.ReceiveFrom(*this, kReceiveBufferSize - 1)) {
     case LineReader::ReceiveResult::kFailed:
       EndSession();
@@ -116,8 +132,13 @@ void CAdminSession::OnReceive(int /*errorCode*/) {
     case LineReader::ReceiveResult::kPeerClosed:
       break;
   }
+  RunReceivedLines();
+}
+
+void CAdminSession::RunReceivedLines() {
   ReceivedLine line;
-  while (!output_.Closing() && !end_.Finished() && input_.Next(line)) {
+  // Lines left while the client does not read its replies wait in the reader.
+  while (!output_.Closing() && !end_.Finished() && !InputHeld() && input_.Next(line)) {
     // Every line refreshes the activity time: a session in the middle of a
     // chain of commands is not cut while its administrator works.
     Thread().TouchActivity();
@@ -128,7 +149,11 @@ void CAdminSession::OnReceive(int /*errorCode*/) {
     }
   }
   // A closing session takes no further commands.
-  if (output_.Closing() || end_.Finished()) input_.Clear();
+  if (output_.Closing() || end_.Finished()) {
+    input_.Clear();
+  } else if (InputHeld()) {
+    inputPaused_ = true;
+  }
 }
 
 void CAdminSession::OnClose(int /*errorCode*/) { EndSession(); }
@@ -175,16 +200,19 @@ bool CAdminSession::Meets(unsigned needs, const char* missingArgumentReply) {
 
 bool CAdminSession::RunDatabaseCommand(bool writes, const std::function<void(CDatabase&)>& work) {
   try {
-    auto db = frame_.OpenDatabase();
+    CDatabase& db = database_.Get();
     if (!writes) {
-      work(*db);
+      work(db);
       return true;
     }
-    CImmediateTransaction transaction(*db);
-    work(*db);
+    CImmediateTransaction transaction(db);
+    work(db);
     transaction.Commit();
     return true;
   } catch (const CDBException& e) {
+    // The next command starts on a fresh connection: one opened while the
+    // database could not be written, say, would keep failing.
+    database_.Discard();
     SendReply("- %s\r\n", e.m_strError.c_str());
     return false;
   }
@@ -235,6 +263,7 @@ void CAdminSession::CmdPass() {
     CmdQuit();
     return;
   }
+  if (!ReadAdministrator()) return;
   if (!adminName_.empty() && userName_ == adminName_ && argument_ == adminPassword_) {
     StartLoggedInSession(true);
     SendReply("+ Full Admin Server Secured.... ready to proceed.\r\n");
@@ -244,8 +273,16 @@ void CAdminSession::CmdPass() {
   } else {
     state_ = ADMIN_STATE_AUTH;
     ++failedLogins_;
-    SendReply("- Invalid Login.\r\n");
+    RefuseLogin("- Invalid Login.\r\n");
   }
+}
+
+// Held back so that guessing passwords is slow; only this session waits.
+void CAdminSession::RefuseLogin(const char* reply) {
+  loginDelay_.Start(DelayedReply::kFailedLogin, [this, reply] {
+    SendReply("%s", reply);
+    if (inputPaused_ && !InputHeld()) ResumeInput();
+  });
 }
 
 // A new login starts afresh: nothing locked or begun under an earlier login

@@ -6,14 +6,17 @@
 // handed to the command's handler, which checks the command's preconditions in
 // a fixed order and answers with "+ " or "- " lines from a reply queue.
 //
-// The database work of the commands goes through the server's one shared
-// connection, held for the whole of a command, so two sessions never use it at
-// once; commands that write do so in one transaction.
+// The database work of the commands goes through the session's own
+// connection, opened when a command first needs it (the greeting needs none),
+// so a command waiting on a locked database holds up only its own session;
+// commands that write do so in one transaction.
 
 #include "serverhost/CommandTable.h"
+#include "serverhost/DelayedReply.h"
 #include "serverhost/LineReader.h"
 #include "serverhost/ReplyQueue.h"
 #include "serverhost/ServerSession.h"
+#include "serverhost/SessionConnection.h"
 #include "serverhost/SessionEnd.h"
 
 #include <array>
@@ -99,6 +102,8 @@ class CAdminSession : public CServerSession {
   };
 
   // ---- line handling and replies (AdminSession.cpp) ------------------------------------
+  // Runs the complete lines received, until the replies wait unread (input pauses).
+  void RunReceivedLines();
   void ProcessLine(const std::string& line);
   bool Meets(unsigned needs, const char* missingArgumentReply = "- Missing Arguement\r\n");
   // Queues a reply whose trace line shows `traced` instead (a reply that carries a password).
@@ -111,7 +116,16 @@ class CAdminSession : public CServerSession {
   // one transaction, rolled back on an error (work that takes its own passes false).
   // True when the work ran (and, with `writes`, was committed) without a database error.
   bool RunDatabaseCommand(bool writes, const std::function<void(CDatabase&)>& work);
-  void ReadAdministrator();
+  // Reads the full administrator's name and password once per session, at its
+  // first PASS; false (the driver's text answered) when the database fails.
+  bool ReadAdministrator();
+  // A failed login's reply, sent after the failed-login delay.
+  void RefuseLogin(const char* reply);
+  // True while the session takes no command lines: its replies wait unread or a
+  // failed login's reply is being held back.
+  bool InputHeld() const { return output_.Full() || loginDelay_.Pending(); }
+  // Runs the lines kept while input was held, then reads on.
+  void ResumeInput();
 
   // ---- login and the accounts (AdminSessionAccounts.cpp) --------------------------------
   bool CheckDomainAdminLogin(const std::string& userName, const std::string& password);
@@ -123,7 +137,7 @@ class CAdminSession : public CServerSession {
   long EditAccount(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
                    bool disabled);
   bool ChangePassword(CDatabase& db, const std::string& name, const std::string& password);
-  void DeleteUser(CDatabase& db, const std::string& name);
+  bool DeleteUser(CDatabase& db, const std::string& name);
   void SendAccountInfo(CDatabase& db, const std::string& name);
   void MakeCurrentAccount(long accountId, std::vector<std::string>* queueToEmpty);
   void ClearCurrentAccount();
@@ -146,6 +160,7 @@ class CAdminSession : public CServerSession {
   bool fullAdmin_ = false;
   std::string userName_;
   int failedLogins_ = 0;
+  bool adminRead_ = false;
   std::string adminName_;
   std::string adminPassword_;
   long domainAdminUserId_ = 0;
@@ -160,6 +175,12 @@ class CAdminSession : public CServerSession {
   // Command lines end at CR; only printable characters make them up.
   LineReader input_{LineRule{kLineMax}};
   ReplyQueue output_;
+  // Input stopped because the replies wait unread: the socket's read
+  // notification is off until the queue has shrunk (see OnSend).
+  bool inputPaused_ = false;
+  DelayedReply loginDelay_;
+  // The session's own database connection, opened at the first command that needs it.
+  SessionConnection database_;
   SessionEnd end_;
 };
 

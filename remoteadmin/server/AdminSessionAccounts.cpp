@@ -61,19 +61,20 @@ bool CAdminSession::CheckDomainAdminLogin(const std::string& userName, const std
   std::string account = userName.substr(0, at);
   std::string domain = userName.substr(at + 1);
   try {
-    auto db = frame_.OpenDatabase();
-    CDomains domains(db.get(), {"ID"});
+    CDatabase* db = &database_.Get();
+    CDomains domains(db, {"ID"});
     domains.m_strFilter = FormatFilter("NAME = '%s' OR IP = '%s'", domain, domain);
     domains.Open();
     if (domains.IsEOF()) return false;
 
-    CFastUserLookup user(db.get(), {"ID", "Password", "RemoteAdmin"});
+    CFastUserLookup user(db, {"ID", "Password", "RemoteAdmin"});
     user.m_strFilter = FormatFilter("USERNAME = '%s' AND DOMAINID = %ld", account, domains.m_ID);
     user.Open();
     if (user.IsEOF() || user.m_Password != password || !user.m_RemoteAdmin) return false;
     domainAdminUserId_ = user.m_ID;
     return true;
   } catch (const CDBException& e) {
+    database_.Discard();
     WriteSessionLog("Domain administrator login failed: %s\n", e.m_strError.c_str());
     return false;
   }
@@ -376,19 +377,25 @@ void CAdminSession::CmdDelUser() {
     SendReply(kDelUserForm);
     return;
   }
-  if (RunDatabaseCommand(true, [&](CDatabase& db) { DeleteUser(db, name); })) {
+  bool deleted = false;
+  if (!RunDatabaseCommand(true, [&](CDatabase& db) { deleted = DeleteUser(db, name); })) return;
+  if (deleted) {
     SendReply("+ User deleted successfully.\r\n");
+  } else {
+    // Reported as deleted, a name the domain does not hold would hide a typing
+    // error or an account of another domain from the administrator.
+    SendReply("- Could not find user in the database. User NOT deleted.\r\n");
   }
 }
 
 // The account of the locked domain with its domain link, group memberships,
 // domain-administrator rights and forward addresses. A name the domain does not
-// hold deletes nothing.
-void CAdminSession::DeleteUser(CDatabase& db, const std::string& name) {
+// hold deletes nothing (false).
+bool CAdminSession::DeleteUser(CDatabase& db, const std::string& name) {
   CQueryUsers found(&db, {"UserID", "Type"});
   found.m_strFilter = FormatFilter("UserName = '%s' and DomainID = %ld", name, lockedDomainId_);
   found.Open();
-  if (found.IsEOF()) return;
+  if (found.IsEOF()) return false;
   long userId = found.m_UserID;
 
   db.ExecuteSQL(FormatFilter("delete from Users where ID=%ld", userId));
@@ -396,6 +403,7 @@ void CAdminSession::DeleteUser(CDatabase& db, const std::string& name) {
   db.ExecuteSQL(FormatFilter("delete from GroupList where UserID=%ld", userId));
   db.ExecuteSQL(FormatFilter("delete from AdminList where UserID=%ld", userId));
   if (found.m_Type == AccountForward) db.ExecuteSQL(FormatFilter("delete from Forwards where ID=%ld", userId));
+  return true;
 }
 
 // ---- the forward and auto-responder chains ----------------------------------------------------------

@@ -34,10 +34,4 @@ bool CMainFrame::CheckDataSource() {
   return true;
 }
 
-SharedDatabase::Guard CMainFrame::OpenDatabase() {
-  SharedDatabase::Guard db = Database().Lock();
-  if (!db->IsOpen()) db->OpenEx(kConnectString);
-  return db;
-}
-
 }  // namespace ostrane::dunmere

@@ -2,8 +2,8 @@
 
 // The remote administration server's hidden main window: at creation it checks
 // that the data source opens, reads the server's version and starts the listener
-// on the Admin Port and the sweep timer. It requires no table rows: the shared
-// database connection is opened by the first session that needs it.
+// on the Admin Port and the sweep timer. It requires no table rows and keeps no
+// database connection: each session opens its own when a command first needs it.
 
 #include "remoteadmin/server/AdminBox.h"
 #include "serverhost/ServerFrame.h"
@@ -14,6 +14,7 @@ namespace ostrane::dunmere {
 
 class CMainFrame : public CServerFrame {
  public:
+  // What each session's own connection connects with.
   static constexpr char kConnectString[] = "ODBC;DSN=Ostrane";
 
   // serviceFlag: the servers run as services (registry value `Service` = 1).
@@ -23,10 +24,6 @@ class CMainFrame : public CServerFrame {
   // Read at creation, constant afterwards (sessions read them from their threads).
   const std::string& Version() const { return version_; }
   bool ServiceFlag() const { return serviceFlag_; }
-
-  // The shared connection for one caller at a time, opened when it is not yet
-  // open. Throws CDBException when the data source cannot be opened.
-  SharedDatabase::Guard OpenDatabase();
 
  protected:
   bool OnCreate() override;
