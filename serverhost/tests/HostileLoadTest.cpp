@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,16 +42,21 @@ struct ServerCase {
   // A command every state takes, and the one line it is answered with.
   const char* noop;
   const char* noopReply;
-  // The command a flooding client repeats (with `noop` between, where it differs).
+  // The command a flooding client repeats (with `noop` between, where it differs),
+  // and how many bytes of it the client sends.
   const char* flood;
+  std::size_t floodBytes;
 };
 
 void PrintTo(const ServerCase& server, std::ostream* out) { *out << server.program; }
 
 const ServerCase kServers[] = {
-    {"corvane", 25, "220 ", "NOOP\r\n", "250 OK\r\n", "HELP\r\n"},
-    {"sellivo", 110, "+OK", "NOOP\r\n", "+OK\r\n", "NOOP\r\n"},
-    {"dunmere", 998, "+ ", "NOOP\r\n", "+ OK\r\n", "HELP\r\n"},
+    // A HELP is answered with about 25 times its size, so 4 MB of them (about
+    // what a client that does not read can place in the socket buffers once
+    // the server stops reading) already ask for 100 MB of replies.
+    {"corvane", 25, "220 ", "NOOP\r\n", "250 OK\r\n", "HELP\r\n", 4u << 20},
+    {"sellivo", 110, "+OK", "NOOP\r\n", "+OK\r\n", "NOOP\r\n", 20u << 20},
+    {"dunmere", 998, "+ ", "NOOP\r\n", "+ OK\r\n", "HELP\r\n", 4u << 20},
 };
 
 // ---- the server process as /proc shows it ----------------------------------------------
@@ -250,8 +254,7 @@ TEST_P(HostileLoadTest, UnreadRepliesPauseInput) {
   int fd = Connect(server.port);
   ASSERT_GE(fd, 0);
 
-  constexpr std::size_t kFloodBytes = 20u << 20;
-  const std::size_t rounds = kFloodBytes / round.size();
+  const std::size_t rounds = server.floodBytes / round.size();
   std::atomic<std::size_t> sentBytes{0};
   std::thread sender([&] {
     std::string block;
@@ -274,7 +277,6 @@ TEST_P(HostileLoadTest, UnreadRepliesPauseInput) {
     largestRss = std::max(largestRss, RssKiB(Pid()));
   }
   EXPECT_LT(largestRss, 64 * 1024) << "kB after " << sentBytes << " bytes sent";
-  std::cerr << "RSS " << largestRss << " kB after " << sentBytes << " bytes sent\n";
 
   // Now every reply: the greeting, then one round's reply per round sent, in order.
   std::string expected = roundReply;
