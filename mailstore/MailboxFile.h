@@ -2,8 +2,10 @@
 
 // Where one account's mail lives: in its domain's directory, the mailbox text
 // "<user>.box", the index "<user>.vyn", the lock file "<user>.lck" (never
-// renamed or removed), and the two files a rewrite writes aside, "<user>.knl"
-// (new index) and "<user>.tad" (new text).
+// renamed or removed), the two files a rewrite writes aside, "<user>.knl"
+// (new index) and "<user>.tad" (new text), and the maildrop lock file
+// "<user>.pop" that a POP3 session holds from its login to its end (never
+// renamed or removed either).
 
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@ class MailboxFile {
   std::string TextPath() const { return Path(".box"); }
   std::string IndexPath() const { return Path(".vyn"); }
   std::string LockPath() const { return Path(".lck"); }
+  std::string MaildropLockPath() const { return Path(".pop"); }
   std::string NewIndexPath() const { return Path(".knl"); }
   std::string NewTextPath() const { return Path(".tad"); }
 

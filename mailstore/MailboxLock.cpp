@@ -25,8 +25,16 @@ int TryLock(int fd, short type) {
 }  // namespace
 
 StoreStatus MailboxLock::Acquire(const MailboxFile& mailbox, Mode mode, const LockWait& wait) {
+  return AcquireFile(mailbox.LockPath(), mode, wait);
+}
+
+StoreStatus MailboxLock::AcquireMaildrop(const MailboxFile& mailbox, const LockWait& wait) {
+  return AcquireFile(mailbox.MaildropLockPath(), Mode::kExclusive, wait);
+}
+
+StoreStatus MailboxLock::AcquireFile(const std::string& path, Mode mode, const LockWait& wait) {
   Release();
-  FileHandle file(::open(mailbox.LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660));
+  FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660));
   if (!file) return StoreStatus::Fail(StoreError::kIo, errno);
   const short type = mode == Mode::kExclusive ? F_WRLCK : F_RDLCK;
   std::chrono::milliseconds waited{0};

@@ -41,12 +41,17 @@ class MailboxLock {
   // when it stayed taken for the whole wait, kIo when the lock file cannot be
   // opened (for example a missing domain directory).
   StoreStatus Acquire(const MailboxFile& mailbox, Mode mode, const LockWait& wait);
+  // The maildrop lock of `mailbox`, exclusive: held by one POP3 session at a
+  // time, beside the mailbox lock, so appends go on while a session holds it.
+  StoreStatus AcquireMaildrop(const MailboxFile& mailbox, const LockWait& wait);
   // Turns a held exclusive lock into a shared one without letting it go.
   StoreStatus Downgrade();
   void Release() { file_.Reset(); }
   bool Held() const { return static_cast<bool>(file_); }
 
  private:
+  StoreStatus AcquireFile(const std::string& path, Mode mode, const LockWait& wait);
+
   FileHandle file_;
 };
 

@@ -1,5 +1,7 @@
 #include "mailstore/StoreStatus.h"
 
+#include <cerrno>
+
 namespace ostrane {
 
 const char* StoreErrorName(StoreError error) {
@@ -15,6 +17,30 @@ const char* StoreErrorName(StoreError error) {
     case StoreError::kInterrupted: return "interrupted";
   }
   return "unknown error";
+}
+
+bool IsTemporary(const StoreStatus& status) {
+  switch (status.error) {
+    case StoreError::kBusy:
+      return true;
+    case StoreError::kIo:
+    case StoreError::kSourceUnreadable:
+      switch (status.sysError) {
+        case ENOSPC:
+        case EDQUOT:
+        case EIO:
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case EAGAIN:
+        case EINTR:
+          return true;
+        default:
+          return false;
+      }
+    default:
+      return false;
+  }
 }
 
 }  // namespace ostrane

@@ -136,6 +136,7 @@ void CPOPSession::Pump() {
       FinishSession();
       break;
     }
+    if (loginDelay_.Pending()) break;  // the pump goes on once the held reply is sent
     ReceivedLine line;
     if (input_.Next(line)) {
       if (line.overflow) {

@@ -20,6 +20,7 @@
 #include "pop3/PopLogin.h"
 #include "pop3/PopMaildrop.h"
 #include "pop3/PopSwitches.h"
+#include "serverhost/DelayedReply.h"
 #include "serverhost/LineReader.h"
 #include "serverhost/ReplyQueue.h"
 #include "serverhost/ServerSession.h"
@@ -125,6 +126,8 @@ class CPOPSession : public CServerSession {
 
   // Input: command lines end at CR; only printable characters make them up.
   LineReader input_{LineRule{kLineMax}};
+  // A failed login's reply, held back; no command line runs meanwhile.
+  DelayedReply loginDelay_;
   SessionEnd end_;
 
   bool firstSend_ = true;

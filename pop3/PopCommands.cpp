@@ -187,9 +187,13 @@ void CPOPSession::CmdPass() {
       return;
     case PasswordOutcome::kWrong:
       WriteSessionLog("Invalid Login. Password Attempt for '%s': %s", storedName.c_str(), kMaskedPassword);
-      SendReply("-ERR Invalid login\r\n");
       state_ = POP_STATE_AUTH;
       CountFailure();
+      // Held back so that guessing passwords is slow; only this session waits.
+      loginDelay_.Start(DelayedReply::kFailedLogin, [this] {
+        SendReply("-ERR Invalid login\r\n");
+        Pump();
+      });
       return;
     case PasswordOutcome::kAccepted:
       break;
@@ -200,8 +204,21 @@ void CPOPSession::CmdPass() {
     SendReply("-ERR Error Opening Mailbox\r\n");
     return;
   }
-  // A new login starts without marks: marks made on another mailbox never apply to this one.
-  maildrop_.emplace(std::move(*mailbox), frame_.Waits());
+  // A new login starts without marks: marks made on another mailbox never apply
+  // to this one; and it lets go of the maildrop held before.
+  maildrop_.reset();
+  // One session at a time owns a maildrop, or two could hand out (and delete)
+  // the same messages; deliveries still append meanwhile.
+  MailboxLock held;
+  StoreStatus locked = held.AcquireMaildrop(*mailbox, LockWait::Once());
+  if (!locked.ok()) {
+    WriteSessionLog("Maildrop of '%s' not locked: %s", storedName.c_str(), StoreErrorName(locked.error));
+    state_ = POP_STATE_USER;  // still authorizing: PASS may be tried again
+    SendReply(locked.error == StoreError::kBusy ? "-ERR Maildrop already locked.\r\n"
+                                                : "-ERR Error Opening Mailbox\r\n");
+    return;
+  }
+  maildrop_.emplace(std::move(*mailbox), frame_.Waits(), std::move(held));
   SendReply("+OK Maildrop locked and ready\r\n");
   WriteSessionLog("User '%s' has successfully logged in.", storedName.c_str());
   state_ = POP_STATE_TRANSACTION;
@@ -232,6 +249,8 @@ void CPOPSession::CmdQuit() {
       return;
     }
   }
+  // Let go before the goodbye leaves: a client may log in again as soon as it reads it.
+  maildrop_.reset();
   SendReply("+OK Closing connection. Goodbye.\r\n");
   EndSession();
 }

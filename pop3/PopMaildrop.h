@@ -52,7 +52,10 @@ struct MaildropListing {
 
 class PopMaildrop {
  public:
-  PopMaildrop(MailboxFile mailbox, const MaildropWaits& waits) : mailbox_(std::move(mailbox)), waits_(waits) {}
+  // `held` is the mailbox's maildrop lock (MailboxLock::AcquireMaildrop),
+  // kept for as long as this object lives.
+  PopMaildrop(MailboxFile mailbox, const MaildropWaits& waits, MailboxLock held = {})
+      : mailbox_(std::move(mailbox)), waits_(waits), held_(std::move(held)) {}
 
   const MailboxFile& Mailbox() const { return mailbox_; }
 
@@ -71,6 +74,7 @@ class PopMaildrop {
  private:
   MailboxFile mailbox_;
   MaildropWaits waits_;
+  MailboxLock held_;
   std::vector<std::int32_t> numbered_;  // the id of each number handed out (number - 1 = index)
   std::vector<std::int32_t> marks_;
 };

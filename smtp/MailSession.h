@@ -65,6 +65,9 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   static constexpr std::size_t kWordMax = 10;
   static constexpr std::size_t kArgumentMax = 100;
 
+  // A message refused for a local failure that may pass: the sender tries again later.
+  static constexpr char kLocalError[] = "451 Requested action aborted: local error in processing.\r\n";
+
   // Account kinds of [Users].[Type]; other values count as an ordinary account.
   enum AccountType : unsigned char { AccountUser = 0, AccountForward = 1, AccountAutoResponder = 2 };
 

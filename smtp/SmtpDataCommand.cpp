@@ -24,8 +24,6 @@ namespace {
 // Message lines gather in memory up to this many bytes before they are written.
 constexpr std::size_t kSpoolWriteChunk = 64 * 1024;
 
-constexpr char kLocalError[] = "451 Requested action aborted: local error in processing.\r\n";
-
 // The spool is written and read back (for local delivery) through one
 // descriptor; writes always go to its end.
 int OpenForAppend(const std::string& path, int extraFlags) {

@@ -32,6 +32,10 @@ const char* CMailSession::DeliverLocal() {
     if (result.status.error == StoreError::kTooLarge) {
       return "552 Requested mail action aborted; exceeded storage allocation\r\n";
     }
+    // A failure that may pass (a full disk, a busy mailbox) is a temporary
+    // refusal: the sender keeps the message and tries again, where a permanent
+    // code would return it to its author.
+    if (IsTemporary(result.status)) return kLocalError;
     return "500 Error on Delivery.\r\n";
   }
   return nullptr;
