@@ -4,6 +4,7 @@
 
 #include "pop3/tests/support/SellivoFixture.h"
 #include "mailstore/MailboxLock.h"
+#include "mailstore/MailboxRewrite.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -305,16 +306,16 @@ TEST_F(SellivoProtocolTest, MarksNotAppliedWithoutQuitLeaveTheFilesUnchanged) {
 }
 
 // A number names the same message for the whole session, whatever other
-// sessions remove meanwhile; mail delivered meanwhile takes the next numbers.
+// programs remove meanwhile; mail delivered meanwhile takes the next numbers.
 TEST_F(SellivoProtocolTest, NumbersStayWithTheirMessagesForTheWholeSession) {
   FillThree();
   const std::string s2 = std::to_string(messages_[1].size()), s3 = std::to_string(messages_[2].size());
   auto first = LoggedIn();
-  auto second = LoggedIn();
   EXPECT_THAT(first->Command("DELE 3"), ::testing::StartsWith("+OK"));
-  EXPECT_THAT(second->Command("DELE 1"), ::testing::StartsWith("+OK"));
-  EXPECT_EQ(second->Command("QUIT"), kGoodbye);
-  EXPECT_TRUE(second->WaitForClose());
+  // Another program of the suite takes the first message out through the store.
+  RewriteOptions removal;
+  removal.wait = LockWait::UpTo(5s);
+  ASSERT_TRUE(RewriteMailbox(Mailbox(kUser), {1}, removal).status.ok());
 
   EXPECT_EQ(first->Command("RETR 1"), "-ERR No such message\r\n");
   EXPECT_EQ(first->Command("DELE 3"), "-ERR message 3 already marked for deletion\r\n");
@@ -382,15 +383,20 @@ TEST_F(SellivoProtocolTest, CommandsSentDuringRetrAreAnsweredAfterTheMessage) {
   EXPECT_THAT(client->Line(), MatchesRegex("\\+OK 1 [0-9]+\r\n"));
 }
 
-// Readers share the mailbox: a second session, or an append holding the lock
-// for a moment, never makes a command see an empty mailbox.
+// Readers share the mailbox lock with other readers, and wait for an append
+// holding it for a moment: a command never sees an empty mailbox.
 TEST_F(SellivoProtocolTest, ReadersWaitForWritersAndShareWithEachOther) {
   FillThree();
   auto first = LoggedIn();
-  auto second = LoggedIn();
   const std::string stat = first->Command("STAT");
   EXPECT_THAT(stat, MatchesRegex("\\+OK 3 [0-9]+\r\n"));
-  EXPECT_EQ(second->Command("STAT"), stat);
+  {
+    MailboxLock reader;
+    ASSERT_TRUE(reader.Acquire(Mailbox(kUser), MailboxLock::Mode::kShared, LockWait::Once()).ok());
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(first->Command("STAT"), stat);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
+  }
 
   MailboxLock writer;
   ASSERT_TRUE(writer.Acquire(Mailbox(kUser), MailboxLock::Mode::kExclusive, LockWait::Once()).ok());

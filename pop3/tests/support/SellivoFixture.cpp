@@ -6,6 +6,7 @@
 #include "mailstore/MailboxSnapshot.h"
 
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 namespace ostrane::testing {
@@ -31,7 +32,15 @@ std::string PopClient::Rest() {
 }
 
 bool PopClient::Login(const std::string& user, const std::string& password) {
-  return Command("USER " + user) == "+OK\r\n" && Command("PASS " + password) == "+OK Maildrop locked and ready\r\n";
+  if (Command("USER " + user) != "+OK\r\n") return false;
+  // A session that has just ended may not have let go of the maildrop yet.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    std::string reply = Command("PASS " + password);
+    if (reply != "-ERR Maildrop already locked.\r\n") return reply == "+OK Maildrop locked and ready\r\n";
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::string StoredMessage(const std::string& headerAndBody) {

@@ -39,7 +39,8 @@ class PopClient {
   std::string Command(const std::string& command);
   // The lines after a positive first line, up to and including ".\r\n".
   std::string Rest();
-  // USER and PASS; true when both were accepted.
+  // USER and PASS; true when both were accepted. A maildrop another session
+  // holds is waited for (PASS tried again) for up to 20 s.
   bool Login(const std::string& user, const std::string& password = kPassword);
   bool Send(const std::string& raw) { return line_.Send(raw); }
   bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(5)) { return line_.WaitForClose(timeout); }

@@ -226,8 +226,8 @@ TEST_F(AdminAccountsTest, DelUserRemovesTheAccountWithEverythingThatIsItsOwn) {
   EXPECT_THAT(Rows("SELECT UserID FROM GroupList"), ElementsAre("2"));
   EXPECT_THAT(Rows("SELECT UserID FROM AdminList"), ElementsAre("2"));
 
-  // A name the domain does not hold deletes nothing.
-  EXPECT_THAT(Command("DELUSER ghost"), ElementsAre("+ User deleted successfully."));
+  // A name the domain does not hold deletes nothing, and says so.
+  EXPECT_THAT(Command("DELUSER ghost"), ElementsAre("- Could not find user in the database. User NOT deleted."));
   EXPECT_THAT(Rows("SELECT ID FROM Users ORDER BY ID"), ElementsAre("1", "2"));
 }
 
@@ -243,7 +243,7 @@ TEST_F(AdminAccountsTest, QuotesInNamesAreOrdinaryCharacters) {
               ElementsAre("- Could not find user in the database. User NOT updated."));
   EXPECT_THAT(Command("CHPASS root'-- x"),
               ElementsAre("- User \"root'--\" could not be found. Password NOT changed."));
-  EXPECT_THAT(Command("DELUSER x'OR'1'='1"), ElementsAre("+ User deleted successfully."));
+  EXPECT_THAT(Command("DELUSER x'OR'1'='1"), ElementsAre("- Could not find user in the database. User NOT deleted."));
   EXPECT_THAT(Command("ADDUSER x');DROP pw 0"), ElementsAre("+ User added successfully."));
   EXPECT_THAT(Command("LIST", 5),
               ElementsAre("+ 0 postmaster 0", "+ 0 root 0", "+ 0 o'brien 0", "+ 0 x');DROP 0", "+ ."));
