@@ -46,6 +46,11 @@ struct ServerCase {
   // and how many bytes of it the client sends.
   const char* flood;
   std::size_t floodBytes;
+  // A login's first step and its reply, and the reply to a wrong password
+  // (none for a server without logins).
+  const char* user = nullptr;
+  const char* userReply = nullptr;
+  const char* wrongPasswordReply = nullptr;
 };
 
 void PrintTo(const ServerCase& server, std::ostream* out) { *out << server.program; }
@@ -55,9 +60,13 @@ const ServerCase kServers[] = {
     // what a client that does not read can place in the socket buffers once
     // the server stops reading) already ask for 100 MB of replies.
     {"corvane", 25, "220 ", "NOOP\r\n", "250 OK\r\n", "HELP\r\n", 4u << 20},
-    {"sellivo", 110, "+OK", "NOOP\r\n", "+OK\r\n", "NOOP\r\n", 20u << 20},
-    {"dunmere", 998, "+ ", "NOOP\r\n", "+ OK\r\n", "HELP\r\n", 4u << 20},
+    {"sellivo", 110, "+OK", "NOOP\r\n", "+OK\r\n", "NOOP\r\n", 20u << 20, "USER postmaster\r\n", "+OK\r\n",
+     "-ERR Invalid login\r\n"},
+    {"dunmere", 998, "+ ", "NOOP\r\n", "+ OK\r\n", "HELP\r\n", 4u << 20, "USER postmaster\r\n",
+     "+ User identified. Please enter PASS\r\n", "- Invalid Login.\r\n"},
 };
+
+const ServerCase kLoginServers[] = {kServers[1], kServers[2]};
 
 // ---- the server process as /proc shows it ----------------------------------------------
 
@@ -148,7 +157,7 @@ void Reset(int fd) {
   ::close(fd);
 }
 
-class HostileLoadTest : public ::testing::TestWithParam<ServerCase> {
+class ServerProcessTest : public ::testing::TestWithParam<ServerCase> {
  protected:
   void SetUp() override {
     db_.SeedFirstInstallation();
@@ -193,6 +202,9 @@ class HostileLoadTest : public ::testing::TestWithParam<ServerCase> {
   TestDatabase db_;
   std::unique_ptr<ServerProcess> server_;
 };
+
+using HostileLoadTest = ServerProcessTest;
+using FailedLoginTest = ServerProcessTest;
 
 // With 64 descriptors, a storm of connections (half of them reset, half held a
 // moment and closed) neither ends the server nor makes it spin; a session made
@@ -360,6 +372,34 @@ TEST_P(HostileLoadTest, BurstOfConnectsIsGreeted) {
   for (int fd : fds) ::close(fd);
   EXPECT_EQ(count, kClients) << "greeted within 2 s";
 }
+
+// A wrong password is answered after about two seconds, and only that
+// session waits: another client is served meanwhile, and the commands sent
+// behind the PASS are answered after its reply, in order.
+TEST_P(FailedLoginTest, WrongPasswordIsAnsweredLateAndHoldsUpOnlyItsSession) {
+  const ServerCase& server = GetParam();
+  auto guesser = Greeted();
+  auto other = Greeted();
+  ASSERT_TRUE(guesser && other);
+  ASSERT_TRUE(guesser->Send(server.user));
+  EXPECT_EQ(guesser->ReadLine().value_or("<none>"), server.userReply);
+
+  const auto sent = Clock::now();
+  ASSERT_TRUE(guesser->Send(std::string("PASS wrong\r\n") + server.noop));
+  std::this_thread::sleep_for(200ms);
+  const auto asked = Clock::now();
+  ExpectAnswers(*other);
+  EXPECT_LT(Clock::now() - asked, 500ms);
+
+  EXPECT_EQ(guesser->ReadLine().value_or("<none>"), server.wrongPasswordReply);
+  const auto answered = Clock::now() - sent;
+  EXPECT_GE(answered, 1900ms);
+  EXPECT_LT(answered, 3s);
+  EXPECT_EQ(guesser->ReadLine().value_or("<none>"), server.noopReply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FailedLoginTest, ::testing::ValuesIn(kLoginServers),
+                         [](const ::testing::TestParamInfo<ServerCase>& param) { return param.param.program; });
 
 INSTANTIATE_TEST_SUITE_P(Servers, HostileLoadTest, ::testing::ValuesIn(kServers),
                          [](const ::testing::TestParamInfo<ServerCase>& param) { return param.param.program; });
