@@ -19,25 +19,29 @@ const char* StoreErrorName(StoreError error) {
   return "unknown error";
 }
 
+bool IsTemporaryError(int sysError) {
+  switch (sysError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case EAGAIN:
+    case EINTR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsTemporary(const StoreStatus& status) {
   switch (status.error) {
     case StoreError::kBusy:
       return true;
     case StoreError::kIo:
     case StoreError::kSourceUnreadable:
-      switch (status.sysError) {
-        case ENOSPC:
-        case EDQUOT:
-        case EIO:
-        case EMFILE:
-        case ENFILE:
-        case ENOMEM:
-        case EAGAIN:
-        case EINTR:
-          return true;
-        default:
-          return false;
-      }
+      return IsTemporaryError(status.sysError);
     default:
       return false;
   }

@@ -43,5 +43,7 @@ const char* StoreErrorName(StoreError error);
 // error, or a shortage of descriptors or memory. A damaged index, a name that
 // cannot name a mailbox or a mailbox that cannot grow stay as they are.
 bool IsTemporary(const StoreStatus& status);
+// The same for a system call's errno alone.
+bool IsTemporaryError(int sysError);
 
 }  // namespace ostrane

@@ -180,6 +180,8 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   void DeleteSpool();
   void EndOfMessage();
   bool CreateSpool();
+  // The reply when the spool cannot be made or written (errno `sysError`).
+  void ReplySpoolFailure(int sysError);
   std::string ReceivedLine(const std::string& forWhom) const;
   std::string ReceivingAddressNumber() const;
 

@@ -8,6 +8,8 @@
 
 #include "smtp/MailSession.h"
 
+#include "mailstore/StoreStatus.h"
+
 #include "serverhost/TraceLog.h"
 #include "smtp/MainFrame.h"
 #include "smtp/queue/QueueFile.h"
@@ -41,6 +43,16 @@ std::string CMailSession::ReceivedLine(const std::string& forWhom) const {
          ") with ESMTP id 0 for " + forWhom + "; " + FormatDate();
 }
 
+// A full disk may pass: the sender is told to try again later, not to give up.
+void CMailSession::ReplySpoolFailure(int sysError) {
+  if (IsTemporaryError(sysError)) {
+    SendReply("%s", kLocalError);
+  } else {
+    SendReply("500 Unknown error while creating message buffer.\r\n");
+  }
+  if (switches_.logErrors) LogError("Unknown error while creating message buffer.");
+}
+
 // Lines 1 and 2: the receiving address and the sender. The file stays open for
 // the rest of the message (DATA, its lines, local delivery): one open per message.
 bool CMailSession::CreateSpool() {
@@ -49,7 +61,9 @@ bool CMailSession::CreateSpool() {
   if (!spool_) return false;
   std::string head = ReceivingAddressNumber() + "\r\n" + (sender_.empty() ? "<>" : sender_) + "\r\n";
   if (WriteAll(spool_.Get(), head.data(), head.size())) return true;
+  const int writeError = errno;
   CloseSpool();
+  errno = writeError;  // for the caller's reply
   return false;
 }
 
@@ -60,7 +74,11 @@ void CMailSession::CmdData() {
   }
   // The spool MAIL opened; opened again only when it was closed meanwhile.
   spoolPending_.clear();
-  if (!spool_) spool_.Reset(OpenForAppend(spoolPath_, 0));
+  int openError = 0;
+  if (!spool_) {
+    spool_.Reset(OpenForAppend(spoolPath_, 0));
+    openError = errno;
+  }
   std::string head;
   if (!remote_.empty()) {
     for (const std::string& address : remote_) head += (head.empty() ? "" : ",") + address;
@@ -71,10 +89,14 @@ void CMailSession::CmdData() {
   spoolHasRecipientLine_ = !head.empty();
   head += "From ???@??? " + FormatDate() + "\r\n";
   head += ReceivedLine(sender_) + "\r\n";
-  if (!spool_ || !WriteAll(spool_.Get(), head.data(), head.size())) {
+  if (!spool_) {
+    ReplySpoolFailure(openError);
+    return;
+  }
+  if (!WriteAll(spool_.Get(), head.data(), head.size())) {
+    const int writeError = errno;
     CloseSpool();
-    SendReply("500 Unknown error while creating message buffer.\r\n");
-    if (switches_.logErrors) LogError("Unknown error while creating message buffer.");
+    ReplySpoolFailure(writeError);
     return;
   }
   SendReply("354 Enter mail, end with \".\" on a line by itself.\r\n");

@@ -15,6 +15,7 @@
 #include "mailstore/MailboxFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <arpa/inet.h>
 #include <cctype>
 #include <netdb.h>
@@ -124,8 +125,7 @@ void CMailSession::CmdMail() {
   StartTransaction();
   sender_ = address.empty() ? "<>" : address;
   if (!CreateSpool()) {
-    SendReply("500 Unknown error while creating message buffer.\r\n");
-    if (switches_.logErrors) LogError("Unknown error while creating message buffer.");
+    ReplySpoolFailure(errno);
     return;
   }
   state_ = kStateSender;

@@ -383,6 +383,30 @@ TEST_F(SellivoProtocolTest, CommandsSentDuringRetrAreAnsweredAfterTheMessage) {
   EXPECT_THAT(client->Line(), MatchesRegex("\\+OK 1 [0-9]+\r\n"));
 }
 
+// One session at a time owns a maildrop: a second PASS is refused (and may be
+// tried again) until the first session has quit; mail delivered meanwhile is
+// appended and seen by the next session.
+TEST_F(SellivoProtocolTest, SecondSessionIsRefusedTheMaildropUntilTheFirstQuits) {
+  FillThree();
+  auto first = LoggedIn();
+  auto second = Connect();
+  EXPECT_EQ(second->Command("USER " + std::string(kLogin)), "+OK\r\n");
+  EXPECT_EQ(second->Command("PASS lorvex"), "-ERR Maildrop already locked.\r\n");
+  EXPECT_EQ(second->Command("STAT"), "-ERR Must Authenticate Login First\r\n");
+
+  EXPECT_THAT(first->Command("DELE 1"), ::testing::StartsWith("+OK"));
+  Append(kUser, messages_[0]);  // a delivery while the first session owns the maildrop
+  EXPECT_EQ(second->Command("USER " + std::string(kLogin)), "+OK\r\n");
+  EXPECT_EQ(second->Command("PASS lorvex"), "-ERR Maildrop already locked.\r\n");
+  EXPECT_EQ(first->Command("QUIT"), kGoodbye);
+
+  EXPECT_EQ(second->Command("PASS lorvex"), "+OK Maildrop locked and ready\r\n");
+  EXPECT_EQ(second->Command("UIDL"), "+OK\r\n");
+  EXPECT_EQ(second->Rest(), "1 2\r\n2 3\r\n3 4\r\n.\r\n");
+  EXPECT_EQ(second->Command("RETR 3"), "+OK " + std::to_string(messages_[0].size()) + " octets\r\n");
+  EXPECT_EQ(second->Rest(), WireText(messages_[0]) + ".\r\n");
+}
+
 // Readers share the mailbox lock with other readers, and wait for an append
 // holding it for a moment: a command never sees an empty mailbox.
 TEST_F(SellivoProtocolTest, ReadersWaitForWritersAndShareWithEachOther) {

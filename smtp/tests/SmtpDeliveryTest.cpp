@@ -9,7 +9,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/mount.h>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <filesystem>
@@ -24,6 +27,8 @@ using ::testing::StartsWith;
 using testing::IndexEntry;
 using testing::IndexProblems;
 using testing::ReadIndex;
+
+constexpr char kLocalError[] = "451 Requested action aborted: local error in processing.\r\n";
 
 class SmtpDeliveryTest : public testing::SmtpServerFixture {
  protected:
@@ -153,6 +158,52 @@ TEST_F(SmtpDeliveryTest, FailedLocalDeliveryAnswersOnceAndQueuesNothing) {
   EXPECT_TRUE(QueueFiles().empty());
   // The reset was real: DATA needs a new envelope.
   EXPECT_EQ(Ask(*client, "DATA\r\n"), "503 Bad Sequence of Commands.\r\n");
+}
+
+// A full disk may pass: a message is refused for now (451, so the sender
+// keeps it and tries again), whether the disk fills before the message is
+// spooled or before it reaches the mailbox; the mailbox stays whole, and the
+// message is accepted once there is room again.
+TEST_F(SmtpDeliveryTest, LocalDeliveryOnAFullDiskIsRefusedForNow) {
+  StartServer();
+  // The domain's directory (spool and mailboxes) on a small file system of its
+  // own, in this test's mount namespace.
+  ASSERT_EQ(::mount("ostrane-full", MailDir().c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+  std::string text = "Subject: full\r\n\r\n";
+  for (int i = 0; i < 100; ++i) text += std::string(60, 'x') + "\r\n";  // two pages of the file system
+  text += ".\r\n";
+  auto client = Connect();
+  Envelope(*client, "root@example.test");
+  EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
+  EXPECT_EQ(Ask(*client, text), "250 Message Accepted for Delivery.\r\n");
+  const std::string box = Box("root");
+  const std::string index = ReadFile(MailDir() / "root.vyn");
+
+  // Full: not even the spool can be made.
+  const auto filler = MailDir() / "filler";
+  {
+    std::ofstream out(filler, std::ios::binary);
+    std::string block(4096, 'f');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+  }
+  EXPECT_EQ(Ask(*client, "MAIL FROM:<alice@sender.test>\r\n"), kLocalError);
+
+  // Room for the spool only: the append into the mailbox fails.
+  std::filesystem::resize_file(filler, std::filesystem::file_size(filler) / 4096 * 4096 - 2 * 4096);
+  Envelope(*client, "root@example.test");
+  EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
+  EXPECT_EQ(Ask(*client, text), kLocalError);
+  EXPECT_EQ(Box("root"), box);
+  EXPECT_EQ(ReadFile(MailDir() / "root.vyn"), index);
+
+  std::filesystem::remove(filler);
+  Envelope(*client, "root@example.test");
+  EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
+  EXPECT_EQ(Ask(*client, text), "250 Message Accepted for Delivery.\r\n");
+  EXPECT_EQ(IndexProblems(MailDir(), "root"), "");
+  EXPECT_EQ(ReadIndex(MailDir() / "root.vyn").records.size(), 2u);
+  EXPECT_TRUE(QueueFiles().empty());
 }
 
 TEST_F(SmtpDeliveryTest, MessageThatCannotBeQueuedIsNotAccepted) {
