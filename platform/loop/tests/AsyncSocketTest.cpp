@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/loop/EventLoop.h"
 #include "platform/loop/UiThread.h"
@@ -212,6 +213,30 @@ TEST_F(AsyncSocketTest, ConnectionResetBeforeAttachIsReportedAsClose) {
   for (int i = 0; i < 500 && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0; ++i)
     std::this_thread::sleep_for(1ms);  // until the reset has arrived
 
+  TestSocket adopted;
+  ASSERT_TRUE(adopted.Attach(fd));
+  ASSERT_TRUE(RunUntil(loop, [&] { return adopted.Count("close") == 1; }));
+  EXPECT_EQ(adopted.closeCode, WSAECONNRESET);
+}
+
+// A connection reset while it waited to be accepted: the accept attaches it on
+// the listener's thread (which reads its error), and the thread it is handed
+// to still hears of the end instead of waiting for data that never comes.
+TEST_F(AsyncSocketTest, ConnectionResetBeforeAcceptIsReportedWhereItIsHandedOn) {
+  Listen();
+  int raw = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);  // queued, not accepted
+  linger abort{1, 0};
+  ASSERT_EQ(setsockopt(raw, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+  ::close(raw);
+
+  ASSERT_TRUE(RunUntil(loop, [&] { return !listener.accepted.empty(); }));
+  owned.push_back(listener.accepted[0]);
+  int fd = listener.accepted[0]->Detach();
   TestSocket adopted;
   ASSERT_TRUE(adopted.Attach(fd));
   ASSERT_TRUE(RunUntil(loop, [&] { return adopted.Count("close") == 1; }));
