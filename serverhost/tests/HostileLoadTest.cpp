@@ -115,9 +115,9 @@ std::string DescriptorTargets(pid_t pid) {
   return list;
 }
 
-// CPU time the process's main thread has used.
-std::chrono::milliseconds MainThreadCpu(pid_t pid) {
-  std::string stat = ProcFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+// CPU time used, from a /proc stat file (the process's or one thread's).
+std::chrono::milliseconds CpuOf(const std::string& statFile) {
+  std::string stat = ProcFile(statFile);
   // The fields after the command name (which may hold blanks) start after ')'.
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;
@@ -127,6 +127,11 @@ std::chrono::milliseconds MainThreadCpu(pid_t pid) {
   }
   return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
 }
+
+std::chrono::milliseconds MainThreadCpu(pid_t pid) {
+  return CpuOf("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+}
+std::chrono::milliseconds ProcessCpu(pid_t pid) { return CpuOf("/proc/" + std::to_string(pid) + "/stat"); }
 
 // ---- raw clients ------------------------------------------------------------------------------
 
@@ -283,10 +288,16 @@ TEST_P(HostileLoadTest, UnreadRepliesPauseInput) {
     }
   });
 
-  // Nothing is read for two seconds: the server must stay small meanwhile.
+  // Nothing is read until the server has done all it will do with the commands
+  // it took (its CPU time stands still): it must stay small meanwhile.
   long largestRss = 0;
-  for (auto until = Clock::now() + 2s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+  auto cpu = ProcessCpu(Pid());
+  for (auto until = Clock::now() + 30s; Clock::now() < until;) {
+    std::this_thread::sleep_for(300ms);
     largestRss = std::max(largestRss, RssKiB(Pid()));
+    auto now = ProcessCpu(Pid());
+    if (now == cpu) break;
+    cpu = now;
   }
   EXPECT_LT(largestRss, 64 * 1024) << "kB after " << sentBytes << " bytes sent";
 
