@@ -170,28 +170,41 @@ struct EventLoop::State {
 
 EventLoop::EventLoop() : s_(std::make_unique<State>()) {
   if (tCurrent) throw std::logic_error("this thread already has an event loop");
+  int err = Open();
+  if (err != 0) throw std::system_error(err, std::generic_category(), "event loop descriptors");
+}
+
+EventLoop::EventLoop(NoThrow) : s_(std::make_unique<State>()) {}
+
+std::unique_ptr<EventLoop> EventLoop::TryCreate() {
+  if (tCurrent) return nullptr;
+  std::unique_ptr<EventLoop> loop(new EventLoop(NoThrow{}));
+  int err = loop->Open();
+  if (err == 0) return loop;
+  errno = err;
+  return nullptr;
+}
+
+int EventLoop::Open() {
   s_->owner = CurrentThreadId();
   s_->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
-  if (s_->epollFd < 0) throw std::system_error(errno, std::generic_category(), "epoll_create1");
-  s_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (s_->wakeFd < 0) {
-    int err = errno;
-    ::close(s_->epollFd);
-    throw std::system_error(err, std::generic_category(), "eventfd");
-  }
+  if (s_->epollFd >= 0) s_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.u64 = kWakeKey;
-  if (::epoll_ctl(s_->epollFd, EPOLL_CTL_ADD, s_->wakeFd, &ev) != 0) {
+  if (s_->wakeFd < 0 || ::epoll_ctl(s_->epollFd, EPOLL_CTL_ADD, s_->wakeFd, &ev) != 0) {
     int err = errno;
-    ::close(s_->wakeFd);
-    ::close(s_->epollFd);
-    throw std::system_error(err, std::generic_category(), "epoll_ctl");
+    for (int* fd : {&s_->wakeFd, &s_->epollFd}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+    return err;
   }
   tCurrent = this;
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mu);
   r.byThread[s_->owner] = this;
+  return 0;
 }
 
 EventLoop::~EventLoop() {
@@ -207,8 +220,8 @@ EventLoop::~EventLoop() {
     State::CompleteAll(s_->sent);
     State::CompleteAll(s_->posted);
   }
-  ::close(s_->wakeFd);
-  ::close(s_->epollFd);
+  if (s_->wakeFd >= 0) ::close(s_->wakeFd);  // a loop that could not open has fewer
+  if (s_->epollFd >= 0) ::close(s_->epollFd);
   if (tCurrent == this) tCurrent = nullptr;
 }
 

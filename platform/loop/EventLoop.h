@@ -32,9 +32,12 @@ namespace ostrane {
 class EventLoop {
  public:
   // Belongs to the constructing thread (at most one per thread). Throws
-  // std::system_error when its descriptors cannot be made (the process is out
-  // of descriptors); a thread that makes one catches it (see UiThread).
+  // std::system_error when its descriptors cannot be made.
   EventLoop();
+  // The same without throwing, for threads made while the process may be out
+  // of descriptors (see UiThread): nullptr (errno set) when the loop cannot be
+  // made or the thread has one already.
+  static std::unique_ptr<EventLoop> TryCreate();
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
@@ -85,6 +88,11 @@ class EventLoop {
   pid_t OwnerThreadId() const;
 
  private:
+  struct NoThrow {};
+  explicit EventLoop(NoThrow);
+  // Makes the descriptors and registers the loop with its thread; 0 or the errno.
+  int Open();
+
   struct State;
   std::unique_ptr<State> s_;
 };

@@ -1,7 +1,6 @@
 #include "platform/loop/UiThread.h"
 
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -47,10 +46,8 @@ void UiThread::ThreadMain(std::promise<bool> started) {
   tHandle = handle_;
   threadId_ = CurrentThreadId();
   std::future<void> resume = resume_.get_future();
-  std::optional<EventLoop> made;
-  try {
-    made.emplace();
-  } catch (const std::system_error&) {
+  std::unique_ptr<EventLoop> made = EventLoop::TryCreate();
+  if (!made) {
     // No descriptors for the loop: CreateThread reports the failure, and the
     // creator still owns (and may delete) this object, so it is not touched again.
     started.set_value(false);

@@ -96,6 +96,14 @@ TEST(UiThreadTest, FailedInitInstanceStillRunsExitInstance) {
 // says so, the object stays the caller's (nothing of it ran), and threads start
 // again once descriptors are free.
 TEST(UiThreadTest, ThreadWithoutDescriptorsForItsLoopIsNotStarted) {
+  {
+    // One thread first, so that nothing this test relies on is done for the
+    // first time without descriptors (the sanitizers need some for checks they
+    // make only once).
+    ProbeThread::Log first;
+    ASSERT_TRUE((new ProbeThread(first, false))->CreateThread());
+    ASSERT_EQ(first.deleted.get_future().wait_for(5s), std::future_status::ready);
+  }
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit lowered = saved;
