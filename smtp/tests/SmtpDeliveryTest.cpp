@@ -178,6 +178,14 @@ TEST_F(SmtpDeliveryTest, LocalDeliveryOnAFullDiskIsRefusedForNow) {
   EXPECT_EQ(Ask(*client, text), "250 Message Accepted for Delivery.\r\n");
   const std::string box = Box("root");
   const std::string index = ReadFile(MailDir() / "root.vyn");
+  // The spool goes just after the reply; the disk is filled once it has gone.
+  auto spoolGone = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(MailDir())) {
+      if (entry.path().extension() == ".xob") return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(testing::WaitUntil(spoolGone));
 
   // Full: not even the spool can be made.
   const auto filler = MailDir() / "filler";
