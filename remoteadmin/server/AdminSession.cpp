@@ -167,8 +167,8 @@ void CAdminSession::ProcessLine(const std::string& line) {
     return;
   }
   argument_ = std::move(parsed.argument);
-  // A command may end the session (its reply could not be sent) while it holds
-  // the shared database, which the main window may be waiting for at shutdown.
+  // A command may end the session (its reply could not be sent) while it still
+  // runs; the main window hears of the end once the command is over.
   end_.HoldNotice();
   (this->*command->handler)();
   end_.ReleaseNotice();

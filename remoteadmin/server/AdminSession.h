@@ -111,8 +111,8 @@ class CAdminSession : public CServerSession {
   void StartClosing();  // closes once every queued reply has left
   void EndSession();    // closes now; the main window hears of it after the running command
 
-  // Runs `work` on the shared connection (opened on first use). A database error
-  // answers "- <error text>" and ends the command; with `writes` the work runs in
+  // Runs `work` on the session's connection (opened on first use). A database
+  // error answers "- <error text>", drops the connection and ends the command; with `writes` the work runs in
   // one transaction, rolled back on an error (work that takes its own passes false).
   // True when the work ran (and, with `writes`, was committed) without a database error.
   bool RunDatabaseCommand(bool writes, const std::function<void(CDatabase&)>& work);
