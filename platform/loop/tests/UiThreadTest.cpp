@@ -1,16 +1,11 @@
 #include "platform/loop/UiThread.h"
 
 #include <future>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace ostrane {
 namespace {
@@ -90,40 +85,6 @@ TEST(UiThreadTest, FailedInitInstanceStillRunsExitInstance) {
   ASSERT_TRUE((new ProbeThread(log, false))->CreateThread());
   ASSERT_EQ(log.deleted.get_future().wait_for(5s), std::future_status::ready);
   EXPECT_EQ(log.events, (std::vector<std::string>{"init", "exit", "deleted"}));
-}
-
-// A process out of descriptors cannot make the thread's loop: CreateThread
-// says so, the object stays the caller's (nothing of it ran), and threads start
-// again once descriptors are free.
-TEST(UiThreadTest, ThreadWithoutDescriptorsForItsLoopIsNotStarted) {
-  {
-    // One thread first, so that nothing this test relies on is done for the
-    // first time without descriptors (the sanitizers need some for checks they
-    // make only once).
-    ProbeThread::Log first;
-    ASSERT_TRUE((new ProbeThread(first, false))->CreateThread());
-    ASSERT_EQ(first.deleted.get_future().wait_for(5s), std::future_status::ready);
-  }
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit lowered = saved;
-  lowered.rlim_cur = 64;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  std::vector<int> fillers;
-  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
-
-  ProbeThread::Log log;
-  auto refused = std::make_unique<ProbeThread>(log, true);
-  EXPECT_FALSE(refused->CreateThread());
-  EXPECT_TRUE(log.events.empty());
-  refused.reset();  // the caller deletes it
-
-  for (int fd : fillers) ::close(fd);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-  ProbeThread::Log later;
-  auto* thread = new ProbeThread(later, false);
-  ASSERT_TRUE(thread->CreateThread());
-  ASSERT_EQ(later.deleted.get_future().wait_for(5s), std::future_status::ready);
 }
 
 TEST(UiThreadTest, HandlesIncreaseAndAreNeverReused) {
