@@ -1,8 +1,9 @@
-# ostrane_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
+# ostrane_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>] [SERIAL])
 # One GoogleTest executable whose cases CTest discovers one by one.
 # MAIN <target> replaces GoogleTest's own main (the Qt tests' main creates the QApplication).
+# SERIAL runs its cases alone (a case that measures CPU time must not share the box).
 function(ostrane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;LAUNCHER;MAIN" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT;LAUNCHER;MAIN" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT T_MAIN)
     set(T_MAIN GTest::gtest_main)
   endif()
@@ -26,6 +27,9 @@ function(ostrane_add_test name)
   endif()
   if(T_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
