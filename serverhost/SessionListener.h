@@ -26,7 +26,7 @@ class CSessionListener : public CAsyncSocket, public MessageTarget {
   // How long the listener stops accepting after an accept failed for lack of
   // descriptors or memory: the pending connection stays queued, and taking it
   // again at once would only fail again and keep the main thread spinning.
-  static constexpr std::chrono::milliseconds kAcceptPause{100};
+  static constexpr std::chrono::milliseconds kAcceptPause{250};
 
   explicit CSessionListener(const ServerProfile& profile) : profile_(profile) {}
 

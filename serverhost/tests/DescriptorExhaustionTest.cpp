@@ -61,10 +61,11 @@ TEST_P(DescriptorExhaustionTest, OutOfDescriptorsRefusesAndRecovers) {
   EXPECT_TRUE(WaitUntil(
       [&] {
         next = std::make_unique<LineClient>("127.0.0.1", GetParam().port);
-        auto greeting = next->ReadLine(500ms);
+        // The SMTP greeting waits for the caller's name, looked up anew by each session.
+        auto greeting = next->ReadLine(5s);
         return greeting && greeting->rfind(GetParam().greetingStart, 0) == 0;
       },
-      10s));
+      20s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DescriptorExhaustionTest, ::testing::ValuesIn(kServers),
