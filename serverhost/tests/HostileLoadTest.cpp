@@ -1,8 +1,8 @@
 // The three servers as real processes under hostile clients: clients that
 // never read their replies, resets before the greeting, bursts of connects,
-// and password guessing. One table runs every case against corvane, sellivo
-// and dunmere (the servers with logins for the last); each case runs in its
-// own network namespace.
+// and password guessing. One table runs the cases against corvane, sellivo
+// and dunmere (password guessing against the two with logins); each case runs
+// in its own network namespace.
 
 #include "serverhost/tests/support/HostileClients.h"
 

@@ -22,7 +22,7 @@
 
 namespace ostrane::testing {
 
-
+// What tells a server apart on the wire for these tests.
 struct ServerCase {
   const char* program;
   unsigned port;
