@@ -55,7 +55,10 @@ TEST_P(DescriptorExhaustionTest, OutOfDescriptorsRefusesAndRecovers) {
   const auto cpuLast3s = MainThreadCpu(Pid()) - cpuAtMeasureStart;
 
   ASSERT_TRUE(server_->Running()) << server_->Stderr();
-  EXPECT_LT(cpuLast3s, 300ms);
+  // A listener spinning on a failing accept uses the whole 3 s. Accepting is
+  // real work (a thread per session; on a quiet box about 0.02-0.14 s here),
+  // which on a busy machine was seen to reach 0.46 s.
+  EXPECT_LT(cpuLast3s, 1s);
   ExpectAnswers(*keeper);
   std::unique_ptr<LineClient> next;
   EXPECT_TRUE(WaitUntil(
