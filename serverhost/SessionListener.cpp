@@ -66,15 +66,20 @@ void CSessionListener::OnAccept(int /*errorCode*/) {
 void CSessionListener::PauseAccepting() {
   EventLoop* loop = EventLoop::Current();
   if (loop == nullptr) return;
+  paused_ = true;
   AsyncSelect(0);
   loop->SetTimer(this, kAcceptPauseTimer, kAcceptPause);
 }
 
+void CSessionListener::ResumeAccepting() {
+  if (!paused_) return;
+  paused_ = false;
+  if (EventLoop* loop = EventLoop::Current()) loop->KillTimer(this, kAcceptPauseTimer);
+  if (Handle() != INVALID_SOCKET) AsyncSelect(FD_ACCEPT);
+}
+
 LRESULT CSessionListener::WindowProc(unsigned message, WPARAM wParam, LPARAM /*lParam*/) {
-  if (message == WM_TIMER && wParam == kAcceptPauseTimer) {
-    if (EventLoop* loop = EventLoop::Current()) loop->KillTimer(this, kAcceptPauseTimer);
-    if (Handle() != INVALID_SOCKET) AsyncSelect(FD_ACCEPT);
-  }
+  if (message == WM_TIMER && wParam == kAcceptPauseTimer) ResumeAccepting();
   return 0;
 }
 
@@ -85,6 +90,9 @@ void CSessionListener::BroadcastIdleCheck() {
 void CSessionListener::RemoveThreadId(pid_t threadId) {
   auto it = std::find(threadIds_.begin(), threadIds_.end(), threadId);
   if (it != threadIds_.end()) threadIds_.erase(it);
+  // A session that ended gave its descriptors back: a paused listener need not
+  // wait for its timer.
+  ResumeAccepting();
 }
 
 void CSessionListener::CloseAllSessions() {

@@ -65,6 +65,10 @@ class CSessionListener : public CAsyncSocket, public MessageTarget {
 
   // Stops accepting for kAcceptPause (the listener's notifications are off meanwhile).
   void PauseAccepting();
+  // Accepts again after a pause (its timer, or a session's end giving descriptors back).
+  void ResumeAccepting();
+
+  bool paused_ = false;
 
   const ServerProfile& profile_;
   std::vector<pid_t> threadIds_;
