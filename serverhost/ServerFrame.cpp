@@ -113,6 +113,7 @@ void CServerFrame::PollShutdown() {
 }
 
 void CServerFrame::TerminateServer() {
+  BeforeTerminate();
   database_.Close();
   // Other programs must not find a window whose owner is going.
   endpoint_.reset();

@@ -75,6 +75,9 @@ class CServerFrame : public MessageTarget {
   virtual void OnTimer(unsigned timerId);
   // Extra work of each sweep, after the idle checks were posted.
   virtual void OnSweep() {}
+  // Last work of a stopping server, after its sessions ended or their time ran
+  // out, before the process ends.
+  virtual void BeforeTerminate() {}
   virtual void OnClose();
   virtual void OnThreadDone(pid_t threadId);
 

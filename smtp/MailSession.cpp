@@ -75,7 +75,7 @@ CMailSession::CMailSession(CSessionThread& thread, CMainFrame& frame, const Smtp
 
 CMailSession::~CMailSession() {
   CloseSpool();
-  DeleteSpool();
+  RetireSpool();
   FreeRecipientLists();
   if (switches_.logDisconnect) LogEvent(event_action::kDisconnect);
 }

@@ -177,7 +177,12 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   void WriteDataLine(const std::string& line);
   bool FlushSpool();
   void CloseSpool();
+  // Empties the spool file between messages; it is kept for the session's next
+  // message and, when the session ends, for a later session (SpoolRecycler).
   void DeleteSpool();
+  void RetireSpool();
+  // Opens the spool, creating it (or claiming a kept one) when it is not on disk.
+  int OpenSpool(int extraFlags);
   void EndOfMessage();
   bool CreateSpool();
   // The reply when the spool cannot be made or written (errno `sysError`).
@@ -249,6 +254,7 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   bool spoolOpenAtFirstLine_ = true;
   bool spoolWriteFailed_ = false;
   bool spoolHasRecipientLine_ = false;  // the spool has line 3 (some local or remote recipient)
+  bool spoolOnDisk_ = false;            // the spool file exists (emptied between messages)
 
   std::vector<LocalRecipient> local_;
   std::vector<std::string> remote_;

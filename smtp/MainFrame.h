@@ -10,6 +10,7 @@
 #include "smtp/MailBox.h"
 #include "smtp/relay/OutgoingQueue.h"
 #include "smtp/resolver/DnsCache.h"
+#include "smtp/SpoolRecycler.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,12 +49,15 @@ class CMainFrame : public CServerFrame {
   EventLogWriter& EventLog() { return eventLog_; }
   // Name-server answers the sessions' recipient lookups share.
   DnsCache& DnsAnswers() { return dnsAnswers_; }
+  // Empty spool files the sessions hand on to each other.
+  SpoolRecycler& Spools() { return spools_; }
 
  protected:
   bool OnCreate() override;
   CSessionListener& Listener() override { return mailBox_; }
   void OnTimer(unsigned timerId) override;
   void OnSweep() override;
+  void BeforeTerminate() override { spools_.Close(); }
 
  private:
   // The start-up checks; false after showing what is missing.
@@ -67,6 +71,7 @@ class CMainFrame : public CServerFrame {
 
   EventLogWriter eventLog_;
   DnsCache dnsAnswers_;
+  SpoolRecycler spools_;
   CMailBox mailBox_;
   std::unique_ptr<COutgoingQueue> outgoing_;
   std::string queueDir_;

@@ -57,7 +57,7 @@ void CMailSession::ReplySpoolFailure(int sysError) {
 // the rest of the message (DATA, its lines, local delivery): one open per message.
 bool CMailSession::CreateSpool() {
   CloseSpool();
-  spool_.Reset(OpenForAppend(spoolPath_, O_CREAT | O_TRUNC));
+  spool_.Reset(OpenSpool(O_CREAT | O_TRUNC));
   if (!spool_) return false;
   std::string head = ReceivingAddressNumber() + "\r\n" + (sender_.empty() ? "<>" : sender_) + "\r\n";
   if (WriteAll(spool_.Get(), head.data(), head.size())) return true;
@@ -107,7 +107,7 @@ void CMailSession::CmdData() {
 
 void CMailSession::WriteDataLine(const std::string& line) {
   if (spoolOpenAtFirstLine_ || !spool_) {
-    spool_.Reset(OpenForAppend(spoolPath_, O_CREAT));
+    spool_.Reset(OpenSpool(O_CREAT));
     if (!spool_) {
       if (switches_.logErrors) LogError("Couldn't open users mailbox to write data.");
       spoolWriteFailed_ = true;  // the message fails at its end
@@ -131,8 +131,21 @@ void CMailSession::CloseSpool() {
   spool_.Reset();
 }
 
+int CMailSession::OpenSpool(int extraFlags) {
+  if (!spoolOnDisk_ && (extraFlags & O_CREAT) != 0) frame_.Spools().Claim(spoolPath_);
+  int fd = OpenForAppend(spoolPath_, extraFlags);
+  if (fd >= 0 && (extraFlags & O_CREAT) != 0) spoolOnDisk_ = true;
+  return fd;
+}
+
 void CMailSession::DeleteSpool() {
-  if (!spoolPath_.empty()) ::unlink(spoolPath_.c_str());
+  if (spoolOnDisk_ && ::truncate(spoolPath_.c_str(), 0) != 0) spoolOnDisk_ = false;
+}
+
+void CMailSession::RetireSpool() {
+  if (!spoolOnDisk_) return;
+  spoolOnDisk_ = false;
+  frame_.Spools().Keep(spoolPath_);
 }
 
 void CMailSession::EndOfMessage() {

@@ -3,6 +3,7 @@
 // index, refusals at the end of a message, and lines that try to end a
 // message early.
 
+#include "serverhost/tests/support/HostileClients.h"
 #include "smtp/tests/MailboxAudit.h"
 #include "smtp/tests/SmtpServerFixture.h"
 
@@ -15,8 +16,10 @@
 #include <sys/mount.h>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace ostrane {
 namespace {
@@ -45,6 +48,14 @@ class SmtpDeliveryTest : public testing::SmtpServerFixture {
   }
 
   std::string Box(const std::string& user) { return ReadFile(MailDir() / (user + ".box")); }
+
+  // Every spool file of the domain's directory holds nothing.
+  bool SpoolsEmpty() {
+    for (const auto& entry : std::filesystem::directory_iterator(MailDir())) {
+      if (entry.path().extension() == ".xob" && entry.file_size() != 0) return false;
+    }
+    return true;
+  }
 
   std::vector<std::filesystem::path> QueueFiles() {
     std::vector<std::filesystem::path> files;
@@ -136,13 +147,46 @@ TEST_F(SmtpDeliveryTest, RemoteRecipientsAreQueuedAndLocalOnesDelivered) {
   EXPECT_THAT(queued, StartsWith("16777343\r\nalice@sender.test\r\nx@foreign.test,y@other.test\r\nFrom ???@??? "));
   EXPECT_THAT(queued, HasSubstr("\r\nSubject: s\r\n\r\nbody\r\n"));
   EXPECT_EQ(ReadIndex(MailDir() / "root.vyn").records.size(), 1u);
-  // The spool goes once the message was taken (just after the reply).
-  EXPECT_TRUE(testing::WaitUntil([&] {
-    for (const auto& entry : std::filesystem::directory_iterator(MailDir())) {
-      if (entry.path().extension() == ".xob") return false;
+  // The spool is emptied once the message was taken (just after the reply);
+  // the session keeps the empty file for its next message.
+  EXPECT_TRUE(testing::WaitUntil([&] { return SpoolsEmpty(); }));
+}
+
+// Sessions one after another, a message each: the spool file is emptied after
+// every message and handed on to the next session (renamed, not made anew), so
+// the directory never holds more than one and no message text stays behind.
+TEST_F(SmtpDeliveryTest, ConsecutiveSessionsShareOneEmptiedSpoolFile) {
+  StartServer();
+  auto spools = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(MailDir()))
+      if (entry.path().extension() == ".xob") found.push_back(entry.path());
+    return found;
+  };
+  std::set<std::string> names;
+  std::set<std::uintmax_t> inodes;
+  const long threadsBetweenSessions = testing::Threads(server_->Pid());
+  for (int session = 0; session < 3; ++session) {
+    auto client = Connect();
+    for (int message = 0; message < 2; ++message) {
+      Envelope(*client, "root@example.test");
+      EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
+      EXPECT_EQ(Ask(*client, "secret text\r\n.\r\n"), "250 Message Accepted for Delivery.\r\n");
     }
-    return true;
-  }));
+    EXPECT_EQ(Ask(*client, "QUIT\r\n"), "221 Closing connection. Goodbye.\r\n");
+    client.reset();
+    // The session's thread has gone, and with it the session, which kept its spool.
+    ASSERT_TRUE(testing::WaitUntil([&] { return testing::Threads(server_->Pid()) == threadsBetweenSessions; }));
+    ASSERT_TRUE(SpoolsEmpty());
+    ASSERT_EQ(spools().size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(spools()[0].c_str(), &st), 0);
+    names.insert(spools()[0].filename().string());
+    inodes.insert(st.st_ino);
+  }
+  EXPECT_EQ(names.size(), 3u);  // each session names the file after its own thread
+  EXPECT_EQ(inodes.size(), 1u);
+  EXPECT_EQ(ReadIndex(MailDir() / "root.vyn").records.size(), 6u);
 }
 
 TEST_F(SmtpDeliveryTest, FailedLocalDeliveryAnswersOnceAndQueuesNothing) {
@@ -178,16 +222,10 @@ TEST_F(SmtpDeliveryTest, LocalDeliveryOnAFullDiskIsRefusedForNow) {
   EXPECT_EQ(Ask(*client, text), "250 Message Accepted for Delivery.\r\n");
   const std::string box = Box("root");
   const std::string index = ReadFile(MailDir() / "root.vyn");
-  // The spool goes just after the reply; the disk is filled once it has gone.
-  auto spoolGone = [&] {
-    for (const auto& entry : std::filesystem::directory_iterator(MailDir())) {
-      if (entry.path().extension() == ".xob") return false;
-    }
-    return true;
-  };
-  ASSERT_TRUE(testing::WaitUntil(spoolGone));
+  // The spool is emptied just after the reply; the disk is filled once it is.
+  ASSERT_TRUE(testing::WaitUntil([&] { return SpoolsEmpty(); }));
 
-  // Full: not even the spool can be made.
+  // Full: not even the spool's first lines can be written.
   const auto filler = MailDir() / "filler";
   {
     std::ofstream out(filler, std::ios::binary);
