@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -106,6 +107,14 @@ bool SyncDirectory(const std::string& dir) {
   FileHandle handle(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!handle) return false;
   return ::fsync(handle.Get()) == 0;
+}
+
+bool FlushKeepsNewName(int fd) {
+  constexpr decltype(statfs::f_type) kExt4 = 0xEF53;
+  constexpr decltype(statfs::f_type) kXfs = 0x58465342;
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  return fs.f_type == kExt4 || fs.f_type == kXfs;
 }
 
 std::string DirectoryOf(const std::string& path) {

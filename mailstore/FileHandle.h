@@ -44,6 +44,12 @@ bool CopyBytes(int from, std::int64_t fromOffset, int to, std::int64_t toOffset,
 // Flushes the directory `dir` so that names created, renamed or removed in it
 // survive a crash.
 bool SyncDirectory(const std::string& dir);
+// True when flushing a newly created file (fsync or fdatasync) also makes its
+// name in the directory survive a crash, so that a caller that flushes every
+// file it created needs no directory flush: ext4 (with or without a journal,
+// which writes the new entry's parent with the file) and XFS (whose log holds
+// the creation, forced by the file's flush). False elsewhere and on error.
+bool FlushKeepsNewName(int fd);
 // The directory part of `path` ("." when it has none).
 std::string DirectoryOf(const std::string& path);
 

@@ -82,7 +82,10 @@ StoreStatus OpenMailboxForChange(const MailboxFile& mailbox, const LockWait& wai
   bool created = false;
   if (!OpenMailFile(mailbox.TextPath(), how.createMissing, out.text, created)) return IoFailure();
   if (!OpenMailFile(mailbox.IndexPath(), how.createMissing, out.index, created)) return IoFailure();
-  if (created && !SyncDirectory(mailbox.Directory())) return IoFailure();
+  // Only an append creates the files, and it flushes both before it reports
+  // the message stored; where that flush keeps the new names the directory
+  // needs none of its own (one disk flush less per new mailbox).
+  if (created && !FlushKeepsNewName(out.index.Get()) && !SyncDirectory(mailbox.Directory())) return IoFailure();
 
   std::int64_t textLength = out.text ? FileLength(out.text.Get()) : 0;
   if (textLength < 0) return IoFailure();

@@ -42,7 +42,7 @@ struct OpenedMailbox {
 };
 
 struct OpenForChange {
-  bool createMissing = true;  // create the text and index files when missing
+  bool createMissing = true;  // create the text and index files when missing (the caller flushes both)
   bool readWholeIndex = false;
 };
 

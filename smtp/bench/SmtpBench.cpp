@@ -193,9 +193,18 @@ int main(int argc, char** argv) {
               options.connectPerMessage ? "a new connection per message" : "persistent sessions",
               options.nameServer ? "name server answering" : "no name server");
 
+  // Every row's files stay until the last row has run: on ext4 without a
+  // journal, inodes freed within the last minutes are skipped one by one when a
+  // file is created, so one row's clean-up would slow the next row's deliveries.
+  struct RowFiles {
+    std::unique_ptr<IsolatedRunEnvironment> env = std::make_unique<IsolatedRunEnvironment>();
+    std::unique_ptr<TestDatabase> db = std::make_unique<TestDatabase>();
+  };
+  std::vector<RowFiles> rows;
   for (int sessions : options.sessions) {
-    IsolatedRunEnvironment env;
-    TestDatabase db;
+    rows.emplace_back();
+    IsolatedRunEnvironment& env = *rows.back().env;
+    TestDatabase& db = *rows.back().db;
     FirstInstallation values;
     values.smtpPort = kPort;
     values.domainName = "example.test";
@@ -285,5 +294,6 @@ int main(int argc, char** argv) {
     clients.clear();
     ::umount("/etc/hosts");
   }
+  while (!rows.empty()) rows.pop_back();  // the environments restore what they changed, last first
   return 0;
 }
