@@ -32,7 +32,13 @@ TEST_F(CorvaneRelayTest, QueueFileLeftBeforeStartIsRelayedAndRemoved) {
   StartServer();
   Sweep();
 
-  ASSERT_TRUE(WaitUntil([&] { return remote.Messages() == 1 && QueueFiles().empty(); })) << server_->Stderr();
+  // The server says QUIT after it removed the file: wait for that too.
+  auto quitSeen = [&] {
+    const std::vector<SmtpTranscript> seen = remote.Sessions();
+    return !seen.empty() && !seen.back().commands.empty() && seen.back().commands.back() == "QUIT";
+  };
+  ASSERT_TRUE(WaitUntil([&] { return remote.Messages() == 1 && QueueFiles().empty() && quitSeen(); }))
+      << server_->Stderr();
   const std::vector<SmtpTranscript> sessions = remote.Sessions();
   ASSERT_EQ(sessions.size(), 1u);
   EXPECT_THAT(sessions[0].commands, ElementsAre("HELO " + HostName(), std::string("MAIL FROM: <") + kSender + ">",
