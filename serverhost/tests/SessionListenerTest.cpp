@@ -1,0 +1,214 @@
+// A listener in a process out of descriptors: it pauses instead of spinning,
+// and it accepts again both when its pause ends and as soon as a session ends
+// and gives its descriptors back. A real loop on the test thread, real
+// sockets on loopback, session threads of our own; the clock is a manual one,
+// so the pause ends only when the test says so.
+//
+// Not run under the sanitizers: their own checks need descriptors (a type
+// check made for the first time opens a pipe), and without any they report
+// errors that are not there.
+
+#include "serverhost/SessionListener.h"
+
+#include "platform/loop/Clock.h"
+#include "platform/loop/EventLoop.h"
+#include "serverhost/ServerSession.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace ostrane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Greets once the connection is writable and ends when the peer closes.
+class GreetingSession : public CServerSession {
+ public:
+  using CServerSession::CServerSession;
+  void CmdRset() override {}
+  void CmdQuit() override {
+    Close();
+    PostQuitMessage(0);
+  }
+  int State() const override { return 0; }
+
+ protected:
+  void OnSend(int) override {
+    if (greeted_) return;
+    greeted_ = true;
+    SendReply("HELLO\r\n");
+  }
+  void OnReceive(int) override {
+    char buffer[64];
+    if (Receive(buffer, sizeof buffer) <= 0) CmdQuit();
+  }
+  void OnClose(int) override { CmdQuit(); }
+  void QueueReply(std::string reply) override { Send(reply.data(), static_cast<int>(reply.size())); }
+
+ private:
+  bool greeted_ = false;
+};
+
+class CountingListener : public CSessionListener {
+ public:
+  using CSessionListener::CSessionListener;
+  int Started() const { return started_; }
+
+ protected:
+  CSessionThread::SessionFactory MakeSessionFactory() override {
+    return [](CSessionThread& thread) { return std::make_unique<GreetingSession>(thread); };
+  }
+  void OnSessionStarted(unsigned, const std::string&) override { ++started_; }
+
+ private:
+  int started_ = 0;
+};
+
+// Takes every free descriptor below a lowered limit; gives them back (and the
+// limit) when asked or at the end.
+class DescriptorFiller {
+ public:
+  DescriptorFiller() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = 64;
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers_.push_back(fd);
+  }
+  ~DescriptorFiller() { Release(); }
+  void Release() {
+    for (int fd : fillers_) ::close(fd);
+    fillers_.clear();
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> fillers_;
+};
+
+class SessionListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_.traceWord = "Test";
+    profile_.idleCheckMessage = WM_USER + 1;
+    ASSERT_TRUE(listener_.ListenOn(0, "Test"));
+    std::string address;
+    ASSERT_TRUE(listener_.GetSockName(address, port_));
+  }
+
+  void TearDown() override {
+    for (int fd : clients_) ::close(fd);
+    // The sessions end when their clients have gone.
+    RunUntil([] { return CSessionThread::LiveCount() == 0; }, 5s);
+    EXPECT_EQ(CSessionThread::LiveCount(), 0);
+  }
+
+  void CloseClient(int fd) {
+    std::erase(clients_, fd);
+    ::close(fd);
+  }
+
+  // A client socket made now (while descriptors are free), not yet connected.
+  int NewClient() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) clients_.push_back(fd);
+    return fd;
+  }
+
+  // Completes the connection into the listener's queue; needs no new descriptor.
+  bool ConnectClient(int fd) const {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port_));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+  }
+
+  // Runs the test thread's loop until `done` or `limit` of real time has passed.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      loop_.RunOnce(10ms);
+    }
+    return true;
+  }
+
+  static bool Greeted(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 5000) != 1) return false;
+    char line[16] = {};
+    return ::recv(fd, line, sizeof line - 1, 0) == 7 && std::string(line) == "HELLO\r\n";
+  }
+
+  ManualClock clock_;
+  ScopedClock scopedClock_{clock_};
+  EventLoop loop_;
+  ServerProfile profile_;
+  CountingListener listener_{profile_};
+  unsigned port_ = 0;
+  std::vector<int> clients_;
+};
+
+// The connection that arrived while the process was out of descriptors stays
+// queued; once a session has ended and given its descriptors back it is
+// served at once, without waiting for the pause to run out.
+TEST_F(SessionListenerTest, PausedListenerAcceptsAgainWhenASessionEnds) {
+  const int first = NewClient();
+  const int waiting = NewClient();
+  ASSERT_TRUE(ConnectClient(first));
+  ASSERT_TRUE(RunUntil([&] { return listener_.Started() == 1; }, 5s));
+  ASSERT_TRUE(Greeted(first));
+  const pid_t firstThread = listener_.ThreadIds().at(0);
+
+  std::optional<DescriptorFiller> filler(std::in_place);
+  ASSERT_TRUE(ConnectClient(waiting));
+  RunUntil([] { return false; }, 100ms);  // the accept fails: the listener pauses
+  EXPECT_EQ(listener_.Started(), 1);
+
+  // The first session ends and its descriptors (and the filled ones) come back.
+  CloseClient(first);
+  ASSERT_TRUE(RunUntil([] { return CSessionThread::LiveCount() == 0; }, 5s));
+  filler.reset();
+  RunUntil([] { return false; }, 100ms);
+  EXPECT_EQ(listener_.Started(), 1) << "the pause should last until its end or a session's end";
+
+  listener_.RemoveThreadId(firstThread);  // what the main window does when a session thread ends
+  EXPECT_TRUE(RunUntil([&] { return listener_.Started() == 2; }, 5s));
+  EXPECT_TRUE(Greeted(waiting));
+}
+
+// Without any session ending, the pause runs out and the listener accepts again.
+TEST_F(SessionListenerTest, PausedListenerAcceptsAgainWhenThePauseEnds) {
+  const int waiting = NewClient();
+  {
+    DescriptorFiller filler;
+    ASSERT_TRUE(ConnectClient(waiting));
+    RunUntil([] { return false; }, 100ms);
+  }
+  RunUntil([] { return false; }, 100ms);
+  EXPECT_EQ(listener_.Started(), 0);
+
+  clock_.Advance(CSessionListener::kAcceptPause);
+  EXPECT_TRUE(RunUntil([&] { return listener_.Started() == 1; }, 5s));
+  EXPECT_TRUE(Greeted(waiting));
+}
+
+}  // namespace
+}  // namespace ostrane
