@@ -36,16 +36,17 @@ bool CSessionListener::ListenOn(unsigned port, const std::string& portWord) {
 }
 
 void CSessionListener::OnAccept(int /*errorCode*/) {
-  CAsyncSocket connected;
+  // The descriptor goes straight to the session's thread, which watches it
+  // there: it is never watched by this loop.
   sockaddr_in peer{};
   socklen_t peerLength = sizeof peer;
-  if (!Accept(connected, reinterpret_cast<sockaddr*>(&peer), &peerLength)) {
+  int fd = AcceptDescriptor(reinterpret_cast<sockaddr*>(&peer), &peerLength);
+  if (fd == INVALID_SOCKET) {
     if (IsResourceShortage(GetLastError())) PauseAccepting();
     return;
   }
   char dotted[INET_ADDRSTRLEN] = "";
   if (peer.sin_family == AF_INET) inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
-  int fd = connected.Detach();
 
   // Started suspended so that its handle and id can be read before it might end,
   // and so the console hears of the session before anything else of it.

@@ -181,16 +181,23 @@ bool CAsyncSocket::Listen(int backlog) {
 bool CAsyncSocket::Accept(CAsyncSocket& connected, sockaddr* addr, socklen_t* addrLen) {
   if (fd_ == INVALID_SOCKET) return Fail(ENOTSOCK);
   if (connected.fd_ != INVALID_SOCKET) return Fail(EISCONN);
-  int fd = ::accept4(fd_, addr, addrLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  int err = errno;
-  readEnabled_ = true;  // the next pending connection raises FD_ACCEPT again
-  UpdateInterest();
-  if (fd < 0) return Fail(err);
+  int fd = AcceptDescriptor(addr, addrLen);
+  if (fd == INVALID_SOCKET) return false;
   if (!connected.Attach(fd, events_)) {
     ::close(fd);
     return false;
   }
   return true;
+}
+
+int CAsyncSocket::AcceptDescriptor(sockaddr* addr, socklen_t* addrLen) {
+  if (fd_ == INVALID_SOCKET) return ErrorResult(ENOTSOCK);
+  int fd = ::accept4(fd_, addr, addrLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  int err = errno;
+  readEnabled_ = true;  // the next pending connection raises FD_ACCEPT again
+  UpdateInterest();
+  if (fd < 0) return ErrorResult(err);
+  return fd;
 }
 
 bool CAsyncSocket::ShutDown(int how) {

@@ -55,6 +55,10 @@ class CAsyncSocket {
   bool Listen(int backlog = 5);
   // The accepted socket is attached on the calling thread with this socket's events.
   bool Accept(CAsyncSocket& connected, sockaddr* addr = nullptr, socklen_t* addrLen = nullptr);
+  // The accepted connection's descriptor (non-blocking, close-on-exec), not
+  // watched by this thread's loop: for a connection handed to another thread,
+  // which attaches it there. INVALID_SOCKET on failure (GetLastError()).
+  int AcceptDescriptor(sockaddr* addr = nullptr, socklen_t* addrLen = nullptr);
   bool Attach(int fd, long events = kAllEvents);  // on the calling thread's loop
   int Detach();                                   // stops notifications, returns the fd without closing it
   bool AsyncSelect(long events = kAllEvents);
