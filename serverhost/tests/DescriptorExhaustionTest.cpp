@@ -56,8 +56,9 @@ TEST_P(DescriptorExhaustionTest, OutOfDescriptorsRefusesAndRecovers) {
 
   ASSERT_TRUE(server_->Running()) << server_->Stderr();
   // A listener spinning on a failing accept uses the whole 3 s. Accepting is
-  // real work (a thread per session; on a quiet box about 0.02-0.14 s here),
-  // which on a busy machine was seen to reach 0.46 s.
+  // real work: the storm brings about 1,900 connections a second, each of
+  // them accepted and given a thread of its own (about 60-85 us of this
+  // thread's time apiece), which came to 0.29-0.51 s here.
   EXPECT_LT(cpuLast3s, 1s);
   ExpectAnswers(*keeper);
   std::unique_ptr<LineClient> next;
