@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cstdio>
 #include <netinet/in.h>
+#include <unistd.h>
 
 namespace ostrane {
 namespace {
@@ -17,8 +18,18 @@ bool IsResourceShortage(int winsockError) { return winsockError == WSAEMFILE || 
 
 }  // namespace
 
+CSessionListener::CSessionListener(const ServerProfile& profile)
+    : profile_(profile),
+      starter_(
+          profile.idleCheckMessage, profile.idle,
+          [this](CSessionThread& thread, const std::string& peer) { AnnounceStarted(thread, peer); },
+          [this](const std::string& peer) { AnnounceRefused(peer); }) {}
+
+CSessionListener::~CSessionListener() { starter_.Stop(); }
+
 bool CSessionListener::ListenOn(unsigned port, const std::string& portWord) {
   if (Handle() != INVALID_SOCKET) Close();
+  ownerLoop_ = EventLoop::Current();
   char text[160];
   if (!Create(port, SOCK_STREAM, FD_ACCEPT)) {
     std::snprintf(text, sizeof text, "Failed to create socket for %s Listen Port. Error: %d", portWord.c_str(),
@@ -32,10 +43,19 @@ bool CSessionListener::ListenOn(unsigned port, const std::string& portWord) {
     Close();
     return false;
   }
+  starter_.Start();  // when it cannot be made now, the first connection tries again
   return true;
 }
 
 void CSessionListener::OnAccept(int /*errorCode*/) {
+  // Takes what a burst has queued, up to kAcceptsPerWake connections a
+  // notification, so that a burst costs fewer rounds of the loop.
+  for (int taken = 0; taken < kAcceptsPerWake && !paused_; ++taken) {
+    if (!AcceptOne()) return;
+  }
+}
+
+bool CSessionListener::AcceptOne() {
   // The descriptor goes straight to the session's thread, which watches it
   // there: it is never watched by this loop.
   sockaddr_in peer{};
@@ -43,25 +63,37 @@ void CSessionListener::OnAccept(int /*errorCode*/) {
   int fd = AcceptDescriptor(reinterpret_cast<sockaddr*>(&peer), &peerLength);
   if (fd == INVALID_SOCKET) {
     if (IsResourceShortage(GetLastError())) PauseAccepting();
-    return;
+    return false;  // nothing more queued, or no room for it now
   }
   char dotted[INET_ADDRSTRLEN] = "";
   if (peer.sin_family == AF_INET) inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
 
-  // Started suspended so that its handle and id can be read before it might end,
-  // and so the console hears of the session before anything else of it.
-  auto* thread = new CSessionThread(fd, MakeSessionFactory(), profile_.idleCheckMessage, profile_.idle);
-  if (!thread->CreateThread(true)) {
-    delete thread;  // closes the accepted socket
-    OutputDebugString(profile_.traceWord + ": Session of " + dotted +
-                      " refused: its thread could not start (out of threads or descriptors)");
-    // The connections queued behind it would fare no better until sessions end.
+  // The session's thread is made on the starting thread; this one goes back
+  // to its loop at once.
+  if (!starter_.Hand(SessionStarter::Connection{fd, dotted, MakeSessionFactory()})) {
+    ::close(fd);
+    AnnounceRefused(dotted);
     PauseAccepting();
-    return;
+    return false;
   }
-  threadIds_.push_back(thread->ThreadId());
-  OnSessionStarted(thread->Handle(), dotted);
-  thread->ResumeThread();
+  return true;
+}
+
+void CSessionListener::AnnounceStarted(CSessionThread& thread, const std::string& peerAddress) {
+  OnSessionStarted(thread.Handle(), peerAddress);
+  // Posted before the thread runs, so the main thread lists it before it can
+  // hear of the session's end.
+  if (EventLoop* owner = ownerLoop_.load()) {
+    owner->Post(Msg{this, kSessionStartedMessage, static_cast<WPARAM>(thread.ThreadId()), 0});
+  }
+}
+
+void CSessionListener::AnnounceRefused(const std::string& peerAddress) {
+  OutputDebugString(profile_.traceWord + ": Session of " + peerAddress +
+                    " refused: its thread could not start (out of threads or descriptors)");
+  // Called on the starting thread: the pause is the main thread's to take.
+  EventLoop* owner = ownerLoop_.load();
+  if (owner && EventLoop::Current() != owner) owner->Post(Msg{this, kSessionRefusedMessage, 0, 0});
 }
 
 void CSessionListener::PauseAccepting() {
@@ -80,7 +112,16 @@ void CSessionListener::ResumeAccepting() {
 }
 
 LRESULT CSessionListener::WindowProc(unsigned message, WPARAM wParam, LPARAM /*lParam*/) {
-  if (message == WM_TIMER && wParam == kAcceptPauseTimer) ResumeAccepting();
+  if (message == WM_TIMER && wParam == kAcceptPauseTimer) {
+    ResumeAccepting();
+  } else if (message == kSessionStartedMessage) {
+    const auto threadId = static_cast<pid_t>(wParam);
+    threadIds_.push_back(threadId);
+    if (closed_) PostThreadMessage(threadId, WM_CLOSE, 0, 0);  // started as the server began to stop
+  } else if (message == kSessionRefusedMessage) {
+    // The connections queued behind it would fare no better until sessions end.
+    PauseAccepting();
+  }
   return 0;
 }
 
@@ -97,6 +138,8 @@ void CSessionListener::RemoveThreadId(pid_t threadId) {
 }
 
 void CSessionListener::CloseAllSessions() {
+  closed_ = true;
+  starter_.Stop();
   if (Handle() != INVALID_SOCKET) Close();
   for (pid_t id : threadIds_) PostThreadMessage(id, WM_CLOSE, 0, 0);
 }

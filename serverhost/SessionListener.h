@@ -10,10 +10,13 @@
 // accept that fails for lack of them pauses the listener briefly.
 
 #include "platform/loop/AsyncSocket.h"
+#include "platform/loop/EventLoop.h"
 #include "platform/loop/Message.h"
 #include "serverhost/ServerProfile.h"
+#include "serverhost/SessionStarter.h"
 #include "serverhost/SessionThread.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <sys/types.h>
@@ -28,7 +31,10 @@ class CSessionListener : public CAsyncSocket, public MessageTarget {
   // again at once would only fail again and keep the main thread spinning.
   static constexpr std::chrono::milliseconds kAcceptPause{250};
 
-  explicit CSessionListener(const ServerProfile& profile) : profile_(profile) {}
+  explicit CSessionListener(const ServerProfile& profile);
+  // Stops starting sessions first (a derived listener that accepted
+  // connections calls CloseAllSessions before it goes).
+  ~CSessionListener() override;
 
   // Closes an open listener, then listens on `port` of any address with the
   // profile's backlog.
@@ -41,12 +47,13 @@ class CSessionListener : public CAsyncSocket, public MessageTarget {
   void BroadcastIdleCheck();
   // Removes the first entry equal to `threadId`; nothing when absent.
   void RemoveThreadId(pid_t threadId);
-  // Closes the listener and posts WM_CLOSE to every live session thread.
+  // Closes the listener, drops the connections not yet started and posts
+  // WM_CLOSE to every live session thread (also to one still being started).
   void CloseAllSessions();
 
   const std::vector<pid_t>& ThreadIds() const { return threadIds_; }
 
-  // The end of an accept pause.
+  // The end of an accept pause; a session thread started or refused.
   LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
@@ -54,14 +61,27 @@ class CSessionListener : public CAsyncSocket, public MessageTarget {
 
   // The session of a newly accepted connection (closure with the server's switches).
   virtual CSessionThread::SessionFactory MakeSessionFactory() = 0;
-  // Called on the main thread when a session thread has been made for a peer
-  // (its handle and the peer's dotted address), before the thread runs.
+  // Called when a session thread has been made for a peer (its handle and the
+  // peer's dotted address), before the thread runs; on the thread that starts
+  // sessions, not the main thread.
   virtual void OnSessionStarted(unsigned /*handle*/, const std::string& /*peerAddress*/) {}
 
   const ServerProfile& Profile() const { return profile_; }
 
  private:
   static constexpr unsigned kAcceptPauseTimer = 1;
+  static constexpr int kAcceptsPerWake = 32;
+
+  // Accepts one queued connection and hands it on; false when none was
+  // queued or the listener paused.
+  bool AcceptOne();
+  // From the starting thread: wParam the started thread's id; a refusal.
+  static constexpr unsigned kSessionStartedMessage = WM_USER + 0x300;
+  static constexpr unsigned kSessionRefusedMessage = WM_USER + 0x301;
+
+  // The starting thread's calls.
+  void AnnounceStarted(CSessionThread& thread, const std::string& peerAddress);
+  void AnnounceRefused(const std::string& peerAddress);
 
   // Stops accepting for kAcceptPause (the listener's notifications are off meanwhile).
   void PauseAccepting();
@@ -69,9 +89,12 @@ class CSessionListener : public CAsyncSocket, public MessageTarget {
   void ResumeAccepting();
 
   bool paused_ = false;
+  bool closed_ = false;  // CloseAllSessions ran
 
   const ServerProfile& profile_;
   std::vector<pid_t> threadIds_;
+  std::atomic<EventLoop*> ownerLoop_{nullptr};  // the loop ListenOn ran on
+  SessionStarter starter_;          // last: its thread ends before the rest goes
 };
 
 }  // namespace ostrane

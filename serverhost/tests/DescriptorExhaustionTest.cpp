@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -53,13 +54,15 @@ TEST_P(DescriptorExhaustionTest, OutOfDescriptorsRefusesAndRecovers) {
     for (int fd : fds) round % 2 == 0 ? Reset(fd) : static_cast<void>(::close(fd));
   }
   const auto cpuLast3s = MainThreadCpu(Pid()) - cpuAtMeasureStart;
+  RecordProperty("main_thread_cpu_ms_last_3s", static_cast<int>(cpuLast3s.count()));
+  std::printf("main thread CPU over the last 3 s: %lld ms\n", static_cast<long long>(cpuLast3s.count()));
 
   ASSERT_TRUE(server_->Running()) << server_->Stderr();
-  // A listener spinning on a failing accept uses the whole 3 s. Accepting is
-  // real work: the storm brings about 1,900 connections a second, each of
-  // them accepted and given a thread of its own (about 60-85 us of this
-  // thread's time apiece), which came to 0.29-0.51 s here.
-  EXPECT_LT(cpuLast3s, 1s);
+  // A listener spinning on a failing accept uses the whole 3 s. The storm
+  // brings a couple of thousand connections a second; the main thread only
+  // accepts them and hands them on (their threads are made elsewhere), which
+  // came to 0.12-0.23 s here.
+  EXPECT_LT(cpuLast3s, 300ms);
   ExpectAnswers(*keeper);
   std::unique_ptr<LineClient> next;
   EXPECT_TRUE(WaitUntil(

@@ -9,6 +9,7 @@
 // errors that are not there.
 
 #include "serverhost/SessionListener.h"
+#include "serverhost/SessionStarter.h"
 
 #include "platform/loop/Clock.h"
 #include "platform/loop/EventLoop.h"
@@ -17,10 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <map>
+#include <condition_variable>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -67,7 +72,7 @@ class GreetingSession : public CServerSession {
 class CountingListener : public CSessionListener {
  public:
   using CSessionListener::CSessionListener;
-  int Started() const { return started_; }
+  int Started() const { return started_.load(); }
 
  protected:
   CSessionThread::SessionFactory MakeSessionFactory() override {
@@ -76,7 +81,7 @@ class CountingListener : public CSessionListener {
   void OnSessionStarted(unsigned, const std::string&) override { ++started_; }
 
  private:
-  int started_ = 0;
+  std::atomic<int> started_{0};  // counted on the thread that starts sessions
 };
 
 // Takes every free descriptor below a lowered limit; gives them back (and the
@@ -173,7 +178,7 @@ TEST_F(SessionListenerTest, PausedListenerAcceptsAgainWhenASessionEnds) {
   const int first = NewClient();
   const int waiting = NewClient();
   ASSERT_TRUE(ConnectClient(first));
-  ASSERT_TRUE(RunUntil([&] { return listener_.Started() == 1; }, 5s));
+  ASSERT_TRUE(RunUntil([&] { return listener_.ThreadIds().size() == 1; }, 5s));
   ASSERT_TRUE(Greeted(first));
   const pid_t firstThread = listener_.ThreadIds().at(0);
 
@@ -208,6 +213,68 @@ TEST_F(SessionListenerTest, PausedListenerAcceptsAgainWhenThePauseEnds) {
   clock_.Advance(CSessionListener::kAcceptPause);
   EXPECT_TRUE(RunUntil([&] { return listener_.Started() == 1; }, 5s));
   EXPECT_TRUE(Greeted(waiting));
+}
+
+// The starting thread announces each session before the session runs, and
+// Stop closes the connections still waiting to be started (their peers see the
+// end) and refuses new ones.
+TEST(SessionStarterTest, AnnouncesBeforeTheSessionRunsAndStopClosesTheWaiting) {
+  IdlePolicy policy;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  std::vector<bool> quietWhenAnnounced;
+  std::map<unsigned, int> peerOfHandle;
+  std::map<int, int> peerOfSocket;
+  SessionStarter starter(
+      WM_USER + 1, policy,
+      [&](CSessionThread& thread, const std::string&) {
+        std::unique_lock lock(mu);
+        pollfd nothingYet{peerOfSocket.begin()->second, POLLIN, 0};
+        quietWhenAnnounced.push_back(::poll(&nothingYet, 1, 0) == 0);
+        peerOfHandle[thread.Handle()] = peerOfSocket.begin()->second;
+        peerOfSocket.erase(peerOfSocket.begin());
+        cv.wait(lock, [&] { return release; });  // holds the others in the queue
+      },
+      [](const std::string&) {});
+  auto factory = [](CSessionThread& thread) { return std::make_unique<GreetingSession>(thread); };
+  std::vector<int> peers;
+  for (int i = 0; i < 3; ++i) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    peers.push_back(pair[1]);
+    {
+      std::lock_guard lock(mu);
+      peerOfSocket[i] = pair[1];
+    }
+    ASSERT_TRUE(starter.Hand(SessionStarter::Connection{pair[0], "127.0.0.1", factory}));
+  }
+  // The first is being announced; the other two wait behind it.
+  for (int tries = 0; tries < 500; ++tries) {
+    std::lock_guard lock(mu);
+    if (!quietWhenAnnounced.empty()) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  starter.Stop();
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_FALSE(starter.Hand(SessionStarter::Connection{-1, "127.0.0.1", factory}));
+
+  char line[16] = {};
+  pollfd greeted{peers[0], POLLIN, 5000};
+  ASSERT_EQ(::poll(&greeted, 1, 5000), 1);
+  EXPECT_EQ(::recv(peers[0], line, sizeof line - 1, 0), 7);  // "HELLO\r\n": it ran, after its announcement
+  for (int i = 1; i < 3; ++i) {
+    pollfd ended{peers[i], POLLIN, 0};
+    ASSERT_EQ(::poll(&ended, 1, 5000), 1);
+    EXPECT_EQ(::recv(peers[i], line, sizeof line, 0), 0) << "connection " << i << " should be closed unstarted";
+  }
+  std::lock_guard lock(mu);
+  EXPECT_EQ(quietWhenAnnounced, std::vector<bool>{true});
+  for (int fd : peers) ::close(fd);
 }
 
 }  // namespace
