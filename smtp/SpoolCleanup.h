@@ -1,9 +1,11 @@
 #pragma once
 
 // A session keeps the message it is receiving in a spool file "<thread>.xob" in
-// its domain's directory (or the queue directory) and removes it when the
-// message ends. A run that was killed leaves its spool files behind, and nothing
-// ever reads them: they are removed at start, before the first session.
+// its domain's directory (or the queue directory) and empties it when the
+// message ends (SpoolRecycler keeps the empty files for later sessions and
+// removes them when the server stops). A run that was killed leaves its spool
+// files behind, and nothing ever reads them: they are removed at start, before
+// the first session.
 
 #include <string>
 #include <vector>
