@@ -1,5 +1,6 @@
 #include "smtp/MailSession.h"
 
+#include "mailstore/MailboxFile.h"
 #include "platform/loop/Clock.h"
 #include "platform/loop/UiThread.h"
 #include "records/DBException.h"
@@ -164,8 +165,7 @@ void CMailSession::FindReceivingDomain() {
   }
   // Without a domain of its own the caller's spool lives in the queue directory,
   // never at the root of the file system.
-  std::string directory = receivingDir_.empty() ? frame_.QueueDirectory() : receivingDir_;
-  while (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) directory.pop_back();
+  std::string directory = WithoutTrailingSeparators(receivingDir_.empty() ? frame_.QueueDirectory() : receivingDir_);
   if (directory.empty()) directory = ".";
   spoolPath_ = directory + "/" + std::to_string(CurrentThreadHandle()) + ".xob";
 }

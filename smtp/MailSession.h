@@ -255,6 +255,7 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   bool spoolWriteFailed_ = false;
   bool spoolHasRecipientLine_ = false;  // the spool has line 3 (some local or remote recipient)
   bool spoolOnDisk_ = false;            // the spool file exists (emptied between messages)
+  bool spoolEmpty_ = false;             // emptied since it was last opened for writing
 
   std::vector<LocalRecipient> local_;
   std::vector<std::string> remote_;

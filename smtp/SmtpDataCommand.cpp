@@ -76,7 +76,7 @@ void CMailSession::CmdData() {
   spoolPending_.clear();
   int openError = 0;
   if (!spool_) {
-    spool_.Reset(OpenForAppend(spoolPath_, 0));
+    spool_.Reset(OpenSpool(0));
     openError = errno;
   }
   std::string head;
@@ -134,18 +134,23 @@ void CMailSession::CloseSpool() {
 int CMailSession::OpenSpool(int extraFlags) {
   if (!spoolOnDisk_ && (extraFlags & O_CREAT) != 0) frame_.Spools().Claim(spoolPath_);
   int fd = OpenForAppend(spoolPath_, extraFlags);
-  if (fd >= 0 && (extraFlags & O_CREAT) != 0) spoolOnDisk_ = true;
+  if (fd >= 0) {
+    if ((extraFlags & O_CREAT) != 0) spoolOnDisk_ = true;
+    spoolEmpty_ = false;
+  }
   return fd;
 }
 
 void CMailSession::DeleteSpool() {
-  if (spoolOnDisk_ && ::truncate(spoolPath_.c_str(), 0) != 0) spoolOnDisk_ = false;
+  if (!spoolOnDisk_ || spoolEmpty_) return;
+  spoolEmpty_ = ::truncate(spoolPath_.c_str(), 0) == 0;
+  if (!spoolEmpty_) spoolOnDisk_ = false;
 }
 
 void CMailSession::RetireSpool() {
   if (!spoolOnDisk_) return;
   spoolOnDisk_ = false;
-  frame_.Spools().Keep(spoolPath_);
+  frame_.Spools().Keep(spoolPath_, spoolEmpty_);
 }
 
 void CMailSession::EndOfMessage() {

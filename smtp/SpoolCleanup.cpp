@@ -1,5 +1,7 @@
 #include "smtp/SpoolCleanup.h"
 
+#include "mailstore/MailboxFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -19,11 +21,6 @@ bool IsSpoolName(const std::string& name) {
                      [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-std::string WithoutTrailingSeparators(std::string dir) {
-  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-  return dir;
-}
-
 std::size_t RemoveSpoolsIn(const std::string& dir) {
   std::size_t removed = 0;
   std::error_code ec;
@@ -41,9 +38,9 @@ std::size_t RemoveSpoolsIn(const std::string& dir) {
 std::size_t RemoveLeftoverSpools(const std::vector<std::string>& domainDirs, const std::string& queueDir) {
   std::set<std::string> dirs;
   for (const std::string& dir : domainDirs) {
-    if (!dir.empty()) dirs.insert(WithoutTrailingSeparators(dir));
+    if (!dir.empty()) dirs.insert(DirectoryPath(dir));
   }
-  if (!queueDir.empty()) dirs.insert(WithoutTrailingSeparators(queueDir));
+  if (!queueDir.empty()) dirs.insert(DirectoryPath(queueDir));
   std::size_t removed = 0;
   for (const std::string& dir : dirs) removed += RemoveSpoolsIn(dir);
   return removed;

@@ -1,18 +1,11 @@
 #include "smtp/SpoolRecycler.h"
 
+#include "mailstore/FileHandle.h"
+
 #include <cstdio>
 #include <unistd.h>
 
 namespace ostrane {
-namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-}  // namespace
-
 SpoolRecycler::~SpoolRecycler() { Close(); }
 
 bool SpoolRecycler::Claim(const std::string& path) {
@@ -33,8 +26,8 @@ bool SpoolRecycler::Claim(const std::string& path) {
   }
 }
 
-void SpoolRecycler::Keep(const std::string& path) {
-  bool keep = ::truncate(path.c_str(), 0) == 0;
+void SpoolRecycler::Keep(const std::string& path, bool emptied) {
+  bool keep = emptied || ::truncate(path.c_str(), 0) == 0;
   if (keep) {
     std::lock_guard lock(mu_);
     keep = !closed_ && kept_ < kMostKept;

@@ -34,9 +34,10 @@ class SpoolRecycler {
   // Gives a kept file of `path`'s directory the name `path`; false when none
   // was kept there (or none could be renamed), and the caller creates it.
   bool Claim(const std::string& path);
-  // Empties the spool at `path` and keeps it; deletes it instead when the
-  // bound is reached, the recycler was closed, or it cannot be emptied.
-  void Keep(const std::string& path);
+  // Empties the spool at `path` (unless the caller did) and keeps it; deletes
+  // it instead when the bound is reached, the recycler was closed, or it
+  // cannot be emptied.
+  void Keep(const std::string& path, bool emptied = false);
   // Deletes every kept file; later Keeps delete at once (the server stops).
   void Close();
 

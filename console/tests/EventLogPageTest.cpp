@@ -3,6 +3,7 @@
 #include "console/tests/ConsoleTestFixture.h"
 #include "platform/gui/LocaleTime.h"
 #include "platform/loop/Clock.h"
+#include "records/DateText.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -10,23 +11,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <ctime>
+#include <cstdint>
 
 namespace ostrane::console {
 namespace {
 
-// Seconds since 1970 of a local date and time.
-std::int32_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return static_cast<std::int32_t>(std::mktime(&local));
-}
+// Seconds since 1970 of a local date and time, "YYYY-MM-DD HH:MM:SS".
+std::int32_t LocalTime(const char* text) { return static_cast<std::int32_t>(ParseDbDate(text).value()); }
 
 // The column `column` of every row of the list, top first.
 QStringList Column(const QTreeWidget& list, int column) {
@@ -38,7 +29,7 @@ QStringList Column(const QTreeWidget& list, int column) {
 class EventLogTest : public testsupport::ConsoleTest {
  protected:
   EventLogTest() {
-    clock.SetTime(LocalTime(2026, 3, 15, 12, 0, 0));
+    clock.SetTime(LocalTime("2026-03-15 12:00:00"));
   }
 
   void AddRow(const std::string& domain, const std::string& ip, const std::string& action, const std::string& date,
@@ -90,7 +81,7 @@ TEST_F(EventLogTest, RefreshShowsTheLast200OldestFirstAndASearchShowsAllItMatche
   ASSERT_EQ(Page().List().topLevelItemCount(), 500);
   EXPECT_EQ(Column(Page().List(), 4), QStringList(500, ""));   // a search fills no Info
   EXPECT_EQ(Page().List().topLevelItem(0)->text(3),
-            gui::FormatLocaleDateTime(LocalTime(2026, 1, 2, 10, 0, 0)));
+            gui::FormatLocaleDateTime(LocalTime("2026-01-02 10:00:00")));
 }
 
 TEST_F(EventLogTest, TodayAndADateSearchTakeExactlyTheStoredDay) {
@@ -100,7 +91,7 @@ TEST_F(EventLogTest, TodayAndADateSearchTakeExactlyTheStoredDay) {
   AddRow("a.test", "10.0.0.1", "CONN", "2026-03-16 00:00:00", "day after");
   MakeSheet();
   EXPECT_EQ(Infos(), (QStringList{"first second", "last second"}));
-  EXPECT_EQ(Page().List().topLevelItem(1)->text(3), gui::FormatLocaleDateTime(LocalTime(2026, 3, 15, 23, 59, 59)));
+  EXPECT_EQ(Page().List().topLevelItem(1)->text(3), gui::FormatLocaleDateTime(LocalTime("2026-03-15 23:59:59")));
 
   Page().List().clear();
   Page().OnToday();
@@ -111,7 +102,7 @@ TEST_F(EventLogTest, TodayAndADateSearchTakeExactlyTheStoredDay) {
     Page().DateText().setText(text);
     Page().OnSearch();
     EXPECT_EQ(Column(Page().List(), 3),
-              QStringList{gui::FormatLocaleDateTime(LocalTime(2026, 3, 14, 23, 59, 59))}) << text;
+              QStringList{gui::FormatLocaleDateTime(LocalTime("2026-03-14 23:59:59"))}) << text;
   }
 }
 

@@ -24,7 +24,35 @@ using ::testing::AnyOf;
 using ::testing::Each;
 using ::testing::HasSubstr;
 
-class CorvaneRelaySlowTest : public CorvaneRelayFixture {};
+class CorvaneRelaySlowTest : public CorvaneRelayFixture {
+ protected:
+  struct Kills {
+    int count = 0;
+    int withQueueLeft = 0;  // kills after which queue files were still there
+  };
+
+  // Starts corvane and kills it with SIGKILL once `remote` took a random
+  // number more messages (`moreBeforeKill`) and a random pause of up to 3 ms
+  // passed: a moment anywhere in the dialogue, whatever the speed of the build.
+  // Again until the queue is empty or `maxKills` kills were made.
+  Kills KillWhileRelaying(const SmtpSinkProcess& remote, std::uint32_t seed,
+                          std::uniform_int_distribution<int> moreBeforeKill, int maxKills) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pauseUs(0, 3000);
+    Kills kills;
+    while (kills.count < maxKills && !QueueFiles().empty()) {
+      const std::size_t taken = remote.Messages().size() + static_cast<std::size_t>(moreBeforeKill(random));
+      StartServer();
+      Sweep();
+      WaitUntil([&] { return remote.Messages().size() >= taken; });
+      std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+      server_->Kill();
+      ++kills.count;
+      if (!QueueFiles().empty()) ++kills.withQueueLeft;
+    }
+    return kills;
+  }
+};
 
 // The value of the Message-ID header of a message as the sink records it.
 std::string MessageId(const std::string& message) {
@@ -94,25 +122,11 @@ TEST_F(CorvaneRelaySlowTest, KillsWhileRelayingLoseNoMessage) {
     if (i % 3 == 0) toCarol[id] = 0;
   }
 
-  // Each kill follows a random number of messages the remote host took in
-  // that run (0 to 4), and a random pause of up to 3 ms: a moment anywhere in
-  // the dialogue, whatever the speed of the build.
-  std::mt19937 random(20261212);
-  std::uniform_int_distribution<int> messagesBeforeKill(0, 4);
-  std::uniform_int_distribution<int> pauseUs(0, 3000);
-  int kills = 0;
-  int killsWithQueueLeft = 0;
   const auto started = std::chrono::steady_clock::now();
-  while (kills < kMaxKills && !QueueFiles().empty()) {
-    const std::size_t taken = remote.Messages().size() + static_cast<std::size_t>(messagesBeforeKill(random));
-    StartServer();
-    Sweep();
-    WaitUntil([&] { return remote.Messages().size() >= taken; });
-    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
-    server_->Kill();
-    ++kills;
-    if (!QueueFiles().empty()) ++killsWithQueueLeft;
-  }
+  // Each kill follows 0 to 4 more messages taken by the remote host.
+  const Kills made = KillWhileRelaying(remote, 20261212, std::uniform_int_distribution<int>(0, 4), kMaxKills);
+  const int kills = made.count;
+  const int killsWithQueueLeft = made.withQueueLeft;
   SmtpSinkProcess secondHost(kSecondHost);
   ASSERT_TRUE(secondHost.Ready()) << "aiosmtpd did not start";
   // Both runs at once: the fresh files left and the delayed ones.
@@ -184,19 +198,8 @@ TEST_F(CorvaneRelaySlowTest, KillsWhileRelayingToSeveralRecipientsRepeatAtMostOn
     messages[id] = CrLfLines(message);
   }
 
-  std::mt19937 random(20261213);
-  std::uniform_int_distribution<int> deliveriesBeforeKill(1, 12);
-  std::uniform_int_distribution<int> pauseUs(0, 3000);
-  int kills = 0;
-  while (kills < kMaxKills && !QueueFiles().empty()) {
-    const std::size_t taken = remote.Messages().size() + static_cast<std::size_t>(deliveriesBeforeKill(random));
-    StartServer();
-    Sweep();
-    WaitUntil([&] { return remote.Messages().size() >= taken; });
-    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
-    server_->Kill();
-    ++kills;
-  }
+  const int kills =
+      KillWhileRelaying(remote, 20261213, std::uniform_int_distribution<int>(1, 12), kMaxKills).count;
   StartServer();
   Sweep();
   ASSERT_TRUE(WaitForEmptyQueue(60s)) << server_->Stderr();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 namespace ostrane {
 namespace {
@@ -49,11 +50,17 @@ class SmtpDeliveryTest : public testing::SmtpServerFixture {
 
   std::string Box(const std::string& user) { return ReadFile(MailDir() / (user + ".box")); }
 
-  // Every spool file of the domain's directory holds nothing.
+  // The spool files of the domain's directory.
+  std::vector<std::filesystem::path> Spools() {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(MailDir()))
+      if (entry.path().extension() == ".xob") found.push_back(entry.path());
+    return found;
+  }
+  // Every one of them holds nothing.
   bool SpoolsEmpty() {
-    for (const auto& entry : std::filesystem::directory_iterator(MailDir())) {
-      if (entry.path().extension() == ".xob" && entry.file_size() != 0) return false;
-    }
+    for (const auto& spool : Spools())
+      if (std::filesystem::file_size(spool) != 0) return false;
     return true;
   }
 
@@ -157,12 +164,6 @@ TEST_F(SmtpDeliveryTest, RemoteRecipientsAreQueuedAndLocalOnesDelivered) {
 // the directory never holds more than one and no message text stays behind.
 TEST_F(SmtpDeliveryTest, ConsecutiveSessionsShareOneEmptiedSpoolFile) {
   StartServer();
-  auto spools = [&] {
-    std::vector<std::filesystem::path> found;
-    for (const auto& entry : std::filesystem::directory_iterator(MailDir()))
-      if (entry.path().extension() == ".xob") found.push_back(entry.path());
-    return found;
-  };
   std::set<std::string> names;
   std::set<std::uintmax_t> inodes;
   const long threadsBetweenSessions = testing::Threads(server_->Pid());
@@ -178,10 +179,10 @@ TEST_F(SmtpDeliveryTest, ConsecutiveSessionsShareOneEmptiedSpoolFile) {
     // The session's thread has gone, and with it the session, which kept its spool.
     ASSERT_TRUE(testing::WaitUntil([&] { return testing::Threads(server_->Pid()) == threadsBetweenSessions; }));
     ASSERT_TRUE(SpoolsEmpty());
-    ASSERT_EQ(spools().size(), 1u);
+    ASSERT_EQ(Spools().size(), 1u);
     struct stat st {};
-    ASSERT_EQ(::stat(spools()[0].c_str(), &st), 0);
-    names.insert(spools()[0].filename().string());
+    ASSERT_EQ(::stat(Spools()[0].c_str(), &st), 0);
+    names.insert(Spools()[0].filename().string());
     inodes.insert(st.st_ino);
   }
   EXPECT_EQ(names.size(), 3u);  // each session names the file after its own thread
