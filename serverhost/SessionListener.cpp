@@ -51,19 +51,20 @@ void CSessionListener::OnAccept(int /*errorCode*/) {
   // Takes what a burst has queued, up to kAcceptsPerWake connections a
   // notification, so that a burst costs fewer rounds of the loop.
   for (int taken = 0; taken < kAcceptsPerWake && !paused_; ++taken) {
-    if (!AcceptOne()) return;
+    if (AcceptOne() != AcceptResult::Taken) return;
   }
 }
 
-bool CSessionListener::AcceptOne() {
+CSessionListener::AcceptResult CSessionListener::AcceptOne() {
   // The descriptor goes straight to the session's thread, which watches it
   // there: it is never watched by this loop.
   sockaddr_in peer{};
   socklen_t peerLength = sizeof peer;
   int fd = AcceptDescriptor(reinterpret_cast<sockaddr*>(&peer), &peerLength);
   if (fd == INVALID_SOCKET) {
-    if (IsResourceShortage(GetLastError())) PauseAccepting();
-    return false;  // nothing more queued, or no room for it now
+    if (!IsResourceShortage(GetLastError())) return AcceptResult::NoneQueued;
+    PauseAccepting();
+    return AcceptResult::NoRoom;
   }
   char dotted[INET_ADDRSTRLEN] = "";
   if (peer.sin_family == AF_INET) inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
@@ -74,18 +75,19 @@ bool CSessionListener::AcceptOne() {
     ::close(fd);
     AnnounceRefused(dotted);
     PauseAccepting();
-    return false;
+    return AcceptResult::NoRoom;
   }
-  return true;
+  return AcceptResult::Taken;
 }
 
 void CSessionListener::AnnounceStarted(CSessionThread& thread, const std::string& peerAddress) {
   OnSessionStarted(thread.Handle(), peerAddress);
-  // Posted before the thread runs, so the main thread lists it before it can
-  // hear of the session's end.
-  if (EventLoop* owner = ownerLoop_.load()) {
-    owner->Post(Msg{this, kSessionStartedMessage, static_cast<WPARAM>(thread.ThreadId()), 0});
-  }
+  // Listed before the thread runs, so that its end always finds it; listed
+  // here rather than by a message to the main thread, which a storm of
+  // connections would wake once more for each of them.
+  std::lock_guard lock(threadIdsMutex_);
+  threadIds_.push_back(thread.ThreadId());
+  if (closed_) PostThreadMessage(thread.ThreadId(), WM_CLOSE, 0, 0);  // started as the server began to stop
 }
 
 void CSessionListener::AnnounceRefused(const std::string& peerAddress) {
@@ -99,9 +101,9 @@ void CSessionListener::AnnounceRefused(const std::string& peerAddress) {
 void CSessionListener::PauseAccepting() {
   EventLoop* loop = EventLoop::Current();
   if (loop == nullptr) return;
+  if (!paused_) AsyncSelect(0);
   paused_ = true;
-  AsyncSelect(0);
-  loop->SetTimer(this, kAcceptPauseTimer, kAcceptPause);
+  loop->SetTimer(this, kAcceptPauseTimer, kAcceptPause);  // a pause taken again starts anew
 }
 
 void CSessionListener::ResumeAccepting() {
@@ -114,10 +116,6 @@ void CSessionListener::ResumeAccepting() {
 LRESULT CSessionListener::WindowProc(unsigned message, WPARAM wParam, LPARAM /*lParam*/) {
   if (message == WM_TIMER && wParam == kAcceptPauseTimer) {
     ResumeAccepting();
-  } else if (message == kSessionStartedMessage) {
-    const auto threadId = static_cast<pid_t>(wParam);
-    threadIds_.push_back(threadId);
-    if (closed_) PostThreadMessage(threadId, WM_CLOSE, 0, 0);  // started as the server began to stop
   } else if (message == kSessionRefusedMessage) {
     // The connections queued behind it would fare no better until sessions end.
     PauseAccepting();
@@ -125,22 +123,40 @@ LRESULT CSessionListener::WindowProc(unsigned message, WPARAM wParam, LPARAM /*l
   return 0;
 }
 
+std::vector<pid_t> CSessionListener::ThreadIds() const {
+  std::lock_guard lock(threadIdsMutex_);
+  return threadIds_;
+}
+
 void CSessionListener::BroadcastIdleCheck() {
+  std::lock_guard lock(threadIdsMutex_);
   std::erase_if(threadIds_, [this](pid_t id) { return !PostThreadMessage(id, profile_.idleCheckMessage, 0, 0); });
 }
 
 void CSessionListener::RemoveThreadId(pid_t threadId) {
-  auto it = std::find(threadIds_.begin(), threadIds_.end(), threadId);
-  if (it != threadIds_.end()) threadIds_.erase(it);
-  // A session that ended gave its descriptors back: a paused listener need not
-  // wait for its timer.
-  ResumeAccepting();
+  {
+    std::lock_guard lock(threadIdsMutex_);
+    auto it = std::find(threadIds_.begin(), threadIds_.end(), threadId);
+    if (it != threadIds_.end()) threadIds_.erase(it);
+  }
+  if (paused_) TakeOneWhilePaused();
+}
+
+void CSessionListener::TakeOneWhilePaused() {
+  // A session that ended gave its descriptors back: room for one queued
+  // connection, taken at once rather than after the pause. The listener stays
+  // off the loop while connections keep coming and going this way (under a
+  // storm, every session's end would otherwise switch it on and off again);
+  // it goes back on once nothing is queued, or when the pause runs out.
+  if (Handle() == INVALID_SOCKET) return;
+  if (AcceptOne() == AcceptResult::NoneQueued) ResumeAccepting();
 }
 
 void CSessionListener::CloseAllSessions() {
-  closed_ = true;
   starter_.Stop();
   if (Handle() != INVALID_SOCKET) Close();
+  std::lock_guard lock(threadIdsMutex_);
+  closed_ = true;
   for (pid_t id : threadIds_) PostThreadMessage(id, WM_CLOSE, 0, 0);
 }
 

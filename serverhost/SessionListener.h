@@ -2,8 +2,9 @@
 
 // A server's listening socket and its list of live session threads. Each
 // accepted connection gets its own CSessionThread running the server's session;
-// the list (thread ids, in accept order) is what the sweep and the shutdown
-// post to. Lives on the main thread, like the list.
+// the list (thread ids, in the order their threads were made) is what the
+// sweep and the shutdown post to. Lives on the main thread; the thread that
+// starts sessions adds to the list.
 //
 // Running out of descriptors, threads or memory never ends the server: a
 // connection whose session cannot be made is closed (and traced), and an
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -51,7 +53,7 @@ class CSessionListener : public CAsyncSocket, public MessageTarget {
   // WM_CLOSE to every live session thread (also to one still being started).
   void CloseAllSessions();
 
-  const std::vector<pid_t>& ThreadIds() const { return threadIds_; }
+  std::vector<pid_t> ThreadIds() const;
 
   // The end of an accept pause; a session thread started or refused.
   LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
@@ -72,11 +74,13 @@ class CSessionListener : public CAsyncSocket, public MessageTarget {
   static constexpr unsigned kAcceptPauseTimer = 1;
   static constexpr int kAcceptsPerWake = 32;
 
-  // Accepts one queued connection and hands it on; false when none was
-  // queued or the listener paused.
-  bool AcceptOne();
-  // From the starting thread: wParam the started thread's id; a refusal.
-  static constexpr unsigned kSessionStartedMessage = WM_USER + 0x300;
+  enum class AcceptResult { Taken, NoneQueued, NoRoom };
+  // Accepts one queued connection and hands it on; pauses the listener when
+  // there was no room for it (NoRoom).
+  AcceptResult AcceptOne();
+  // While paused: a session's end makes room for one queued connection.
+  void TakeOneWhilePaused();
+  // From the starting thread: a session could not be started.
   static constexpr unsigned kSessionRefusedMessage = WM_USER + 0x301;
 
   // The starting thread's calls.
@@ -89,10 +93,12 @@ class CSessionListener : public CAsyncSocket, public MessageTarget {
   void ResumeAccepting();
 
   bool paused_ = false;
-  bool closed_ = false;  // CloseAllSessions ran
 
   const ServerProfile& profile_;
+  // Filled by the starting thread, read and emptied by the main thread.
+  mutable std::mutex threadIdsMutex_;
   std::vector<pid_t> threadIds_;
+  bool closed_ = false;  // CloseAllSessions ran; with threadIdsMutex_
   std::atomic<EventLoop*> ownerLoop_{nullptr};  // the loop ListenOn ran on
   SessionStarter starter_;          // last: its thread ends before the rest goes
 };

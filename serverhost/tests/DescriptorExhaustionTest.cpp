@@ -60,8 +60,10 @@ TEST_P(DescriptorExhaustionTest, OutOfDescriptorsRefusesAndRecovers) {
   ASSERT_TRUE(server_->Running()) << server_->Stderr();
   // A listener spinning on a failing accept uses the whole 3 s. The storm
   // brings a couple of thousand connections a second; the main thread only
-  // accepts them and hands them on (their threads are made elsewhere), which
-  // came to 0.12-0.23 s here.
+  // accepts them and hands them on (their threads are made and listed
+  // elsewhere; while paused, each session's end takes one queued connection
+  // without switching the listener on), which came to 0.08-0.17 s here, also
+  // beside the whole test suite.
   EXPECT_LT(cpuLast3s, 300ms);
   ExpectAnswers(*keeper);
   std::unique_ptr<LineClient> next;
