@@ -2,8 +2,11 @@
 
 #include "platform/diag/DebugOutput.h"
 #include "platform/loop/Clock.h"
+#include "serverhost/SessionStarter.h"
 
 #include <atomic>
+#include <optional>
+#include <pthread.h>
 #include <unistd.h>
 #include <utility>
 
@@ -23,18 +26,23 @@ CSessionThread::CSessionThread(int socket, SessionFactory factory, unsigned idle
 CSessionThread::~CSessionThread() {
   // A thread that never got to attach its socket still owns it.
   if (socket_ != INVALID_SOCKET) ::close(socket_);
-  --liveThreads;
+  if (counted_) --liveThreads;
 }
 
 int CSessionThread::LiveCount() { return liveThreads.load(); }
 
 bool CSessionThread::InitInstance() {
+  if (announce_) {
+    announce_ = false;
+    starter_->Announce(*this, peerAddress_);
+  }
   session_ = factory_(*this);
   if (!session_->Attach(socket_, CAsyncSocket::kAllEvents)) {
     // The loop cannot watch the connection (out of memory): the session is
     // refused, its socket closed with this thread, which ends at once.
     OutputDebugString("Session refused: its connection cannot be watched");
     session_.reset();
+    roundFailed_ = true;
     return false;
   }
   socket_ = INVALID_SOCKET;  // the session owns it now
@@ -46,6 +54,32 @@ int CSessionThread::ExitInstance() {
   OutputDebugString("ExitInstance of CSessionThread");
   session_.reset();
   return UiThread::ExitInstance();
+}
+
+bool CSessionThread::NextRound() {
+  if (starter_ == nullptr || roundFailed_) return false;
+  char ownName[16] = "";
+  ::pthread_getname_np(::pthread_self(), ownName, sizeof ownName);
+  ::pthread_setname_np(::pthread_self(), kIdleName);
+  --liveThreads;
+  counted_ = false;
+  std::optional<SessionStarter::Connection> next = starter_->AwaitConnection();
+  if (!next) return false;
+  ++liveThreads;
+  counted_ = true;
+  ::pthread_setname_np(::pthread_self(), ownName);
+  socket_ = next->socket;
+  factory_ = std::move(next->factory);
+  peerAddress_ = std::move(next->peerAddress);
+  announce_ = true;
+  return true;
+}
+
+void CSessionThread::RoundRefused() {
+  ::close(socket_);
+  socket_ = INVALID_SOCKET;
+  announce_ = false;
+  starter_->Refuse(peerAddress_);
 }
 
 bool CSessionThread::PreTranslateMessage(const Msg& m) {

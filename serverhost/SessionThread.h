@@ -5,7 +5,10 @@
 // thread messages from the main window: the sweep's idle check, which closes a
 // session idle longer than the server's limit with the idle reply, and WM_CLOSE
 // at shutdown, which closes it with the forced reply. Every other thread
-// message is swallowed. The thread deletes itself when its session has quit.
+// message is swallowed. When its session has quit, a thread kept by a session
+// starter waits there for the next connection and runs its session too (a
+// new round, with a new handle); otherwise, or when none comes, the thread
+// ends and deletes itself.
 
 #include "platform/loop/UiThread.h"
 #include "serverhost/ServerProfile.h"
@@ -15,8 +18,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ostrane {
+
+class SessionStarter;
 
 class CSessionThread : public UiThread {
  public:
@@ -27,11 +33,18 @@ class CSessionThread : public UiThread {
   CSessionThread(int socket, SessionFactory factory, unsigned idleCheckMessage, const IdlePolicy& policy);
   ~CSessionThread() override;
 
-  // Creates the session, attaches it to the socket with every event, stamps the activity time.
+  // After its first session, the thread waits in `starter` for more.
+  void KeepFor(SessionStarter& starter) { starter_ = &starter; }
+
+  // Creates the session, attaches it to the socket with every event, stamps
+  // the activity time. A further round announces its session first.
   bool InitInstance() override;
   // Deletes the session (which closes its socket).
   int ExitInstance() override;
   bool PreTranslateMessage(const Msg& m) override;
+  // Waits, named kIdleName, for the starter's next connection.
+  bool NextRound() override;
+  void RoundRefused() override;
 
   // At an idle check: the session's limit exceeded -> idle reply, reset, quit.
   void CheckIdle();
@@ -44,7 +57,11 @@ class CSessionThread : public UiThread {
   std::int32_t LastActivity() const { return lastActivity_.load(std::memory_order_relaxed); }
   CServerSession* Session() const { return session_.get(); }
 
-  // Session threads constructed and not yet destroyed in this process.
+  // The name an idle thread goes by while it waits for its next connection.
+  static constexpr char kIdleName[] = "idle session";
+
+  // Session threads of this process that are not idle between two rounds:
+  // starting, running a session, or ending.
   static int LiveCount();
 
  private:
@@ -52,6 +69,11 @@ class CSessionThread : public UiThread {
 
   int socket_;
   SessionFactory factory_;
+  SessionStarter* starter_ = nullptr;
+  std::string peerAddress_;       // of a further round's connection
+  bool announce_ = false;         // a further round: InitInstance announces the session
+  bool roundFailed_ = false;      // the session could not start: no further round
+  bool counted_ = true;           // in LiveCount
   unsigned idleCheckMessage_;
   const IdlePolicy& policy_;
   std::unique_ptr<CServerSession> session_;

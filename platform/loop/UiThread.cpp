@@ -53,18 +53,29 @@ void UiThread::ThreadMain(std::promise<bool> started) {
     started.set_value(false);
     return;
   }
-  {
+  for (bool first = true;; first = false) {
     EventLoop& loop = *made;
     loop_ = &loop;
     loop.SetPreTranslate([this](const Msg& m) { return PreTranslateMessage(m); });
-    started.set_value(true);  // from here on the creator may touch loop_ and threadId_
-    resume.wait();
-
+    if (first) {
+      started.set_value(true);  // from here on the creator may touch loop_ and threadId_
+      resume.wait();
+    }
     if (InitInstance()) quitCode_ = loop.Run();
     loop.Quit(quitCode_);  // refuse posts while ExitInstance runs
     ExitInstance();
     loop_ = nullptr;
     made.reset();  // the loop leaves the thread registry here: PostThreadMessage fails from now on
+
+    if (!NextRound()) break;
+    handle_ = nextHandle++;
+    tHandle = handle_;
+    quitCode_ = 0;
+    made = EventLoop::TryCreate();
+    if (!made) {
+      RoundRefused();
+      break;
+    }
   }
   if (autoDelete_) delete this;
 }

@@ -17,6 +17,10 @@ namespace ostrane {
 // PostQuitMessage, then ExitInstance(); finally the object deletes itself when
 // AutoDelete() is true (the default).
 //
+// A thread may serve several rounds: when NextRound() returns true after a
+// round's ExitInstance, the same thread makes a new loop, takes a new Handle()
+// and runs InitInstance, the loop and ExitInstance again.
+//
 // With auto-delete the object may be gone as soon as the thread can end. To
 // read Handle()/ThreadId() after starting a thread that might end on its own,
 // start it suspended: CreateThread(true), read them, then ResumeThread().
@@ -38,8 +42,14 @@ class UiThread {
   virtual bool InitInstance() { return true; }  // false: the thread ends at once (ExitInstance still runs)
   virtual int ExitInstance();                    // returns the thread's exit code (default: the quit code)
   virtual bool PreTranslateMessage(const Msg&) { return false; }
+  // On the thread once a round is over and its loop is gone: true runs
+  // another round. Default: the thread ends.
+  virtual bool NextRound() { return false; }
+  // On the thread when the loop of a further round cannot be made (out of
+  // descriptors or memory); the thread then ends.
+  virtual void RoundRefused() {}
 
-  unsigned Handle() const;  // process-unique number (2, 3, ...), 0 before CreateThread
+  unsigned Handle() const;  // process-unique number (2, 3, ...) of the round, 0 before CreateThread
   pid_t ThreadId() const;   // kernel tid, valid after CreateThread returns
   EventLoop* Loop() const;  // the thread's loop while it runs
   bool AutoDelete() const { return autoDelete_; }

@@ -116,10 +116,11 @@ TEST_P(HostileLoadTest, UnreadRepliesPauseInput) {
   EXPECT_TRUE(pending.empty()) << pending.substr(0, 200);
 }
 
-// Connections reset before their greeting leave no thread and no descriptor behind.
+// Connections reset before their greeting leave no busy thread and no
+// descriptor behind (the idle threads kept for the next connections hold none).
 TEST_P(HostileLoadTest, ResetsBeforeTheGreetingLeaveNothing) {
   std::this_thread::sleep_for(300ms);  // the warm-up session's thread has ended
-  const long threads = Threads(Pid());
+  const long threads = ActiveThreads(Pid());
   const long descriptors = Descriptors(Pid(), db_.DatabaseFile());
   const std::string before = DescriptorTargets(Pid());
   for (int i = 0; i < 20; ++i) {
@@ -127,8 +128,8 @@ TEST_P(HostileLoadTest, ResetsBeforeTheGreetingLeaveNothing) {
     ASSERT_GE(fd, 0);
     Reset(fd);
   }
-  EXPECT_TRUE(WaitUntil([&] { return Threads(Pid()) == threads && Descriptors(Pid(), db_.DatabaseFile()) == descriptors; }, 2s))
-      << Threads(Pid()) << " threads (" << threads << " before), " << Descriptors(Pid(), db_.DatabaseFile()) << " descriptors ("
+  EXPECT_TRUE(WaitUntil([&] { return ActiveThreads(Pid()) == threads && Descriptors(Pid(), db_.DatabaseFile()) == descriptors; }, 2s))
+      << ActiveThreads(Pid()) << " threads (" << threads << " before), " << Descriptors(Pid(), db_.DatabaseFile()) << " descriptors ("
       << descriptors << " before): " << DescriptorTargets(Pid()) << "\nbefore: " << before;
 }
 

@@ -166,7 +166,7 @@ TEST_F(SmtpDeliveryTest, ConsecutiveSessionsShareOneEmptiedSpoolFile) {
   StartServer();
   std::set<std::string> names;
   std::set<std::uintmax_t> inodes;
-  const long threadsBetweenSessions = testing::Threads(server_->Pid());
+  const long threadsBetweenSessions = testing::ActiveThreads(server_->Pid());
   for (int session = 0; session < 3; ++session) {
     auto client = Connect();
     for (int message = 0; message < 2; ++message) {
@@ -176,8 +176,8 @@ TEST_F(SmtpDeliveryTest, ConsecutiveSessionsShareOneEmptiedSpoolFile) {
     }
     EXPECT_EQ(Ask(*client, "QUIT\r\n"), "221 Closing connection. Goodbye.\r\n");
     client.reset();
-    // The session's thread has gone, and with it the session, which kept its spool.
-    ASSERT_TRUE(testing::WaitUntil([&] { return testing::Threads(server_->Pid()) == threadsBetweenSessions; }));
+    // The session has ended (its thread waits idle for the next), and kept its spool.
+    ASSERT_TRUE(testing::WaitUntil([&] { return testing::ActiveThreads(server_->Pid()) == threadsBetweenSessions; }));
     ASSERT_TRUE(SpoolsEmpty());
     ASSERT_EQ(Spools().size(), 1u);
     struct stat st {};

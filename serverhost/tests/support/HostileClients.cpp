@@ -1,7 +1,10 @@
 #include "serverhost/tests/support/HostileClients.h"
 
+#include "serverhost/SessionThread.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +41,16 @@ long StatusField(pid_t pid, const std::string& name) {
 }  // namespace
 
 long Threads(pid_t pid) { return StatusField(pid, "Threads"); }
+
+long ActiveThreads(pid_t pid) {
+  long count = 0;
+  std::error_code ignored;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored);
+       it != std::filesystem::directory_iterator(); it.increment(ignored)) {
+    if (ProcFile(it->path().string() + "/comm") != std::string(CSessionThread::kIdleName) + "\n") ++count;
+  }
+  return count;
+}
 long RssKiB(pid_t pid) { return StatusField(pid, "VmRSS"); }
 
 long Descriptors(pid_t pid, const std::filesystem::path& databaseFile) {
