@@ -277,5 +277,111 @@ TEST(SessionStarterTest, AnnouncesBeforeTheSessionRunsAndStopClosesTheWaiting) {
   for (int fd : peers) ::close(fd);
 }
 
+// A session over one end of a socket pair; the test keeps the other end.
+struct PairedSession {
+  int peer = -1;
+  SessionStarter::Connection connection;
+};
+
+PairedSession MakePairedSession() {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return {};
+  return {pair[1], SessionStarter::Connection{pair[0], "127.0.0.1", [](CSessionThread& thread) {
+                                                return std::make_unique<GreetingSession>(thread);
+                                              }}};
+}
+
+bool PeerGreeted(int peer) {
+  pollfd ready{peer, POLLIN, 0};
+  char line[16] = {};
+  return ::poll(&ready, 1, 5000) == 1 && ::recv(peer, line, sizeof line - 1, 0) == 7;
+}
+
+bool ThreadGone(pid_t threadId) {
+  for (int tries = 0; tries < 500; ++tries) {
+    if (::access(("/proc/self/task/" + std::to_string(threadId)).c_str(), F_OK) != 0) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int tries = 0; tries < 500; ++tries) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// Announcements as (thread id, handle), made on whichever thread announces.
+class AnnouncedThreads {
+ public:
+  SessionStarter::Started Record() {
+    return [this](CSessionThread& thread, const std::string&) {
+      std::lock_guard lock(mu_);
+      seen_.emplace_back(thread.ThreadId(), thread.Handle());
+    };
+  }
+  std::vector<std::pair<pid_t, unsigned>> Seen() const {
+    std::lock_guard lock(mu_);
+    return seen_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::pair<pid_t, unsigned>> seen_;
+};
+
+// The thread of an ended session serves the next connection, announced anew
+// with a new handle; while it waits it counts as no live session, and Stop
+// ends it.
+TEST(SessionStarterTest, AnEndedSessionsThreadServesTheNextConnection) {
+  IdlePolicy policy;
+  AnnouncedThreads announced;
+  SessionStarter starter(WM_USER + 1, policy, announced.Record(), [](const std::string&) {});
+  std::vector<int> peers;
+  for (int round = 0; round < 2; ++round) {
+    PairedSession session = MakePairedSession();
+    ASSERT_GE(session.peer, 0);
+    peers.push_back(session.peer);
+    ASSERT_TRUE(starter.Hand(std::move(session.connection)));
+    EXPECT_TRUE(PeerGreeted(session.peer)) << "round " << round;
+    ::shutdown(session.peer, SHUT_WR);  // the session ends
+    ASSERT_TRUE(WaitFor([&] { return starter.IdleCount() == 1 && CSessionThread::LiveCount() == 0; }));
+  }
+  const auto seen = announced.Seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, seen[1].first) << "the same thread";
+  EXPECT_NE(seen[0].second, seen[1].second) << "a new handle for the second session";
+
+  starter.Stop();
+  EXPECT_EQ(starter.IdleCount(), 0u);
+  EXPECT_TRUE(ThreadGone(seen[0].first));
+  for (int fd : peers) ::close(fd);
+}
+
+// An idle thread ends when no connection comes within the keep time, and no
+// more than kMostIdle threads wait at once.
+TEST(SessionStarterTest, IdleThreadsAreBoundedInNumberAndTime) {
+  IdlePolicy policy;
+  AnnouncedThreads announced;
+  SessionStarter starter(WM_USER + 1, policy, announced.Record(), [](const std::string&) {}, 2s);
+  const std::size_t sessions = SessionStarter::kMostIdle + 2;
+  std::vector<int> peers;
+  for (std::size_t i = 0; i < sessions; ++i) {
+    PairedSession session = MakePairedSession();
+    ASSERT_GE(session.peer, 0);
+    peers.push_back(session.peer);
+    ASSERT_TRUE(starter.Hand(std::move(session.connection)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return announced.Seen().size() == sessions; }));
+  for (int fd : peers) ::close(fd);  // every session ends at once
+  ASSERT_TRUE(WaitFor([&] { return CSessionThread::LiveCount() == 0 && starter.IdleCount() >= SessionStarter::kMostIdle; }));
+  std::this_thread::sleep_for(100ms);  // the last ones have either waited or ended
+  EXPECT_EQ(starter.IdleCount(), SessionStarter::kMostIdle);
+  EXPECT_TRUE(WaitFor([&] { return starter.IdleCount() == 0; })) << "the keep time has run out";
+  for (const auto& [threadId, handle] : announced.Seen()) EXPECT_TRUE(ThreadGone(threadId));
+}
+
 }  // namespace
 }  // namespace ostrane
