@@ -46,8 +46,10 @@ class SellivoFrameTest : public ostrane::testing::SellivoTest {
       frame_ = frame.get();
       started.set_value(&loop);
       while (!stop_) loop.RunOnce(20ms);
-      // Every session has ended before the window it reads goes.
-      WaitUntil([] { return CSessionThread::LiveCount() == 0; });
+      // Every session has ended before the window it reads goes; the loop
+      // keeps running meanwhile, as an ending session tells the window.
+      const auto limit = std::chrono::steady_clock::now() + 10s;
+      while (CSessionThread::LiveCount() != 0 && std::chrono::steady_clock::now() < limit) loop.RunOnce(20ms);
       loop.KillTimers(frame.get());
       frame.reset();
     });
