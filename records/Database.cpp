@@ -79,6 +79,7 @@ void CDatabase::ExecuteSQL(std::string_view statement) {
 
 void CDatabase::Close() {
   if (m_hdbc == nullptr) return;
+  m_statements.FreeAll();
   std::lock_guard<std::mutex> lock(ConnectionListMutex());
   SQLDisconnect(m_hdbc);
   SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
@@ -86,8 +87,8 @@ void CDatabase::Close() {
 }
 
 long long CDatabase::GetLastInsertId() {
-  OdbcStatement statement(*this);
-  statement.ExecuteDirect("SELECT last_insert_rowid()");
+  OdbcStatement statement(*this, "SELECT last_insert_rowid()");
+  statement.Run();
   if (!statement.Fetch()) throw CDBException("The new row's key could not be read.");
   return statement.GetInteger(1).value_or(0);
 }

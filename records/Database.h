@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/PreparedStatements.h"
+
 namespace ostrane {
 
 // One connection to the mail database through the ODBC driver manager.
@@ -43,9 +45,12 @@ class CDatabase {
 
   // The ODBC connection handle, for the record layer.
   void* Handle() const { return m_hdbc; }
+  // The statements kept prepared on this connection, for the record layer.
+  PreparedStatements& Statements() { return m_statements; }
 
  private:
   void* m_hdbc = nullptr;
+  PreparedStatements m_statements;
 };
 
 }  // namespace ostrane

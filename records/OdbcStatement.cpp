@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <type_traits>
+#include <utility>
 
 #include "records/DBException.h"
 #include "records/Database.h"
@@ -21,8 +22,37 @@ OdbcStatement::OdbcStatement(CDatabase& database) {
   m_hstmt = hstmt;
 }
 
+OdbcStatement::OdbcStatement(CDatabase& database, std::string sql) : m_keptBy(&database), m_sql(std::move(sql)) {
+  if (!database.IsOpen()) throw CDBException("The database connection is not open.");
+  m_hstmt = database.Statements().Take(m_sql);
+  m_reusable = m_hstmt != nullptr;
+  if (m_hstmt != nullptr) return;
+  SQLHSTMT hstmt = SQL_NULL_HSTMT;
+  SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, database.Handle(), &hstmt);
+  CheckOdbc(rc, SQL_HANDLE_DBC, database.Handle());
+  m_hstmt = hstmt;
+  rc = SQLPrepare(m_hstmt, reinterpret_cast<SQLCHAR*>(m_sql.data()), static_cast<SQLINTEGER>(m_sql.size()));
+  CheckOdbc(rc, SQL_HANDLE_STMT, m_hstmt);  // the destructor frees the handle
+  m_reusable = true;
+}
+
 OdbcStatement::~OdbcStatement() {
-  if (m_hstmt != nullptr) SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
+  if (m_hstmt == nullptr) return;
+  if (m_keptBy != nullptr && m_reusable && m_keptBy->IsOpen() && SQL_SUCCEEDED(SQLFreeStmt(m_hstmt, SQL_CLOSE)) &&
+      SQL_SUCCEEDED(SQLFreeStmt(m_hstmt, SQL_RESET_PARAMS))) {
+    m_keptBy->Statements().Keep(std::move(m_sql), m_hstmt);
+    return;
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
+}
+
+void OdbcStatement::Run(const std::vector<SqlValue>& parameters) {
+  // A run that fails leaves the statement to be freed rather than kept.
+  m_reusable = false;
+  BindParameters(parameters);
+  SQLRETURN rc = SQLExecute(m_hstmt);
+  if (rc != SQL_NO_DATA) CheckOdbc(rc, SQL_HANDLE_STMT, m_hstmt);
+  m_reusable = true;
 }
 
 void OdbcStatement::ExecuteDirect(std::string_view sql) {

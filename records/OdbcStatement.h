@@ -18,7 +18,11 @@ using SqlValue = std::variant<std::monostate, long long, std::string>;
 // Every failing call throws CDBException with the driver's diagnostic text.
 class OdbcStatement {
  public:
+  // A statement of its own, freed at the end: ExecuteDirect or Execute.
   explicit OdbcStatement(CDatabase& database);
+  // The statement `sql`, kept prepared by the connection between uses
+  // (prepared here when it was not): Run it.
+  OdbcStatement(CDatabase& database, std::string sql);
   ~OdbcStatement();
   OdbcStatement(const OdbcStatement&) = delete;
   OdbcStatement& operator=(const OdbcStatement&) = delete;
@@ -28,6 +32,8 @@ class OdbcStatement {
   // Prepares the statement, binds the values to its '?' markers in order and runs it.
   // The values must stay alive until the call returns.
   void Execute(std::string_view sql, const std::vector<SqlValue>& parameters);
+  // Runs the kept statement with these values for its '?' markers.
+  void Run(const std::vector<SqlValue>& parameters = {});
 
   // Advances to the next result row; false once the rows are exhausted.
   bool Fetch();
@@ -43,6 +49,9 @@ class OdbcStatement {
 
   void* m_hstmt = nullptr;
   std::vector<long> m_indicators;
+  CDatabase* m_keptBy = nullptr;  // a kept statement: the connection it goes back to
+  std::string m_sql;              // ... its text
+  bool m_reusable = false;        // ... prepared, and its last run succeeded
 };
 
 }  // namespace ostrane

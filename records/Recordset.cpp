@@ -148,8 +148,8 @@ std::string CRecordset::SelectStatement() const {
 
 void CRecordset::Query() {
   if (m_fields.empty()) throw CDBException("The record set binds no column.");
-  OdbcStatement statement(Connection());
-  statement.ExecuteDirect(SelectStatement());
+  OdbcStatement statement(Connection(), SelectStatement());
+  statement.Run();
 
   std::vector<Row> rows;
   const int first = m_readOnly ? 1 : 2;  // column 1 of a table's result is its rowid
@@ -310,8 +310,8 @@ void CRecordset::InsertRow(const std::vector<std::size_t>& fields) {
     parameters.push_back(ParameterValue(i, values));
   }
   CDatabase& database = Connection();
-  OdbcStatement(database).Execute(
-      "INSERT INTO " + GetDefaultSQL() + " (" + columns + ") VALUES (" + markers + ")", parameters);
+  OdbcStatement(database, "INSERT INTO " + GetDefaultSQL() + " (" + columns + ") VALUES (" + markers + ")")
+      .Run(parameters);
   // Asked on the same connection right after the insert, so it is this row's key
   // even while other programs insert at the same time.
   m_lastInsertId = database.GetLastInsertId();
@@ -332,8 +332,8 @@ void CRecordset::UpdateRow(const std::vector<std::size_t>& fields) {
     parameters.push_back(ParameterValue(i, values));
   }
   parameters.emplace_back(m_rows[m_current].rowid);
-  OdbcStatement statement(Connection());
-  statement.Execute("UPDATE " + GetDefaultSQL() + " SET " + assignments + " WHERE rowid=?", parameters);
+  OdbcStatement statement(Connection(), "UPDATE " + GetDefaultSQL() + " SET " + assignments + " WHERE rowid=?");
+  statement.Run(parameters);
   if (statement.RowCount() == 0) throw CDBException("The record to update no longer exists.");
   m_rows[m_current].values = std::move(values);
 }
@@ -374,9 +374,8 @@ bool CRecordset::Update() {
 void CRecordset::Delete() {
   RequireWritable();
   RequireCurrentRow();
-  OdbcStatement statement(Connection());
-  statement.Execute("DELETE FROM " + GetDefaultSQL() + " WHERE rowid=?",
-                    {SqlValue(m_rows[m_current].rowid)});
+  OdbcStatement statement(Connection(), "DELETE FROM " + GetDefaultSQL() + " WHERE rowid=?");
+  statement.Run({SqlValue(m_rows[m_current].rowid)});
   if (statement.RowCount() == 0) throw CDBException("The record to delete no longer exists.");
   m_rows[m_current].deleted = true;
   m_mode = EditMode::None;

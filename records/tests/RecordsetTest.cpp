@@ -311,5 +311,35 @@ TEST_F(Recordset, ImmediateTransactionCommitsOrRollsBack) {
   EXPECT_EQ(UserNamesMatching("UserName in ('kept', 'dropped')"), std::vector<std::string>{"kept"});
 }
 
+// A query run again with the same text reuses the statement the connection
+// kept prepared, which holds no snapshot between runs: rows another connection
+// added meanwhile are seen. A failing statement is not kept, the kept ones
+// are bounded, and closing the connection frees them.
+TEST_F(Recordset, KeptStatementsAreReusedBoundedAndSeeOtherConnectionsRows) {
+  AddUser("ann");
+  const std::string filter = "UserName like 'ann%'";
+  EXPECT_EQ(UserNamesMatching(filter).size(), 1u);
+  const std::size_t kept = db_.Statements().Count();
+  {
+    CDatabase other;
+    other.OpenEx("DSN=Ostrane;UID=admin;PWD=;");
+    OsUserProps user(&other);
+    user.AddNew();
+    user.m_UserName = "anna";
+    ASSERT_TRUE(user.Update());
+  }
+  EXPECT_EQ(UserNamesMatching(filter).size(), 2u);
+  EXPECT_EQ(db_.Statements().Count(), kept) << "the second run took the kept statement and gave it back";
+
+  EXPECT_THROW(UserNamesMatching("NoSuchColumn = 1"), CDBException);
+  EXPECT_EQ(db_.Statements().Count(), kept);
+  EXPECT_EQ(UserNamesMatching(filter).size(), 2u);
+
+  for (int i = 0; i < 40; ++i) UserNamesMatching("UserName = 'user" + std::to_string(i) + "'");
+  EXPECT_EQ(db_.Statements().Count(), PreparedStatements::kMostKept);
+  db_.Close();
+  EXPECT_EQ(db_.Statements().Count(), 0u);
+}
+
 }  // namespace
 }  // namespace ostrane

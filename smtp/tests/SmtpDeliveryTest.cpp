@@ -166,6 +166,8 @@ TEST_F(SmtpDeliveryTest, ConsecutiveSessionsShareOneEmptiedSpoolFile) {
   StartServer();
   std::set<std::string> names;
   std::set<std::uintmax_t> inodes;
+  // The start's probe has been a session too: once it has ended, its thread waits idle.
+  ASSERT_TRUE(testing::WaitUntil([&] { return testing::IdleThreads(server_->Pid()) == 1; }));
   const long threadsBetweenSessions = testing::ActiveThreads(server_->Pid());
   for (int session = 0; session < 3; ++session) {
     auto client = Connect();

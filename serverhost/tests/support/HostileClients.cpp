@@ -42,15 +42,23 @@ long StatusField(pid_t pid, const std::string& name) {
 
 long Threads(pid_t pid) { return StatusField(pid, "Threads"); }
 
-long ActiveThreads(pid_t pid) {
+namespace {
+
+// The process's threads by whether they wait idle for a session, from one look at /proc.
+long ThreadsThatAre(pid_t pid, bool idle) {
   long count = 0;
   std::error_code ignored;
   for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored);
        it != std::filesystem::directory_iterator(); it.increment(ignored)) {
-    if (ProcFile(it->path().string() + "/comm") != std::string(CSessionThread::kIdleName) + "\n") ++count;
+    if ((ProcFile(it->path().string() + "/comm") == std::string(CSessionThread::kIdleName) + "\n") == idle) ++count;
   }
   return count;
 }
+
+}  // namespace
+
+long ActiveThreads(pid_t pid) { return ThreadsThatAre(pid, false); }
+long IdleThreads(pid_t pid) { return ThreadsThatAre(pid, true); }
 long RssKiB(pid_t pid) { return StatusField(pid, "VmRSS"); }
 
 long Descriptors(pid_t pid, const std::filesystem::path& databaseFile) {

@@ -58,8 +58,10 @@ inline const ServerCase kLoginServers[] = {kServers[1], kServers[2]};
 
 // ---- the server process as /proc shows it ------------------------------------------------
 long Threads(pid_t pid);
-// Threads other than the idle session threads kept for the next connections.
+// Threads other than the idle session threads kept for the next connections,
+// and those idle ones.
 long ActiveThreads(pid_t pid);
+long IdleThreads(pid_t pid);
 long RssKiB(pid_t pid);
 // Open descriptors other than those of the database's files (the database
 // driver keeps those of closed connections for reuse while any other
