@@ -20,12 +20,16 @@ EventLogWriter::~EventLogWriter() {
 }
 
 void EventLogWriter::Add(EventRow row) {
+  bool first;
   {
     std::lock_guard lock(mutex_);
     if (waiting_.size() >= kMaxWaiting) return;
+    first = waiting_.empty();
     waiting_.push_back(std::move(row));
   }
-  wake_.notify_one();
+  // Only the first row of a batch wakes the writer: the rows after it gather
+  // until the writer takes them, without waking it each time.
+  if (first) wake_.notify_one();
 }
 
 void EventLogWriter::Run() {
