@@ -317,9 +317,9 @@ void CMailSession::OnOverflow(bool inData) {
   }
   Thread().TouchActivity();
   SendReply("500 Buffer overflow\r\n");
-  CloseSpool();
   state_ = kStateMessageDone;
   DeleteSpool();
+  CloseSpool();
   silentReset_ = true;
   CmdRset();
 }
@@ -346,6 +346,7 @@ void CMailSession::OnClose(int /*errorCode*/) {
 void CMailSession::KillConnWnd() {
   if (end_.Finished()) return;
   WriteSessionLog("Entered KillConnWnd\n");
+  DeleteSpool();  // a message not finished is given up
   CloseSpool();
   end_.Finish(*this);
 }

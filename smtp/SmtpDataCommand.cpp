@@ -143,7 +143,11 @@ int CMailSession::OpenSpool(int extraFlags) {
 
 void CMailSession::DeleteSpool() {
   if (!spoolOnDisk_ || spoolEmpty_) return;
-  spoolEmpty_ = ::truncate(spoolPath_.c_str(), 0) == 0;
+  // Emptied through the open descriptor when there is one, before it closes:
+  // a file emptied and written again is otherwise sent to the disk when it
+  // closes (the file system's guard for files replaced by truncating them),
+  // and emptying it by name afterwards waits for that write.
+  spoolEmpty_ = spool_ ? ::ftruncate(spool_.Get(), 0) == 0 : ::truncate(spoolPath_.c_str(), 0) == 0;
   if (!spoolEmpty_) spoolOnDisk_ = false;
 }
 
@@ -158,12 +162,11 @@ void CMailSession::EndOfMessage() {
   // through the same descriptor.
   bool written = FlushSpool();
   auto finish = [this](const char* reply) {
-    CloseSpool();
     SendReply("%s", reply);
     state_ = kStateMessageDone;
     DeleteSpool();
     silentReset_ = true;
-    CmdRset();
+    CmdRset();  // closes the spool
   };
   if (!written) {
     finish(kLocalError);
@@ -188,7 +191,6 @@ void CMailSession::EndOfMessage() {
       return;
     }
   }
-  CloseSpool();
   if (queued) frame_.AppendFresh(*queued);
   if (!forwards_.empty()) ForwardAll();
   if (!autoResponders_.empty()) AutoReplyAll();
@@ -198,7 +200,7 @@ void CMailSession::EndOfMessage() {
   if (switches_.logDataTransfer) LogEvent(event_action::kData);
   DeleteSpool();
   silentReset_ = true;
-  CmdRset();
+  CmdRset();  // closes the spool
 }
 
 }  // namespace ostrane

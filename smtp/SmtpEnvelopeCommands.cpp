@@ -324,13 +324,13 @@ void CMailSession::CmdRset() {
   word_.clear();
   argument_.clear();
   FreeRecipientLists();
+  if (!silentReset_) DeleteSpool();
   CloseSpool();
   spoolOpenAtFirstLine_ = true;
   if (silentReset_) {
     silentReset_ = false;
     return;
   }
-  DeleteSpool();
   SendReply("250 RSET OK\r\n");
 }
 
