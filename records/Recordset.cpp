@@ -149,7 +149,7 @@ std::string CRecordset::SelectStatement() const {
 void CRecordset::Query() {
   if (m_fields.empty()) throw CDBException("The record set binds no column.");
   OdbcStatement statement(Connection(), SelectStatement());
-  statement.Run();
+  statement.Run(m_filterParameters);
 
   std::vector<Row> rows;
   const int first = m_readOnly ? 1 : 2;  // column 1 of a table's result is its rowid

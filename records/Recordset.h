@@ -39,6 +39,10 @@ class CRecordset {
   virtual std::string GetDefaultSQL() const = 0;
 
   std::string m_strFilter;  // WHERE text; empty reads every row
+  // The values of m_strFilter's '?' markers, in order: a filter whose text
+  // stays the same from one lookup to the next is run from the statement the
+  // connection keeps prepared.
+  std::vector<SqlValue> m_filterParameters;
   std::string m_strSort;    // ORDER BY text; empty leaves the database's order (ascending key)
 
   void Open();

@@ -211,7 +211,8 @@ void CMailSession::CmdRcpt() {
       }
     }
     CQueryUsers users(db, {"UserID", "DomainID", "UserName", "ID", "Type", "DiskLimit", "StoreToDisk"});
-    users.m_strFilter = FormatFilter("UserName = '%s'  and DomainID = %ld", user, domainId);
+    users.m_strFilter = "UserName = ?  and DomainID = ?";
+    users.m_filterParameters = {user, static_cast<long long>(domainId)};
     users.Open();
     state_ = kStateRecipients;
     if (users.IsEOF() || !MailboxFile::IsValidAccountName(users.m_UserName)) {

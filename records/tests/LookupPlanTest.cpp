@@ -47,8 +47,8 @@ class LookupPlanTest : public ::testing::Test {
 
   // The detail lines of the plan SQLite chooses for `records`' statement.
   std::vector<std::string> Plan(const CRecordset& records) {
-    OdbcStatement statement(db_);
-    statement.ExecuteDirect("EXPLAIN QUERY PLAN " + records.SelectStatement());
+    OdbcStatement statement(db_, "EXPLAIN QUERY PLAN " + records.SelectStatement());
+    statement.Run(records.m_filterParameters);
     std::vector<std::string> lines;
     while (statement.Fetch()) {
       for (int column = 1; column < 4; ++column) statement.GetText(column);
@@ -107,7 +107,8 @@ TEST_F(LookupPlanTest, EveryPerMessageLookupSearchesAnIndex) {
        [](CDatabase* db) {
          auto r = std::make_unique<CQueryUsers>(
              db, ColumnSelection{"UserID", "DomainID", "UserName", "ID", "Type", "DiskLimit", "StoreToDisk"});
-         r->m_strFilter = FormatFilter("UserName = '%s'  and DomainID = %ld", std::string("user17000"), 1L);
+         r->m_strFilter = "UserName = ?  and DomainID = ?";
+         r->m_filterParameters = {std::string("user17000"), 1LL};
          return r;
        },
        "Users by name"},
@@ -169,7 +170,8 @@ TEST_F(LookupPlanTest, EveryPerMessageLookupSearchesAnIndex) {
 TEST_F(LookupPlanTest, LookupsFindTheRowsOfTheirDomain) {
   for (long domain : {1L, 2L}) {
     CQueryUsers users(&db_, {"UserID", "DomainID", "UserName", "ID", "Type"});
-    users.m_strFilter = FormatFilter("UserName = '%s'  and DomainID = %ld", std::string("USER777"), domain);
+    users.m_strFilter = "UserName = ?  and DomainID = ?";
+    users.m_filterParameters = {std::string("USER777"), static_cast<long long>(domain)};
     users.Open();
     ASSERT_FALSE(users.IsEOF());
     EXPECT_EQ(users.m_DomainID, domain);
