@@ -65,12 +65,17 @@ void SessionStarter::Stop() {
   for (const Connection& connection : dropped) ::close(connection.socket);
 }
 
+bool SessionStarter::EnterIdle() {
+  std::lock_guard lock(mu_);
+  if (stopped_ || static_cast<std::size_t>(inside_) >= kMostIdle) return false;
+  ++inside_;
+  return true;
+}
+
 std::optional<SessionStarter::Connection> SessionStarter::AwaitConnection() {
   std::unique_lock lock(mu_);
-  if (stopped_ || idle_.size() >= kMostIdle) return std::nullopt;
   IdleThread self;
   idle_.push_back(&self);
-  ++inside_;
   self.wake.wait_for(lock, idleKeep_, [&] { return self.next.has_value() || stopped_; });
   if (!self.next) {
     std::erase(idle_, &self);  // kept too long, or stopped

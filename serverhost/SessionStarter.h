@@ -69,9 +69,14 @@ class SessionStarter {
   bool Start();
   void Stop();
 
-  // On a session thread whose session has ended: waits for its next
-  // connection; nothing when the thread should end instead. A connection
-  // returned must be followed by Announce (the session will run) or Refuse.
+  // On a session thread whose session has ended, while it still counts as
+  // live: false when the thread should end instead of waiting (stopped, or
+  // kMostIdle wait already). After true the starter outlives the thread's
+  // calls below.
+  bool EnterIdle();
+  // Waits for the thread's next connection; nothing when it should end. A
+  // connection returned must be followed by Announce (the session will run)
+  // or Refuse.
   std::optional<Connection> AwaitConnection();
   void Announce(CSessionThread& thread, const std::string& peerAddress);
   void Refuse(const std::string& peerAddress);
@@ -98,7 +103,7 @@ class SessionStarter {
   std::condition_variable wake_;
   std::deque<Connection> waiting_;
   std::vector<IdleThread*> idle_;
-  int inside_ = 0;                 // threads in AwaitConnection, or between it and Announce/Refuse
+  int inside_ = 0;                 // threads from EnterIdle to the end of AwaitConnection, or to Announce/Refuse
   std::condition_variable left_;   // inside_ went down to 0
   bool stopped_ = false;
   std::thread thread_;  // made when listening starts, or at the first connection

@@ -57,7 +57,9 @@ int CSessionThread::ExitInstance() {
 }
 
 bool CSessionThread::NextRound() {
-  if (starter_ == nullptr || roundFailed_) return false;
+  // Entered while still counted as live: whoever waits for the live count to
+  // reach 0 before letting the starter go finds it still there.
+  if (starter_ == nullptr || roundFailed_ || !starter_->EnterIdle()) return false;
   char ownName[16] = "";
   ::pthread_getname_np(::pthread_self(), ownName, sizeof ownName);
   ::pthread_setname_np(::pthread_self(), kIdleName);
