@@ -12,6 +12,9 @@
 //                         account per session, every message to it
 //     --connect-per-message   a new connection for every message
 //     --no-name-server    no dnsmasq: the server's name server does not answer
+//     --keep-files        leave every row's files (renamed "<dir>.kept") instead of
+//                         deleting them, so that runs one after the other do not
+//                         meet the inodes the last one freed; remove them later
 //
 // Runs inside a private network and mount namespace (see run-bench.sh):
 // it binds its own /etc/hosts so the test domain resolves to 127.0.0.1.
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <spawn.h>
@@ -51,6 +55,7 @@ struct Options {
   int accounts = 20000;
   bool connectPerMessage = false;
   bool nameServer = true;
+  bool keepFiles = false;
   std::vector<int> sessions;
 };
 
@@ -69,6 +74,8 @@ Options ParseOptions(int argc, char** argv) {
       options.connectPerMessage = true;
     } else if (std::strcmp(argv[i], "--no-name-server") == 0) {
       options.nameServer = false;
+    } else if (std::strcmp(argv[i], "--keep-files") == 0) {
+      options.keepFiles = true;
     } else {
       options.sessions.push_back(std::atoi(argv[i]));
     }
@@ -293,6 +300,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     clients.clear();
     ::umount("/etc/hosts");
+  }
+  if (options.keepFiles) {
+    for (const RowFiles& row : rows) {
+      for (const std::filesystem::path& dir : {row.env->root(), row.db->Root()}) {
+        std::error_code ignored;
+        std::filesystem::rename(dir, dir.string() + ".kept", ignored);
+        std::printf("kept %s.kept\n", dir.c_str());
+      }
+    }
   }
   while (!rows.empty()) rows.pop_back();  // the environments restore what they changed, last first
   return 0;

@@ -2,7 +2,7 @@
 # SMTP throughput: messages of 4 KiB over 1, 8 and 32 parallel sessions (or the
 # session counts given) into local mailboxes, event rows on; options as
 # smtp_bench takes them (--messages=N --accounts=N --connect-per-message
-# --no-name-server).
+# --no-name-server --keep-files).
 #   smtp/bench/run-bench.sh [build-dir] [options] [sessions...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
