@@ -365,7 +365,7 @@ TEST(SessionStarterTest, AnEndedSessionsThreadServesTheNextConnection) {
 TEST(SessionStarterTest, IdleThreadsAreBoundedInNumberAndTime) {
   IdlePolicy policy;
   AnnouncedThreads announced;
-  SessionStarter starter(WM_USER + 1, policy, announced.Record(), [](const std::string&) {}, 2s);
+  SessionStarter starter(WM_USER + 1, policy, announced.Record(), [](const std::string&) {}, 3s);
   const std::size_t sessions = SessionStarter::kMostIdle + 2;
   std::vector<int> peers;
   for (std::size_t i = 0; i < sessions; ++i) {
