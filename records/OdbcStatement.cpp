@@ -14,24 +14,28 @@ namespace ostrane {
 
 static_assert(std::is_same_v<SQLLEN, long>, "parameter indicators are kept as long");
 
-OdbcStatement::OdbcStatement(CDatabase& database) {
+namespace {
+
+// A new statement handle on the open connection.
+void* AllocateStatement(CDatabase& database) {
   if (!database.IsOpen()) throw CDBException("The database connection is not open.");
   SQLHSTMT hstmt = SQL_NULL_HSTMT;
   SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, database.Handle(), &hstmt);
   CheckOdbc(rc, SQL_HANDLE_DBC, database.Handle());
-  m_hstmt = hstmt;
+  return hstmt;
 }
+
+}  // namespace
+
+OdbcStatement::OdbcStatement(CDatabase& database) : m_hstmt(AllocateStatement(database)) {}
 
 OdbcStatement::OdbcStatement(CDatabase& database, std::string sql) : m_keptBy(&database), m_sql(std::move(sql)) {
   if (!database.IsOpen()) throw CDBException("The database connection is not open.");
   m_hstmt = database.Statements().Take(m_sql);
   m_reusable = m_hstmt != nullptr;
   if (m_hstmt != nullptr) return;
-  SQLHSTMT hstmt = SQL_NULL_HSTMT;
-  SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, database.Handle(), &hstmt);
-  CheckOdbc(rc, SQL_HANDLE_DBC, database.Handle());
-  m_hstmt = hstmt;
-  rc = SQLPrepare(m_hstmt, reinterpret_cast<SQLCHAR*>(m_sql.data()), static_cast<SQLINTEGER>(m_sql.size()));
+  m_hstmt = AllocateStatement(database);
+  SQLRETURN rc = SQLPrepare(m_hstmt, reinterpret_cast<SQLCHAR*>(m_sql.data()), static_cast<SQLINTEGER>(m_sql.size()));
   CheckOdbc(rc, SQL_HANDLE_STMT, m_hstmt);  // the destructor frees the handle
   m_reusable = true;
 }
@@ -60,16 +64,6 @@ void OdbcStatement::ExecuteDirect(std::string_view sql) {
   SQLRETURN rc = SQLExecDirect(m_hstmt, reinterpret_cast<SQLCHAR*>(text.data()),
                                static_cast<SQLINTEGER>(text.size()));
   // A statement that changes no row answers SQL_NO_DATA; that is not a failure.
-  if (rc != SQL_NO_DATA) CheckOdbc(rc, SQL_HANDLE_STMT, m_hstmt);
-}
-
-void OdbcStatement::Execute(std::string_view sql, const std::vector<SqlValue>& parameters) {
-  std::string text(sql);
-  SQLRETURN rc = SQLPrepare(m_hstmt, reinterpret_cast<SQLCHAR*>(text.data()),
-                            static_cast<SQLINTEGER>(text.size()));
-  CheckOdbc(rc, SQL_HANDLE_STMT, m_hstmt);
-  BindParameters(parameters);
-  rc = SQLExecute(m_hstmt);
   if (rc != SQL_NO_DATA) CheckOdbc(rc, SQL_HANDLE_STMT, m_hstmt);
 }
 

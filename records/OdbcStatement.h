@@ -18,7 +18,7 @@ using SqlValue = std::variant<std::monostate, long long, std::string>;
 // Every failing call throws CDBException with the driver's diagnostic text.
 class OdbcStatement {
  public:
-  // A statement of its own, freed at the end: ExecuteDirect or Execute.
+  // A statement of its own, freed at the end: ExecuteDirect.
   explicit OdbcStatement(CDatabase& database);
   // The statement `sql`, kept prepared by the connection between uses
   // (prepared here when it was not): Run it.
@@ -29,10 +29,8 @@ class OdbcStatement {
 
   // Runs a statement without parameters.
   void ExecuteDirect(std::string_view sql);
-  // Prepares the statement, binds the values to its '?' markers in order and runs it.
-  // The values must stay alive until the call returns.
-  void Execute(std::string_view sql, const std::vector<SqlValue>& parameters);
-  // Runs the kept statement with these values for its '?' markers.
+  // Runs the kept statement with these values for its '?' markers (they must
+  // stay alive until the call returns).
   void Run(const std::vector<SqlValue>& parameters = {});
 
   // Advances to the next result row; false once the rows are exhausted.

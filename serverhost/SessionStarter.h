@@ -49,8 +49,10 @@ class SessionStarter {
     std::string peerAddress;  // dotted
     CSessionThread::SessionFactory factory;
   };
-  // Runs on the starting thread: `started` with the created, still suspended
-  // thread; `refused` when no thread could be made (the socket is closed).
+  // `started` with a session's thread before anything of the session runs (a
+  // new thread, still suspended, on the starting thread; a kept one on
+  // itself); `refused` when no thread or loop could be made for a connection
+  // (its socket is closed).
   using Started = std::function<void(CSessionThread& thread, const std::string& peerAddress)>;
   using Refused = std::function<void(const std::string& peerAddress)>;
 
