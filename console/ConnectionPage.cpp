@@ -2,6 +2,7 @@
 
 #include "console/ConsoleDatabase.h"
 #include "console/MailSheet.h"
+#include "console/SingleRow.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 
@@ -164,19 +165,12 @@ void Connection::OnSave() {
 
   // Only the switch is written, so other columns changed meanwhile by another
   // page or program keep their values.
+  // A missing row is added, with the switch and the other columns' defaults.
   OsMailProps& system = Sheet().m_System;
-  system.m_strFilter.clear();
-  system.Requery();
-  const bool disable = disableReverseLookup_->isChecked();
-  if (system.IsEOF()) {
-    // The single row is missing: it is added, with the switch and the other columns' defaults.
-    g_pDatabase->ExecuteSQL(std::string("INSERT INTO [System] ([DisableReverseLookup]) VALUES (") +
-                            (disable ? "1" : "0") + ")");
-  } else {
-    system.Edit();
-    system.m_DisableReverseLookup = disable;
-    system.Update();
-  }
+  RequerySingleRow(system, g_pDatabase);
+  system.Edit();
+  system.m_DisableReverseLookup = disableReverseLookup_->isChecked();
+  system.Update();
 
   gui::AfxMessageBox(kSaved, gui::MB_ICONINFORMATION);
 }

@@ -1,6 +1,7 @@
 #include "console/InsertDomain.h"
 
 #include "console/ConsoleDatabase.h"
+#include "mailstore/DomainDirectory.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cstring>
 
 namespace ostrane::console {
 
@@ -44,7 +47,7 @@ void CInsertDomainPage::OnInitDialog() {
       domain.Open();
       if (!domain.IsEOF()) {
         values_ = {QString::fromStdString(domain.m_Name), QString::fromStdString(domain.m_IP),
-                   QString::fromStdString(domain.m_Dir), domain.m_EmailLimit, domain.m_ID};
+                   QString::fromStdString(domain.m_Dir), domain.m_EmailLimit, domain.m_ID, {}};
       }
     } catch (const CDBException& e) {
       values_ = DomainValues{};
@@ -73,10 +76,21 @@ bool CInsertDomainPage::TakeValues() {
     limit_->setFocus();
     return false;
   }
+  // The domain's mail directory is made now, as the administration server's
+  // ADDDOMAIN makes it: a domain without one cannot take mail.
+  const DomainDirectoryResult made = MakeDomainDirectory(dir_->text().toStdString());
+  if (!made.ok) {
+    gui::AfxMessageBox(QString("The directory \"%1\" could not be made: %2. Nothing was saved.")
+                           .arg(dir_->text(), QString::fromLocal8Bit(std::strerror(made.error))),
+                       gui::MB_OK | gui::MB_ICONEXCLAMATION);
+    dir_->setFocus();
+    return false;
+  }
   values_.name = name_->text();
   values_.ip = ip_->text();
   values_.dir = dir_->text();
   values_.emailLimit = limit;
+  values_.directoryMade = made;
   return true;
 }
 
