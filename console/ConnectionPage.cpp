@@ -1,5 +1,6 @@
 #include "console/ConnectionPage.h"
 
+#include "console/ConsoleArt.h"
 #include "console/ConsoleDatabase.h"
 #include "console/MailSheet.h"
 #include "console/SingleRow.h"
@@ -82,7 +83,7 @@ void Connection::OnInitDialog() {
   note->setWordWrap(true);
   form->addRow(note);
   disableReverseLookup_ = new QCheckBox("Disable Reverse Resolution on Host Name Lookups", this);
-  save_ = new QPushButton("SAVE", this);
+  save_ = MakePictureButton(ButtonArt::Save, "Save the ports and the resolver switch", this);
   connect(save_, &QPushButton::clicked, this, gui::Guarded([this] { OnSave(); }));
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   layout->addWidget(group);

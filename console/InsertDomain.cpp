@@ -1,5 +1,6 @@
 #include "console/InsertDomain.h"
 
+#include "console/ConsoleArt.h"
 #include "console/ConsoleDatabase.h"
 #include "mailstore/DomainDirectory.h"
 #include "platform/gui/SlotGuard.h"
@@ -23,7 +24,7 @@ CInsertDomainPage::CInsertDomainPage(QWidget* parent)
       ip_(new QLineEdit(this)),
       dir_(new QLineEdit(this)),
       limit_(new QLineEdit(this)),
-      browse_(new QPushButton("ADD", this)) {
+      browse_(MakePictureButton(ButtonArt::Folder, "Choose the domain's mail directory", this)) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Name:", this), 0, 0);
   grid->addWidget(name_, 0, 1);

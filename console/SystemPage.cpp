@@ -1,5 +1,6 @@
 #include "console/SystemPage.h"
 
+#include "console/ConsoleArt.h"
 #include "console/ConsoleDatabase.h"
 #include "console/InsertDomain.h"
 #include "console/MailSheet.h"
@@ -62,7 +63,7 @@ System::System(CMailSheet& sheet)
       domains_(new QListWidget(this)),
       add_(new QPushButton("Add", this)),
       delete_(new QPushButton("Delete", this)),
-      save_(new QPushButton("SAVE", this)) {
+      save_(MakePictureButton(ButtonArt::Save, "Save the server settings", this)) {
   auto* fields = new QGridLayout;
   fields->addWidget(new QLabel("Host Name:", this), 0, 0);
   fields->addWidget(host_, 0, 1);
