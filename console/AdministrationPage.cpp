@@ -141,6 +141,7 @@ Administration::Administration(CMailSheet& sheet)
   queueRow->addWidget(queueDir_, 0, 1);
   queueRow->addWidget(browseQueue_, 0, 2);
   grid->addWidget(queue, row++, 0, 1, 3);
+  grid->setRowStretch(row++, 1);  // room left over stays below the fields
   grid->addWidget(NameListGroup("Post groups", *groups_, *groupEdit_, *addGroup_, *deleteGroup_, this), 0, 3, 7, 1);
   grid->addWidget(NameListGroup("Card types", *cards_, *cardEdit_, *addCard_, *deleteCard_, this), 0, 4, 7, 1);
   grid->addWidget(siteBans_, row, 0);
