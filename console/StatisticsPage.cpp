@@ -8,6 +8,7 @@
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/TolmLogFile.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QProgressBar>
@@ -70,7 +71,9 @@ void Statistics::OnInitDialog() {
           [this](quint32 pid, const QString& text) { AddOutputRow(pid, text); });
   connect(capture_.get(), &gui::DebugOutputCaptureProc::watchingChanged, watch_, &QPushButton::setChecked);
 
-  auto* reportRow = new QHBoxLayout;
+  check_->setToolTip("List the programs of the suite installed beside the console, with their versions");
+  auto* reportGroup = new QGroupBox("Installed programs and their versions", this);
+  auto* reportRow = new QHBoxLayout(reportGroup);
   reportRow->addWidget(report_);
   auto* reportSide = new QVBoxLayout;
   reportSide->addWidget(check_);
@@ -81,7 +84,7 @@ void Statistics::OnInitDialog() {
   for (QPushButton* button : {watch_, erase, save, load}) outputButtons->addWidget(button);
   outputButtons->addStretch();
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(reportRow);
+  layout->addWidget(reportGroup);
   layout->addWidget(output_);
   layout->addLayout(outputButtons);
 
