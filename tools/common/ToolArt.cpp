@@ -69,27 +69,28 @@ std::vector<QPixmap> MailFlightFrames() {
   return frames;
 }
 
+// Drawn at 32 x 32 and scaled for the small size.
+static QPixmap PatchPicture(int size) {
+  QPixmap picture(size, size);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
+  p.setPen(QPen(QColor(40, 60, 40), 1.5));
+  p.setBrush(QColor(150, 190, 150));
+  p.drawRect(QRectF(5, 8, 22, 18));
+  p.drawEllipse(QRectF(5, 22, 22, 8));
+  p.drawEllipse(QRectF(5, 4, 22, 8));
+  p.setBrush(QColor(240, 200, 150));
+  p.translate(16, 18);
+  p.rotate(-30);
+  p.drawRoundedRect(QRectF(-12, -3.5, 24, 7), 3, 3);
+  return picture;
+}
+
 QIcon PatchIcon() {
   QIcon icon;
-  for (int size : {16, 32}) {
-    QPixmap picture(size, size);
-    picture.fill(Qt::transparent);
-    {
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(QPen(QColor(40, 60, 40), 1.5));
-    p.setBrush(QColor(150, 190, 150));
-    p.drawRect(QRectF(5, 8, 22, 18));
-    p.drawEllipse(QRectF(5, 22, 22, 8));
-    p.drawEllipse(QRectF(5, 4, 22, 8));
-    p.setBrush(QColor(240, 200, 150));
-    p.translate(16, 18);
-    p.rotate(-30);
-    p.drawRoundedRect(QRectF(-12, -3.5, 24, 7), 3, 3);
-    }
-    icon.addPixmap(picture);
-  }
+  for (int size : {16, 32}) icon.addPixmap(PatchPicture(size));
   return icon;
 }
 

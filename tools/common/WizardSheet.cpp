@@ -41,16 +41,19 @@ void CWizardSheet::ClickFinish() { Click(FinishButton); }
 void CWizardSheet::ClickCancel() { Click(CancelButton); }
 
 void CWizardSheet::EndWizard(int result) {
+  working_ = false;
   if (active_) active_->OnKillActive();
   QDialog::done(result);
 }
 
 void CWizardSheet::done(int result) {
+  if (working_) return;
   QWizard::done(result);
   if (!isVisible() && active_) active_->OnKillActive();
 }
 
 void CWizardSheet::EnableButtons(bool enable) {
+  working_ = !enable;
   for (WizardButton which : {BackButton, NextButton, FinishButton, CancelButton}) {
     if (QAbstractButton* b = button(which)) b->setEnabled(enable);
   }

@@ -33,7 +33,8 @@ class CWizardSheet : public QWizard {
   // Ends the wizard with `result` without asking the current page again (a page
   // that finished its work after a wait closes the wizard through this).
   void EndWizard(int result);
-  // Enables or disables Back, Next, Finish and Cancel together (while a page works).
+  // Enables or disables Back, Next, Finish and Cancel together: while a page
+  // works, the wizard cannot be left, not even by closing its window or Escape.
   void EnableButtons(bool enable);
 
   // Finish and Cancel end here; the current page's animation stops with the wizard.
@@ -44,6 +45,7 @@ class CWizardSheet : public QWizard {
   void Click(WizardButton which);
 
   CWizardPage* active_ = nullptr;
+  bool working_ = false;
 };
 
 }  // namespace ostrane::tools

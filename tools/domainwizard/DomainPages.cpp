@@ -36,8 +36,8 @@ CMyPropertyPage2::CMyPropertyPage2(DomainAnswers& answers, QWidget* parent)
   AddAnimation(MailFlightFrames());
   name = AddEdit("Domain Name:");
   ip = AddEdit("Domain IP:");
-  connect(name, &QLineEdit::textChanged, this, [this] { answers_.name = Text(name); });
-  connect(ip, &QLineEdit::textChanged, this, [this] { answers_.ip = Text(ip); });
+  connect(name, &QLineEdit::textChanged, this, gui::Guarded([this] { answers_.name = Text(name); }));
+  connect(ip, &QLineEdit::textChanged, this, gui::Guarded([this] { answers_.ip = Text(ip); }));
 }
 
 CMyPropertyPage3::CMyPropertyPage3(DomainAnswers& answers, QWidget* parent)
@@ -48,7 +48,7 @@ CMyPropertyPage3::CMyPropertyPage3(DomainAnswers& answers, QWidget* parent)
   browse = new QPushButton("Browse", this);
   Layout().addWidget(browse);
   dirName = AddEdit("MailBox Dir Name:");
-  auto follow = [this] { answers_.dir = MailboxDirectory(Text(base), Text(dirName)); };
+  auto follow = gui::Guarded([this] { answers_.dir = MailboxDirectory(Text(base), Text(dirName)); });
   connect(base, &QLineEdit::textChanged, this, follow);
   connect(dirName, &QLineEdit::textChanged, this, follow);
   connect(browse, &QPushButton::clicked, this, gui::Guarded([this] { OnBrowse(); }));

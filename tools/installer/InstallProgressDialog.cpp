@@ -119,73 +119,67 @@ bool InstallProgressDialog::CheckDataSource() {
   }
 }
 
-bool InstallProgressDialog::WriteSystem() {
+bool InstallProgressDialog::WriteRows(const std::function<RowsOutcome(CDatabase&)>& write, const RowErrors& errors) {
   try {
     CDatabase database;
     database.Open(kRecordConnect);
-    switch (WriteSystemRows(database, values_)) {
-      case RowsOutcome::CannotAppend: return Fail(VynErrorText(VynError::SystemAppend));
-      case RowsOutcome::CannotUpdate: return Fail(VynErrorText(VynError::SystemUpdate));
+    switch (write(database)) {
+      case RowsOutcome::CannotAppend: return Fail(VynErrorText(errors.append));
+      case RowsOutcome::CannotUpdate: return Fail(VynErrorText(errors.update));
       case RowsOutcome::Written: return true;
     }
   } catch (const CDBException& e) {
-    return Fail(VynErrorText(VynError::SystemDatabase, e.m_strError));
+    return Fail(VynErrorText(errors.database, e.m_strError));
   }
   return false;
 }
 
+bool InstallProgressDialog::WriteSystem() {
+  return WriteRows([this](CDatabase& db) { return WriteSystemRows(db, values_); },
+                   {VynError::SystemDatabase, VynError::SystemAppend, VynError::SystemUpdate});
+}
+
+bool InstallProgressDialog::WriteAdmin() {
+  return WriteRows([this](CDatabase& db) { return WriteAdminRow(db, queue_.stored, values_); },
+                   {VynError::AdminDatabase, VynError::AdminAppend, VynError::AdminUpdate});
+}
+
+void InstallProgressDialog::CheckDirectory(Directory& dir, const std::string& typed) {
+  dir.stored = DropTrailingSeparator(typed);
+  dir.existed = DirectoryExists(dir.stored);
+}
+
+bool InstallProgressDialog::MakeDirectory(const Directory& dir, const char* status, VynError failure) {
+  if (dir.existed) return true;
+  ShowStatus(status);
+  if (auto made = MakePath(dir.stored)) return Fail(VynErrorText(failure, made->partial, made->error));
+  StepIt();
+  return true;
+}
+
 bool InstallProgressDialog::CheckQueueDirectory() {
-  queueDir_ = DropTrailingSeparator(values_.queueDir);
-  queueExisted_ = DirectoryExists(queueDir_);
+  CheckDirectory(queue_, values_.queueDir);
   return true;
 }
 
 bool InstallProgressDialog::MakeQueueDirectory() {
-  if (queueExisted_) return true;
-  ShowStatus("Creating Que Directory...");
-  if (auto failure = MakePath(queueDir_)) {
-    return Fail(VynErrorText(VynError::QueuePath, failure->partial, failure->error));
-  }
-  StepIt();
-  return true;
-}
-
-bool InstallProgressDialog::WriteAdmin() {
-  try {
-    CDatabase database;
-    database.Open(kRecordConnect);
-    switch (WriteAdminRow(database, queueDir_, values_)) {
-      case RowsOutcome::CannotAppend: return Fail(VynErrorText(VynError::AdminAppend));
-      case RowsOutcome::CannotUpdate: return Fail(VynErrorText(VynError::AdminUpdate));
-      case RowsOutcome::Written: return true;
-    }
-  } catch (const CDBException& e) {
-    return Fail(VynErrorText(VynError::AdminDatabase, e.m_strError));
-  }
-  return false;
+  return MakeDirectory(queue_, "Creating Que Directory...", VynError::QueuePath);
 }
 
 bool InstallProgressDialog::CheckDomainDirectory() {
-  domainDir_ = DropTrailingSeparator(values_.domainDir);
-  domainExisted_ = DirectoryExists(domainDir_);
+  CheckDirectory(domain_, values_.domainDir);
   return true;
 }
 
 bool InstallProgressDialog::MakeDomainDirectory() {
-  if (domainExisted_) return true;
-  ShowStatus("Creating Domain Directory...");
-  if (auto failure = MakePath(domainDir_)) {
-    return Fail(VynErrorText(VynError::DomainPath, failure->partial, failure->error));
-  }
-  StepIt();
-  return true;
+  return MakeDirectory(domain_, "Creating Domain Directory...", VynError::DomainPath);
 }
 
 bool InstallProgressDialog::AddDomain() {
   try {
     CDatabase database;
     database.Open(kRecordConnect);
-    AddInstalledDomain(database, domainDir_, values_);
+    AddInstalledDomain(database, domain_.stored, values_);
     return true;
   } catch (const CDBException& e) {
     return Fail(VynErrorText(VynError::DomainDatabase, e.m_strError));

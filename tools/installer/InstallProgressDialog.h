@@ -8,10 +8,13 @@
 // closed while it works.
 
 #include "tools/common/TimedSteps.h"
+#include "tools/installer/InstallRows.h"
 #include "tools/installer/InstallValues.h"
+#include "tools/installer/VynErrors.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -46,6 +49,20 @@ class InstallProgressDialog : public QDialog {
   void StepIt();
   bool Fail(const std::string& text);
 
+  // A directory as stored (its trailing separator dropped) and whether it was there.
+  struct Directory {
+    std::string stored;
+    bool existed = false;
+  };
+  struct RowErrors {
+    VynError database;  // a database error, with the driver's text
+    VynError append;
+    VynError update;
+  };
+  bool WriteRows(const std::function<RowsOutcome(CDatabase&)>& write, const RowErrors& errors);
+  void CheckDirectory(Directory& dir, const std::string& typed);
+  bool MakeDirectory(const Directory& dir, const char* status, VynError failure);
+
   bool CheckDataSource();
   bool WriteSystem();
   bool CheckQueueDirectory();
@@ -57,10 +74,8 @@ class InstallProgressDialog : public QDialog {
 
   InstallValues values_;
   std::string checkConnect_;
-  std::string queueDir_;   // as stored
-  std::string domainDir_;  // as stored
-  bool queueExisted_ = false;
-  bool domainExisted_ = false;
+  Directory queue_;
+  Directory domain_;
   bool started_ = false;
   QLabel* status_;
   QProgressBar* progress_;

@@ -1,14 +1,8 @@
-// kestrin: the installation wizard. It runs once, modally, and ends with it.
+// kestrin: the installation wizard.
 
-#include "platform/gui/Ui.h"
+#include "tools/common/ToolMain.h"
 #include "tools/installer/InstallSheet.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Kestrin");
-  ostrane::tools::CInstallSheet sheet;
-  ostrane::gui::Ui().RunModal(sheet);
-  return 0;
+  return ostrane::tools::RunTool<ostrane::tools::CInstallSheet>(argc, argv, "Kestrin");
 }

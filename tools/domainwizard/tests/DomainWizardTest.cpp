@@ -93,7 +93,9 @@ TEST_F(DomainWizardTest, FinishMakesTheDirectoryAddsTheRowsAndTellsTheConsole) {
   // The console hears of it only after the wait, then the wizard closes.
   Msg message;
   EXPECT_FALSE(console.Receive(message)) << "told before the wait";
-  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_FALSE(sheet.CanClick(QWizard::CancelButton));
+  sheet.reject();  // Escape or the window's close button
+  EXPECT_TRUE(sheet.isVisible()) << "the wizard cannot be left while it waits";
   ASSERT_TRUE(Closed());
   ASSERT_TRUE(console.Receive(message));
   EXPECT_EQ(message.message, WM_DOMAIN_LIST_CHANGED);
