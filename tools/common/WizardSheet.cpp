@@ -10,7 +10,6 @@ namespace ostrane::tools {
 CWizardSheet::CWizardSheet(QWidget* parent) : QWizard(parent) {
   setWizardStyle(QWizard::ClassicStyle);
   setOption(QWizard::NoBackButtonOnStartPage, true);
-  setOption(QWizard::NoDefaultButton, false);
   connect(this, &QWizard::currentIdChanged, this, gui::Guarded([this](int) { OnPageChanged(); }));
 }
 
