@@ -6,12 +6,12 @@
 #include "mailstore/MailboxLock.h"
 #include "platform/gui/ScriptedUi.h"
 #include "platform/loop/Clock.h"
-#include "tools/common/tests/ToolTestSupport.h"
 #include "tools/grouppost/tests/PostWizardFixture.h"
 
 #include <QComboBox>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,7 +67,6 @@ class PostWizardTest : public ::testing::Test {
   testing::TestDatabase db;
   testing::IsolatedRunEnvironment run;
   gui::ScriptedUi ui;
-  gui::ScopedDurations durations{ShortDurations()};
   std::unique_ptr<CPostSheet> sheet;
 };
 
@@ -208,6 +207,22 @@ TEST_F(PostWizardTest, MembersWithoutACopyAreNamedAfterTheOthersGotTheirs) {
   EXPECT_FALSE(fs::exists(Mailbox("alice", kSecond).TextPath()));
   EXPECT_THAT(Box("root", kFirst), ::testing::HasSubstr("\r\nbody\r\n"));
   EXPECT_THAT(Box("bob", kSecond), ::testing::HasSubstr("\r\nbody\r\n"));
+}
+
+TEST_F(PostWizardTest, TheWizardKeepsAnsweringWhileACopyWaitsForAMailboxInUse) {
+  auto held = std::make_unique<MailboxLock>();
+  ASSERT_TRUE(held->Acquire(Mailbox("alice", kSecond), MailboxLock::Mode::kExclusive, LockWait::Once()).ok());
+  Post("staff", "body", LockWait::UpTo(std::chrono::seconds(20)));
+  bool timerRan = false;
+  QTimer::singleShot(50, [&] { timerRan = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 5000)) << "the GUI thread is blocked";
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_TRUE(sheet->finish->Posting());
+
+  held.reset();  // the other program lets the mailbox go
+  ASSERT_TRUE(WaitClosed(*sheet));
+  EXPECT_THAT(ui.MessageTexts(), IsEmpty());
+  EXPECT_THAT(Box("alice", kSecond), ::testing::HasSubstr("\r\nbody\r\n"));
 }
 
 }  // namespace
