@@ -20,14 +20,8 @@ namespace {
 
 using gui::Guarded;
 
-struct Component {
-  const char* file;
-  const char* found;      // followed by the version
-  const char* notFound;
-};
-
 // Each text is used exactly as it stands, spacing and full stops included.
-constexpr Component kComponentTable[Statistics::kComponents] = {
+constexpr gui::ReportComponent kComponentTable[Statistics::kComponents] = {
     {"vyn", "Vyn: Local Admin Tool - v", "Vyn : Local Admin Tool - Not Installed."},
     {"corvane", "Corvane : SMTP Server - v", "Corvane : SMTP Server - Not Installed."},
     {"sellivo", "Sellivo : POP3 Server - v", "Sellivo : POP3 Server - Not Installed"},
@@ -48,9 +42,7 @@ Statistics::~Statistics() {
 }
 
 QString Statistics::DescribeComponent(const std::filesystem::path& directory, int index) {
-  const Component& component = kComponentTable[index];
-  const QString version = gui::GetComponentVersion(directory, component.file);
-  return version.isEmpty() ? QString(component.notFound) : component.found + version;
+  return gui::DescribeComponent(directory, kComponentTable[index]);
 }
 
 void Statistics::OnInitDialog() {
