@@ -1,0 +1,418 @@
+#include "toolkit/docking/KitDockBar.h"
+
+#include "toolkit/controlbars/BarDrawingValues.h"
+#include "toolkit/controlbars/KitControlBar.h"
+#include "toolkit/docking/KitBarDragContext.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ostrane::toolkit {
+
+namespace {
+
+KitControlBar* AsKit(ControlBar* bar) { return qobject_cast<KitControlBar*>(bar); }
+const KitControlBar* AsKit(const ControlBar* bar) { return qobject_cast<const KitControlBar*>(bar); }
+
+// A bar that shares its row's length by its proportional width.
+bool IsSizable(const ControlBar* bar) {
+  const KitControlBar* kit = AsKit(bar);
+  return kit && !(kit->GetExtendedBarStyle() & KBS_FIXED_FRAME);
+}
+
+}  // namespace
+
+KitDockBar::KitDockBar(QWidget* parent, unsigned style, int id) : ControlBar(parent, style, id) {
+  setMouseTracking(true);
+}
+
+KitDockBar::~KitDockBar() {
+  // The bars go with this dock bar as its children; they must not call back into it.
+  for (int i = 0; i < bars_.Size(); ++i)
+    if (ControlBar* bar = bars_.BarAt(i)) bar->dockBar_ = nullptr;
+}
+
+int KitDockBar::Length() const { return IsHorizontal() ? width() : height(); }
+
+int KitDockBar::RowCount() const {
+  int rows = 0;
+  for (const auto& [first, end] : bars_.Rows())
+    if (bars_.VisibleCount(first, end) > 0) ++rows;
+  return rows;
+}
+
+QList<ControlBar*> KitDockBar::VisibleBars() const {
+  QList<ControlBar*> visible;
+  for (int i = 0; i < bars_.Size(); ++i)
+    if (ControlBar* bar = bars_.BarAt(i); bar && bar->IsShownInRow()) visible.append(bar);
+  return visible;
+}
+
+QList<ControlBar*> KitDockBar::RowBars(const ControlBar* bar) const {
+  QList<ControlBar*> row;
+  const int index = bars_.Find(bar);
+  if (index < 0) return row;
+  const auto [first, end] = bars_.RowOf(index);
+  for (ControlBar* b : bars_.BarsOfRow(first, end)) row.append(b);
+  return row;
+}
+
+bool KitDockBar::IsAloneInRow(const ControlBar* bar) const {
+  for (const ControlBar* other : RowBars(bar))
+    if (other != bar && other->IsShownInRow()) return false;
+  return true;
+}
+
+bool KitDockBar::IsOnlyBarWithRealShare(const ControlBar* bar) const {
+  int count = 0;
+  const ControlBar* holder = nullptr;
+  for (const ControlBar* b : RowBars(bar)) {
+    const KitControlBar* kit = AsKit(b);
+    if (!kit || !kit->IsShownInRow() || kit->ProportionalWidth() <= minimumShare_) continue;
+    ++count;
+    holder = b;
+  }
+  return count == 1 && holder == bar;
+}
+
+void KitDockBar::Adopt(ControlBar* bar, bool wasHidden) {
+  unsigned style = bar->GetBarStyle() & ~(CBRS_ALIGN_ANY | CBRS_BORDER_ANY | CBRS_FLOATING);
+  style |= (GetBarStyle() & CBRS_ALIGN_ANY) | CBRS_BORDER_ANY;
+  if (IsFloatingDockBar()) style |= CBRS_FLOATING;
+  bar->SetBarStyle(style);
+  if (bar->parentWidget() != this) bar->setParent(this);
+  bar->dockBar_ = this;
+  bar->setVisible(!wasHidden);
+  if (!(GetBarStyle() & CBRS_FLOAT_MULTI)) setWindowTitle(bar->windowTitle());
+  DelayRecalcLayout();
+}
+
+void KitDockBar::DockAt(ControlBar* bar, int column, int row) {
+  const bool wasHidden = bar->isHidden();
+  if (bar->dockBar_ == this) bars_.Remove(bar, 0);
+  else if (bar->dockBar_) bar->dockBar_->RemoveControlBar(bar, true);
+  bars_.DropPlaceholder(bar->BarId());
+  bars_.InsertAt(bar, std::max(0, column), std::max(0, row));
+  Adopt(bar, wasHidden);
+}
+
+void KitDockBar::DockControlBar(ControlBar* bar, const QRect* screenRect) {
+  const bool wasHidden = bar->isHidden();
+  const QRect client = screenRect ? QRect(mapFromGlobal(screenRect->topLeft()), screenRect->size()) : QRect();
+  if (bar->dockBar_ == this) {
+    const KitControlBar* kit = AsKit(bar);
+    const QRect own(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    if (kit && (kit->GetExtendedBarStyle() & KBS_FIXED_FRAME) && (!screenRect || *screenRect == own)) return;
+    if (screenRect) {
+      // Dropped where it already is (before or just after itself): nothing moves.
+      const QList<ControlBar*> row = RowBars(bar);
+      const bool horz = IsHorizontal();
+      const int leading = horz ? client.left() : client.top();
+      const int centre = horz ? client.center().y() : client.center().x();
+      const int across = horz ? bar->y() : bar->x();
+      const int thickness = horz ? bar->height() : bar->width();
+      if (centre >= across && centre < across + thickness) {
+        int column = 0;
+        int own_column = 0;
+        for (const ControlBar* b : row) {
+          if (!b->IsShownInRow()) continue;
+          if (b == bar) own_column = column;
+          if ((horz ? b->x() : b->y()) < leading && b != bar) ++column;
+        }
+        if (column == own_column || column == own_column + 1) return;
+      }
+    }
+  }
+  if (KitDockBar* old = bar->dockBar_; old && old != this) old->update();
+  SetBarStyle(GetBarStyle() | (bar->GetBarStyle() & (CBRS_SIZE_DYNAMIC | CBRS_SIZE_FIXED)));
+  if (IsFloatingDockBar() && (bar->GetBarStyle() & CBRS_FLOAT_MULTI)) SetBarStyle(GetBarStyle() | CBRS_FLOAT_MULTI);
+
+  if (bar->dockBar_ == this) bars_.Remove(bar, 0);
+  else if (bar->dockBar_) bar->dockBar_->RemoveControlBar(bar, true);
+  bars_.DropPlaceholder(bar->BarId());
+  if (screenRect) InsertByPosition(bar, client);
+  else bars_.InsertRow(bar, bars_.Size());
+  Adopt(bar, wasHidden);
+  if (screenRect) {
+    bar->move(client.topLeft());
+  } else {
+    const BarDrawingValues& v = BarDrawingValues::Get();
+    bar->move(-v.borderX, -v.borderY);
+  }
+}
+
+void KitDockBar::ReDockControlBar(ControlBar* bar, const QRect* screenRect) {
+  const bool wasHidden = bar->isHidden();
+  if (bar->dockBar_ == this) bars_.Remove(bar, bar->BarId());
+  else if (bar->dockBar_) bar->dockBar_->RemoveControlBar(bar, true);
+  const QRect client = screenRect ? QRect(mapFromGlobal(screenRect->topLeft()), screenRect->size()) : QRect();
+  if (!bars_.ReplacePlaceholder(bar->BarId(), bar)) {
+    if (screenRect) InsertByPosition(bar, client);
+    else bars_.InsertRow(bar, bars_.Size());
+  }
+  Adopt(bar, wasHidden);
+  if (screenRect) bar->setGeometry(client.adjusted(0, 0, 1, 0));
+  newcomer_ = bar;
+}
+
+void KitDockBar::RemoveControlBar(ControlBar* bar, bool keepPlaceholder) {
+  if (bars_.Find(bar) < 0) return;
+  bars_.Remove(bar, keepPlaceholder ? bar->BarId() : 0);
+  if (bar->dockBar_ == this) bar->dockBar_ = nullptr;
+  if (newcomer_ == bar) newcomer_ = nullptr;
+  redraw_.removeAll(QPointer<QWidget>(bar));
+  update();
+  DelayRecalcLayout();
+}
+
+void KitDockBar::InsertByPosition(ControlBar* bar, const QRect& clientRect) {
+  const bool horz = IsHorizontal();
+  // The rows as they lie now: each from the end of the one before to its bars' far edge.
+  std::vector<RowExtent> extents;
+  std::vector<int> arrayRows;
+  const auto rows = bars_.Rows();
+  int start = 0;
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    RowExtent extent;
+    extent.start = start;
+    int end = start;
+    for (ControlBar* b : bars_.BarsOfRow(rows[r].first, rows[r].second)) {
+      if (b == bar || !b->IsShownInRow()) continue;
+      const QRect g = b->geometry();
+      extent.leadingEdges.push_back(horz ? g.left() : g.top());
+      end = std::max(end, horz ? g.bottom() + 1 : g.right() + 1);
+    }
+    if (extent.leadingEdges.empty()) continue;
+    extent.end = std::max(end, start + 1);
+    start = extent.end;
+    extents.push_back(extent);
+    arrayRows.push_back(r);
+  }
+  const QPoint centre = clientRect.center();
+  const InsertionPlace place =
+      FindInsertionPlace(extents, horz ? clientRect.left() : clientRect.top(), horz ? centre.y() : centre.x());
+  switch (place.kind) {
+    case InsertionPlace::kInRow: bars_.InsertAt(bar, place.column, arrayRows[place.row]); break;
+    case InsertionPlace::kNewFirstRow: bars_.InsertRow(bar, 0); break;
+    case InsertionPlace::kNewLastRow: bars_.InsertRow(bar, bars_.Size()); break;
+  }
+}
+
+std::vector<RowMember> KitDockBar::RowMembers(int first, int end) const {
+  std::vector<RowMember> members;
+  for (ControlBar* b : bars_.BarsOfRow(first, end)) {
+    const KitControlBar* kit = AsKit(b);
+    members.push_back({kit ? kit->ProportionalWidth() : 1.0f, b->IsShownInRow(), !IsSizable(b)});
+  }
+  return members;
+}
+
+void KitDockBar::ApplyShares(int first, int end, const std::vector<RowMember>& members) {
+  const auto row = bars_.BarsOfRow(first, end);
+  for (std::size_t i = 0; i < row.size() && i < members.size(); ++i)
+    if (KitControlBar* kit = AsKit(row[i])) kit->SetProportionalWidth(members[i].width);
+}
+
+void KitDockBar::NormaliseRowAt(int first, int end, ControlBar* newcomer) {
+  std::vector<RowMember> members = RowMembers(first, end);
+  const auto row = bars_.BarsOfRow(first, end);
+  int newcomerIndex = -1;
+  for (std::size_t i = 0; i < row.size(); ++i)
+    if (row[i] == newcomer) newcomerIndex = static_cast<int>(i);
+  NormaliseRow(members, newcomerIndex, minimumShare_);
+  ApplyShares(first, end, members);
+}
+
+void KitDockBar::ExpandOrContract(KitControlBar* bar, int mode) {
+  const int index = bars_.Find(bar);
+  if (index < 0) return;
+  const auto [first, end] = bars_.RowOf(index);
+  for (ControlBar* b : bars_.BarsOfRow(first, end)) {
+    if (KitControlBar* kit = AsKit(b)) kit->SetProportionalWidth(mode == 1 ? (kit == bar ? 1.0f : 0.0f) : 0.1f);
+  }
+  NormaliseRowAt(first, end, nullptr);
+  for (ControlBar* b : VisibleBars()) redraw_.append(b);
+  DelayRecalcLayout();
+}
+
+void KitDockBar::FrameResized() {
+  if (redraw_.isEmpty()) return;
+  for (const QPointer<QWidget>& w : redraw_)
+    if (w) w->update();
+  redraw_.clear();
+  update();
+}
+
+QRect KitDockBar::Oriented(int along, int across, int length, int thickness) const {
+  return IsHorizontal() ? QRect(along, across, length, thickness) : QRect(across, along, thickness, length);
+}
+
+void KitDockBar::SetBarRect(ControlBar* bar, const QRect& rect, bool query) {
+  if (query) return;
+  if (bar->geometry() != rect) {
+    bar->setGeometry(rect);
+    redraw_.append(bar);
+  }
+  if (KitControlBar* kit = AsKit(bar); kit && kit->DragContext() && !IsFloatingDockBar())
+    kit->DragContext()->mruDockPos = rect;
+}
+
+QSize KitDockBar::LayoutRows(const QRect& available, bool query) {
+  const BarDrawingValues& v = BarDrawingValues::Get();
+  const bool horz = IsHorizontal();
+  const int length = std::max(0, horz ? available.width() : available.height());
+  minimumShare_ = MinimumShare(length);
+  const unsigned style = GetBarStyle();
+  const unsigned dockMode = horz ? (LM_HORZ | LM_HORZDOCK) : (LM_VERTDOCK | LM_LENGTHY);
+  const unsigned thicknessMode = horz ? (LM_HORZDOCK | LM_LENGTHY) : LM_VERTDOCK;
+  const int border = horz ? v.borderY : v.borderX;
+  const bool borderBefore = (style & (horz ? CBRS_BORDER_TOP : CBRS_BORDER_LEFT)) != 0;
+  const bool borderAfter = (style & (horz ? CBRS_BORDER_BOTTOM : CBRS_BORDER_RIGHT)) != 0;
+  // Top and left dock bars put a sizable row's line on their outer side first.
+  const bool lineFirst = (style & (CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT)) != 0;
+  if (!query) {
+    splitters_.clear();
+    lines_.clear();
+  }
+
+  int across = borderBefore ? border : 0;
+  bool any = false;
+  for (int r = 0; r < static_cast<int>(bars_.Rows().size()); ++r) {
+    const auto [first, end] = bars_.Rows()[r];
+    std::vector<int> visible;  // array indexes of the row's visible bars
+    for (int i = first; i < end; ++i)
+      if (ControlBar* b = bars_.BarAt(i); b && b->IsShownInRow()) visible.push_back(i);
+    if (visible.empty()) continue;
+    NormaliseRowAt(first, end, newcomer_);
+    const int n = static_cast<int>(visible.size());
+    const int usable = UsableRowLength(length, n);
+    const bool sizable = std::any_of(visible.begin(), visible.end(), [&](int i) { return IsSizable(bars_.BarAt(i)); });
+
+    std::vector<int> lengths(n), thicknesses(n);
+    int thickness = 0;
+    for (int k = 0; k < n; ++k) {
+      ControlBar* b = bars_.BarAt(visible[k]);
+      const QSize s = IsFloatingDockBar() ? b->size()
+                                          : b->CalcDynamicLayout(usable, dockMode | LM_COMMIT | (sizable ? LM_STRETCH : 0));
+      lengths[k] = horz ? s.width() : s.height();
+      thicknesses[k] = horz ? s.height() : s.width();
+      thickness = std::max(thickness, thicknesses[k]);
+    }
+    any = true;
+
+    if (!sizable) {
+      std::vector<RowSlot> places(n);
+      for (int k = 0; k < n; ++k) {
+        const QRect g = bars_.BarAt(visible[k])->geometry();
+        places[k] = {std::max(0, horz ? g.left() : g.top()), lengths[k]};
+      }
+      const int wrap = PlaceToolbarRow(places, length, border);
+      if (wrap > 0) {
+        bars_.BreakRowBefore(visible[wrap]);  // the rest starts a new row, laid out next
+        --r;
+        continue;
+      }
+      for (int k = 0; k < n; ++k) {
+        ControlBar* b = bars_.BarAt(visible[k]);
+        SetBarRect(b, Oriented(places[k].position, across, lengths[k], thicknesses[k]), query);
+        if (KitControlBar* kit = AsKit(b); kit && !query) kit->ModifyExtendedBarStyle(0, KBS_IN_FIXED_ROW, false);
+      }
+      across += thickness;
+      continue;
+    }
+
+    const int lineAt = lineFirst ? across : across + kSplitterThickness + thickness;
+    const int rowAt = lineFirst ? across + kLineThickness : across + kSplitterThickness;
+    const int splitterAt = lineFirst ? rowAt + thickness : across;
+    if (!query) {
+      lines_.push_back({horz ? 0 : 1, Oriented(0, lineAt, length, kLineThickness)});
+      splitters_.push_back({DockSplitter::kRow, horz ? 0 : 1, Oriented(0, splitterAt, length, kSplitterThickness), end});
+    }
+    int along = 0;
+    for (int k = 0; k < n; ++k) {
+      ControlBar* b = bars_.BarAt(visible[k]);
+      b->CalcDynamicLayout(thickness, thicknessMode | LM_COMMIT);
+      SetBarRect(b, Oriented(along, rowAt, lengths[k], thickness), query);
+      if (KitControlBar* kit = AsKit(b); kit && !query) kit->ModifyExtendedBarStyle(KBS_IN_FIXED_ROW, 0, false);
+      along += lengths[k];
+      if (k + 1 < n) {
+        if (!query)
+          splitters_.push_back({DockSplitter::kBetweenBars, horz ? 1 : 0,
+                                Oriented(along, rowAt, kSplitterThickness, thickness), visible[k]});
+        along += kSplitterThickness;
+      }
+    }
+    across = rowAt + thickness + (lineFirst ? kSplitterThickness : kLineThickness);
+  }
+  const int total = any ? across + (borderAfter ? border : 0) : 0;
+  if (!query) {
+    newcomer_ = nullptr;
+    UpdateExpandButtons();
+    update();
+  }
+  return horz ? QSize(length, total) : QSize(total, length);
+}
+
+void KitDockBar::UpdateExpandButtons() {
+  for (ControlBar* b : VisibleBars())
+    if (KitControlBar* kit = AsKit(b)) kit->UpdateExpandButton();
+}
+
+Qt::CursorShape KitDockBar::CursorAt(const QPoint& point) const {
+  const BarDrawingValues& v = BarDrawingValues::Get();
+  for (const DockSplitter& s : splitters_)
+    if (s.rect.contains(point)) return s.bandOrientation == 1 ? v.splitHorz : v.splitVert;
+  return v.arrow;
+}
+
+void KitDockBar::mouseMoveEvent(QMouseEvent* event) { setCursor(CursorAt(event->position().toPoint())); }
+
+void KitDockBar::paintEvent(QPaintEvent*) {
+  const BarDrawingValues& v = BarDrawingValues::Get();
+  QPainter p(this);
+  p.fillRect(rect(), v.btnFace);
+  for (const DockLine& line : lines_) {
+    const QRect r = line.rect;
+    // A shadow line followed by a highlight line, across the row's outer side.
+    if (line.orientation == 0) {
+      p.fillRect(r.left(), r.top(), r.width(), 1, v.btnShadow);
+      p.fillRect(r.left(), r.top() + 1, r.width(), 1, v.btnHighlight);
+    } else {
+      p.fillRect(r.left(), r.top(), 1, r.height(), v.btnShadow);
+      p.fillRect(r.left() + 1, r.top(), 1, r.height(), v.btnHighlight);
+    }
+  }
+  for (const DockSplitter& s : splitters_) {
+    const QRect r = s.rect;
+    p.fillRect(r, v.btnFace);
+    // Across the band: highlight on its first pixel, shadow on the fifth, frame on the sixth.
+    const std::pair<int, QColor> stripes[] = {{0, v.btnHighlight}, {4, v.btnShadow}, {5, v.windowFrame}};
+    for (const auto& [offset, colour] : stripes) {
+      if (s.bandOrientation == 1) p.fillRect(r.left() + offset, r.top(), 1, r.height(), colour);
+      else p.fillRect(r.left(), r.top() + offset, r.width(), 1, colour);
+    }
+  }
+  if (VisibleBars().isEmpty()) return;
+  const unsigned style = GetBarStyle();
+  const QRect r = rect();
+  if (style & CBRS_BORDER_TOP) {
+    p.fillRect(r.left(), r.top(), r.width(), 1, v.btnShadow);
+    p.fillRect(r.left(), r.top() + 1, r.width(), 1, v.btnHighlight);
+  }
+  if (style & CBRS_BORDER_BOTTOM) {
+    p.fillRect(r.left(), r.bottom() - 1, r.width(), 1, v.btnShadow);
+    p.fillRect(r.left(), r.bottom(), r.width(), 1, v.btnHighlight);
+  }
+  if (style & CBRS_BORDER_LEFT) {
+    p.fillRect(r.left(), r.top(), 1, r.height(), v.btnShadow);
+    p.fillRect(r.left() + 1, r.top(), 1, r.height(), v.btnHighlight);
+  }
+  if (style & CBRS_BORDER_RIGHT) {
+    p.fillRect(r.right() - 1, r.top(), 1, r.height(), v.btnShadow);
+    p.fillRect(r.right(), r.top(), 1, r.height(), v.btnHighlight);
+  }
+}
+
+}  // namespace ostrane::toolkit
