@@ -115,13 +115,13 @@ void KitDockBar::DockControlBar(ControlBar* bar, const QRect* screenRect) {
       const int thickness = horz ? bar->height() : bar->width();
       if (centre >= across && centre < across + thickness) {
         int column = 0;
-        int own_column = 0;
+        int ownColumn = 0;
         for (const ControlBar* b : row) {
           if (!b->IsShownInRow()) continue;
-          if (b == bar) own_column = column;
+          if (b == bar) ownColumn = column;
           if ((horz ? b->x() : b->y()) < leading && b != bar) ++column;
         }
-        if (column == own_column || column == own_column + 1) return;
+        if (column == ownColumn || column == ownColumn + 1) return;
       }
     }
   }

@@ -91,6 +91,26 @@ TEST_F(KitCaption, ModeSwitchesTheWindowFrameAndReturnsThePreviousOne) {
   EXPECT_EQ(frame.CaptionMode(), 0);
 }
 
+TEST_F(KitCaption, WithoutAPictureTheWindowManagerCaptionComesBack) {
+  frame.EnableCustomCaption(1, true);
+  frame.show();
+  emit frame.Caption()->pictureFailed();
+  QTRY_COMPARE(frame.CaptionMode(), 0);
+  EXPECT_FALSE(frame.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(frame.isVisible());
+}
+
+TEST_F(KitCaption, CloseButtonClosesTheFrame) {
+  frame.EnableCustomCaption(1, true);
+  frame.show();
+  KitCaptionBar* caption = frame.Caption();
+  QTest::mousePress(caption, Qt::LeftButton, {}, caption->CloseButtonRect().center());
+  QTest::mouseRelease(caption, Qt::LeftButton, {}, caption->CloseButtonRect().center() + QPoint(0, 100));
+  EXPECT_TRUE(frame.isVisible());  // released elsewhere: nothing
+  QTest::mouseClick(caption, Qt::LeftButton, {}, caption->CloseButtonRect().center());
+  EXPECT_FALSE(frame.isVisible());
+}
+
 TEST_F(KitCaption, ActiveStripRunsFromBlackToTheCaptionColourInactiveIsSolid) {
   frame.EnableCustomCaption(1, true);
   frame.show();
