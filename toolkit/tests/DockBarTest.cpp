@@ -1,6 +1,9 @@
+#include "toolkit/controlbars/BarDrawingValues.h"
 #include "toolkit/tests/KitTestBars.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,31 @@ TEST(KitDockBar, SizableRowSharesItsLengthWithSplittersAndLine) {
   for (const auto& c2 : cursors) EXPECT_EQ(f.Top().CursorAt(c2.at), c2.cursor) << c2.at.x() << "," << c2.at.y();
 }
 
+TEST(KitDockBar, SplittersAndLinesArePaintedAndSetTheCursor) {
+  FrameFixture f(600, 400);
+  f.DockBar(1, AFX_IDW_DOCKBAR_TOP, 0, 0, 0.5f);
+  f.DockBar(2, AFX_IDW_DOCKBAR_TOP, 1, 0, 0.5f);
+  f.Settle();
+  const BarDrawingValues& v = BarDrawingValues::Get();
+  const QImage image = f.Top().grab().toImage();
+  const QRect between = f.Top().Splitters()[1].rect;
+  ASSERT_EQ(between, QRect(297, 2, 6, 100));
+  const struct {
+    QPoint at;
+    QColor colour;
+  } pixels[] = {
+      {{100, 0}, v.btnShadow},  {{100, 1}, v.btnHighlight},  // the line on the outer side
+      {{100, 102}, v.btnHighlight}, {{100, 106}, v.btnShadow}, {{100, 107}, v.windowFrame},  // row splitter
+      {{297, 50}, v.btnHighlight}, {{298, 50}, v.btnFace}, {{301, 50}, v.btnShadow}, {{302, 50}, v.windowFrame},
+  };
+  for (const auto& p : pixels) EXPECT_EQ(image.pixel(p.at), p.colour.rgb()) << p.at.x() << "," << p.at.y();
+
+  QTest::mouseMove(&f.Top(), QPoint(299, 50));
+  EXPECT_EQ(f.Top().cursor().shape(), Qt::SplitHCursor);
+  QTest::mouseMove(&f.Top(), QPoint(100, 104));
+  EXPECT_EQ(f.Top().cursor().shape(), Qt::SplitVCursor);
+}
+
 TEST(KitDockBar, LoneBarTakesTheLengthAndVerticalRowsMirror) {
   FrameFixture f(600, 400);
   KitControlBar* top = f.DockBar(1, AFX_IDW_DOCKBAR_TOP, 0, 0, 0.4f, 60);
@@ -71,6 +99,40 @@ TEST(KitDockBar, NewcomerKeepsItsShare) {
   EXPECT_NEAR(b->ProportionalWidth(), 0.28f, 1e-4);
   EXPECT_LT(b->x(), c->x());
   EXPECT_EQ(f.Top().RowCount(), 1);
+}
+
+TEST(KitDockBar, DockingByPositionStaysOrOpensRows) {
+  FrameFixture f(600, 400);
+  KitControlBar* a = f.DockBar(1, AFX_IDW_DOCKBAR_TOP, 0, 0, 0.5f);
+  KitControlBar* b = f.DockBar(2, AFX_IDW_DOCKBAR_TOP, 1, 0, 0.5f);
+  KitControlBar* c = f.DockBar(3, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 80);
+  f.Settle();
+  const auto screen = [&](QPoint topLeft, QSize size) { return QRect(f.Top().mapToGlobal(topLeft), size); };
+
+  const QRect own = screen(b->pos(), b->size());  // dropped where it is: nothing moves
+  f.Frame().DockControlBar(b, &f.Top(), &own);
+  f.Settle();
+  EXPECT_EQ(f.Top().RowBars(a), (QList<ControlBar*>{a, b}));
+
+  const QRect below = screen(QPoint(10, 150), QSize(100, 60));
+  f.Frame().DockControlBar(c, &f.Top(), &below);
+  f.Settle();
+  EXPECT_EQ(f.Top().RowCount(), 2);
+  EXPECT_GT(c->y(), a->y());
+  EXPECT_EQ(f.Left().RowCount(), 0);
+
+  const QRect above = screen(QPoint(10, -80), QSize(100, 60));
+  f.Frame().DockControlBar(b, &f.Top(), &above);
+  f.Settle();
+  EXPECT_EQ(f.Top().RowCount(), 3);
+  EXPECT_LT(b->y(), a->y());
+  EXPECT_EQ(a->width(), 600);
+
+  const QRect besideA = screen(QPoint(400, a->y() + 10), QSize(100, 60));
+  f.Frame().DockControlBar(c, &f.Top(), &besideA);
+  f.Settle();
+  EXPECT_EQ(f.Top().RowBars(a), (QList<ControlBar*>{a, c}));
+  EXPECT_EQ(f.Top().RowCount(), 2);
 }
 
 TEST(KitDockBar, ZeroLengthGivesEmptyBarsWithoutFault) {
