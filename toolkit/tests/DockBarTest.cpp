@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,10 +67,15 @@ TEST(KitDockBar, SplittersAndLinesArePaintedAndSetTheCursor) {
   };
   for (const auto& p : pixels) EXPECT_EQ(image.pixel(p.at), p.colour.rgb()) << p.at.x() << "," << p.at.y();
 
-  QTest::mouseMove(&f.Top(), QPoint(299, 50));
-  EXPECT_EQ(f.Top().cursor().shape(), Qt::SplitHCursor);
-  QTest::mouseMove(&f.Top(), QPoint(100, 104));
-  EXPECT_EQ(f.Top().cursor().shape(), Qt::SplitVCursor);
+  // Moves delivered straight to the dock bar: a real pointer under X may lie elsewhere.
+  const auto move = [&](QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, at, f.Top().mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&f.Top(), &event);
+    return f.Top().cursor().shape();
+  };
+  EXPECT_EQ(move(QPoint(299, 50)), Qt::SplitHCursor);
+  EXPECT_EQ(move(QPoint(100, 104)), Qt::SplitVCursor);
+  EXPECT_EQ(move(QPoint(100, 1)), Qt::ArrowCursor);
 }
 
 TEST(KitDockBar, LoneBarTakesTheLengthAndVerticalRowsMirror) {
