@@ -6,6 +6,7 @@
 #include "toolkit/docking/KitBarDragContext.h"
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
+#include "toolkit/frame/KitMiniDockFrameWnd.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -92,6 +93,9 @@ void KitControlBar::SetExtendedBarStyle(unsigned style, bool relayout) {
   extendedStyle_ = style;
   if ((style & KBS_KEEP_PROPORTIONS) && !(old & KBS_KEEP_PROPORTIONS)) RecordChildLayout();
   if (!(style & KBS_KEEP_PROPORTIONS)) recorded_.clear();
+  if (KitDockBar* dock = DockBar(); dock && dock->IsFloatingDockBar())
+    if (auto* mini = qobject_cast<KitMiniDockFrameWnd*>(dock->parentWidget()))
+      mini->SetSizable((GetBarStyle() & CBRS_SIZE_DYNAMIC) && !(style & KBS_FIXED_FRAME));
   if (old != style && relayout) {
     SizeChildren();
     update();
@@ -306,18 +310,25 @@ void KitControlBar::DrawExpandButton(QPainter& p) {
 }
 
 void KitControlBar::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !IsDocked()) return;
+  if (event->button() != Qt::LeftButton || !DockBar()) return;
   const QPoint at = event->position().toPoint();
-  // The press's implicit grab delivers the moves and the release here.
-  if (hideButton_.contains(at)) {
+  if (IsFloating()) {
+    // A floating bar's gripper buttons do nothing: the press brings its frame up and drags it.
+    if (QWidget* floating = window(); floating != Frame()) floating->raise();
+  } else if (hideButton_.contains(at)) {
+    // The press's implicit grab delivers the moves and the release here.
     tracking_ = 1;
     hidePressed_ = true;
     update(hideButton_);
-  } else if (expandButton_.contains(at) && expandEnabled_) {
+    return;
+  } else if (expandButton_.contains(at)) {
+    if (!expandEnabled_) return;
     tracking_ = 2;
     expandPressed_ = true;
     update(expandButton_);
+    return;
   }
+  if (dragContext_) dragContext_->StartDrag(event->globalPosition().toPoint(), event->modifiers());
 }
 
 void KitControlBar::mouseMoveEvent(QMouseEvent* event) {
@@ -348,7 +359,7 @@ void KitControlBar::mouseReleaseEvent(QMouseEvent* event) {
 void KitControlBar::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (hideButton_.contains(at) || expandButton_.contains(at)) return;  // a double click on a button does nothing
-  ControlBar::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton && DockBar() && dragContext_) dragContext_->ToggleDocking();
 }
 
 void KitControlBar::ExtendContextMenu(QMenu&) {}
@@ -375,7 +386,7 @@ void KitControlBar::contextMenuEvent(QContextMenuEvent* event) {
 bool KitControlBar::OnCommand(int id) {
   switch (id) {
     case ID_KIT_TOGGLE_DOCKING:
-      ToggleDocking();
+      ToggleDockingAllowed();
       return true;
     case ID_KIT_HIDE_BAR:
       ShowControlBar(false);
@@ -385,11 +396,12 @@ bool KitControlBar::OnCommand(int id) {
   }
 }
 
-void KitControlBar::ToggleDocking() {
-  // A bar that may no longer dock keeps its place until it is floated; the
-  // allowed sides come back from the remembered state.
+void KitControlBar::ToggleDockingAllowed() {
+  // A docked bar that may no longer dock floats at its last float position; the
+  // allowed sides come back from the remembered state, the bar staying where it floats.
   if (dockingAllowed_ != 0) {
     mruDockingState_ = dockingAllowed_;
+    if (IsDocked() && dragContext_) dragContext_->ToggleDocking();
     EnableDocking(0);
   } else {
     EnableDocking(mruDockingState_);

@@ -70,6 +70,8 @@ class KitControlBar : public ControlBar {
   float ProportionalWidth() const { return proportionalWidth_; }
   void SetProportionalWidth(float width) { proportionalWidth_ = width; }
   float SavedProportionalWidth() const { return savedProportionalWidth_; }
+  // Keeps the proportional width while the bar floats.
+  void SaveProportionalWidth() { savedProportionalWidth_ = proportionalWidth_; }
   QSize HorzDockSize() const { return horzDock_; }
   QSize VertDockSize() const { return vertDock_; }
   QSize FloatSize() const { return float_; }
@@ -77,6 +79,10 @@ class KitControlBar : public ControlBar {
   void SetVertDockSize(QSize size) { vertDock_ = size; }
   void SetFloatSize(QSize size) { float_ = size; }
   int MRUWidth() const { return mruWidth_; }
+  void SetMRUWidth(int width) { mruWidth_ = width; }
+  // A floating frame's resize gives the bar any width and height (true), or asks
+  // its dynamic layout for the size that fits the new width or height (false).
+  virtual bool ResizesFreely() const { return !(extendedStyle_ & KBS_FIXED_FRAME); }
   QMargins InnerMargins() const { return margins_; }
   void SetInnerMargins(QMargins margins) { margins_ = margins; }
 
@@ -133,7 +139,8 @@ class KitControlBar : public ControlBar {
   bool GripperOnLeft() const { return IsHorzDocked(); }
   void RecordChildLayout();
   void SizeChildren();
-  void ToggleDocking();
+  // The context menu's docking switch: allows no side (floating a docked bar) or the remembered ones again.
+  void ToggleDockingAllowed();
 
   unsigned extendedStyle_ = 0;
   unsigned dockingAllowed_ = 0;

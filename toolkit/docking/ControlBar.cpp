@@ -44,6 +44,7 @@ QSize ControlBar::CalcDynamicLayout(int, unsigned mode) {
 
 void ControlBar::ShowControlBar(bool show) {
   setVisible(show);
+  if (dockBar_) dockBar_->BarVisibilityChanged();
   DelayRecalcLayout();
 }
 

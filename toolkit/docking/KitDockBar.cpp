@@ -2,7 +2,12 @@
 
 #include "toolkit/controlbars/BarDrawingValues.h"
 #include "toolkit/controlbars/KitControlBar.h"
+#include "toolkit/docking/DragRules.h"
 #include "toolkit/docking/KitBarDragContext.h"
+#include "toolkit/docking/SplitterMath.h"
+#include "toolkit/docking/SplitterTracker.h"
+#include "toolkit/frame/KitFrameWnd.h"
+#include "toolkit/frame/KitMiniDockFrameWnd.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -164,14 +169,41 @@ void KitDockBar::RemoveControlBar(ControlBar* bar, bool keepPlaceholder) {
   if (newcomer_ == bar) newcomer_ = nullptr;
   redraw_.removeAll(QPointer<QWidget>(bar));
   update();
-  DelayRecalcLayout();
+  if (IsFloatingDockBar()) UpdateFloatingFrame();
+  else DelayRecalcLayout();
 }
 
-void KitDockBar::InsertByPosition(ControlBar* bar, const QRect& clientRect) {
+int KitDockBar::BarCount() const {
+  int count = 0;
+  for (int i = 0; i < bars_.Size(); ++i)
+    if (bars_.BarAt(i)) ++count;
+  return count;
+}
+
+void KitDockBar::BarVisibilityChanged() {
+  if (IsFloatingDockBar()) UpdateFloatingFrame();
+}
+
+void KitDockBar::UpdateFloatingFrame() {
+  auto* mini = qobject_cast<KitMiniDockFrameWnd*>(parentWidget());
+  if (!mini) return;
+  if (!VisibleBars().isEmpty()) {
+    if (mini->isHidden()) {
+      mini->RecalcLayout();
+      mini->ShowWithoutActivating();
+    } else {
+      mini->RecalcLayout();
+    }
+    return;
+  }
+  if (BarCount() > 0) mini->hide();
+  else mini->DestroyLater();
+}
+
+void KitDockBar::CurrentRows(const ControlBar* skip, std::vector<RowExtent>& extents,
+                             std::vector<int>& arrayRows) const {
   const bool horz = IsHorizontal();
-  // The rows as they lie now: each from the end of the one before to its bars' far edge.
-  std::vector<RowExtent> extents;
-  std::vector<int> arrayRows;
+  // Each row from the end of the one before to its bars' far edge.
   const auto rows = bars_.Rows();
   int start = 0;
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -179,7 +211,7 @@ void KitDockBar::InsertByPosition(ControlBar* bar, const QRect& clientRect) {
     extent.start = start;
     int end = start;
     for (ControlBar* b : bars_.BarsOfRow(rows[r].first, rows[r].second)) {
-      if (b == bar || !b->IsShownInRow()) continue;
+      if (b == skip || !b->IsShownInRow()) continue;
       const QRect g = b->geometry();
       extent.leadingEdges.push_back(horz ? g.left() : g.top());
       end = std::max(end, horz ? g.bottom() + 1 : g.right() + 1);
@@ -190,6 +222,13 @@ void KitDockBar::InsertByPosition(ControlBar* bar, const QRect& clientRect) {
     extents.push_back(extent);
     arrayRows.push_back(r);
   }
+}
+
+void KitDockBar::InsertByPosition(ControlBar* bar, const QRect& clientRect) {
+  const bool horz = IsHorizontal();
+  std::vector<RowExtent> extents;
+  std::vector<int> arrayRows;
+  CurrentRows(bar, extents, arrayRows);
   const QPoint centre = clientRect.center();
   const InsertionPlace place =
       FindInsertionPlace(extents, horz ? clientRect.left() : clientRect.top(), horz ? centre.y() : centre.x());
@@ -198,6 +237,64 @@ void KitDockBar::InsertByPosition(ControlBar* bar, const QRect& clientRect) {
     case InsertionPlace::kNewFirstRow: bars_.InsertRow(bar, 0); break;
     case InsertionPlace::kNewLastRow: bars_.InsertRow(bar, bars_.Size()); break;
   }
+}
+
+QRect KitDockBar::DropRect(ControlBar* bar, const QRect& dragRect, const QPoint& cursor) {
+  const bool horz = IsHorizontal();
+  const QRect client(mapFromGlobal(dragRect.topLeft()), dragRect.size());
+  std::vector<RowExtent> extents;
+  std::vector<int> arrayRows;
+  CurrentRows(nullptr, extents, arrayRows);
+  const QPoint centre = client.center();
+  const InsertionPlace place =
+      FindInsertionPlace(extents, horz ? client.left() : client.top(), horz ? centre.y() : centre.x());
+  // The row the centre lies in, known by its first index; new rows before and after have keys of their own.
+  std::vector<ControlBar*> rowBars;
+  int key = place.kind == InsertionPlace::kNewFirstRow ? -1 : -2;
+  if (place.kind == InsertionPlace::kInRow) {
+    const auto [first, end] = bars_.Rows()[arrayRows[place.row]];
+    key = first;
+    for (ControlBar* b : bars_.BarsOfRow(first, end))
+      if (b->IsShownInRow()) rowBars.push_back(b);
+  }
+  const bool holdsOthers = std::any_of(rowBars.begin(), rowBars.end(), [&](ControlBar* b) { return b != bar; });
+  QRect rect;
+  if (dropValid_ && holdsOthers && key == dropRowKey_) {
+    rect = dropRect_.translated(cursor - dropCursor_);
+  } else {
+    rect = client;
+    if (IsSizable(bar)) {
+      const int cursorAlong = horz ? mapFromGlobal(cursor).x() : mapFromGlobal(cursor).y();
+      const int cursorAcross = horz ? mapFromGlobal(cursor).y() : mapFromGlobal(cursor).x();
+      const int along = horz ? client.left() : client.top();
+      const int across = horz ? client.top() : client.left();
+      const int length = horz ? client.width() : client.height();
+      const int thickness = horz ? client.height() : client.width();
+      if (rowBars.empty()) {
+        rect = Oriented(0, across, Length(), thickness);
+      } else if (std::find(rowBars.begin(), rowBars.end(), bar) == rowBars.end()) {
+        const float own = AsKit(bar)->ProportionalWidth();
+        float sum = own;
+        int rowThickness = 0;
+        for (ControlBar* b : rowBars) {
+          const KitControlBar* kit = AsKit(b);
+          sum += kit ? kit->ProportionalWidth() : 0.0f;
+          rowThickness = std::max(rowThickness, horz ? b->height() : b->width());
+        }
+        if (sum > 0.0f) {
+          const int share = ShareOf(Length(), own / sum);
+          rect = Oriented(KeepRelativePlace(cursorAlong, along, length, share),
+                          KeepRelativePlace(cursorAcross, across, thickness, rowThickness), share, rowThickness);
+        }
+      }
+    }
+    rect = QRect(mapToGlobal(rect.topLeft()), rect.size());
+  }
+  dropValid_ = true;
+  dropRowKey_ = key;
+  dropRect_ = rect;
+  dropCursor_ = cursor;
+  return rect;
 }
 
 std::vector<RowMember> KitDockBar::RowMembers(int first, int end) const {
@@ -259,7 +356,37 @@ void KitDockBar::SetBarRect(ControlBar* bar, const QRect& rect, bool query) {
     kit->DragContext()->mruDockPos = rect;
 }
 
+QSize KitDockBar::LayoutFloatingRows(bool query) {
+  // The bars of a floating frame keep their own sizes, row after row, without
+  // lines or splitters; the frame sizes itself to them.
+  const bool horz = IsHorizontal();
+  int across = 0;
+  int longest = 0;
+  for (const auto& [first, end] : bars_.Rows()) {
+    int along = 0;
+    int thickness = 0;
+    for (int i = first; i < end; ++i) {
+      ControlBar* b = bars_.BarAt(i);
+      if (!b || !b->IsShownInRow()) continue;
+      const QSize s = b->size();
+      SetBarRect(b, horz ? QRect(QPoint(along, across), s) : QRect(QPoint(across, along), s), query);
+      along += horz ? s.width() : s.height();
+      thickness = std::max(thickness, horz ? s.height() : s.width());
+    }
+    longest = std::max(longest, along);
+    across += thickness;
+  }
+  if (!query) {
+    splitters_.clear();
+    lines_.clear();
+    newcomer_ = nullptr;
+    update();
+  }
+  return horz ? QSize(longest, across) : QSize(across, longest);
+}
+
 QSize KitDockBar::LayoutRows(const QRect& available, bool query) {
+  if (IsFloatingDockBar()) return LayoutFloatingRows(query);
   const BarDrawingValues& v = BarDrawingValues::Get();
   const bool horz = IsHorizontal();
   const int length = std::max(0, horz ? available.width() : available.height());
@@ -328,7 +455,8 @@ QSize KitDockBar::LayoutRows(const QRect& available, bool query) {
     const int splitterAt = lineFirst ? rowAt + thickness : across;
     if (!query) {
       lines_.push_back({horz ? 0 : 1, Oriented(0, lineAt, length, kLineThickness)});
-      splitters_.push_back({DockSplitter::kRow, horz ? 0 : 1, Oriented(0, splitterAt, length, kSplitterThickness), end});
+      splitters_.push_back(
+          {DockSplitter::kRow, horz ? 0 : 1, Oriented(0, splitterAt, length, kSplitterThickness), end, first});
     }
     int along = 0;
     for (int k = 0; k < n; ++k) {
@@ -340,7 +468,7 @@ QSize KitDockBar::LayoutRows(const QRect& available, bool query) {
       if (k + 1 < n) {
         if (!query)
           splitters_.push_back({DockSplitter::kBetweenBars, horz ? 1 : 0,
-                                Oriented(along, rowAt, kSplitterThickness, thickness), visible[k]});
+                                Oriented(along, rowAt, kSplitterThickness, thickness), visible[k], first});
         along += kSplitterThickness;
       }
     }
@@ -368,6 +496,74 @@ Qt::CursorShape KitDockBar::CursorAt(const QPoint& point) const {
 }
 
 void KitDockBar::mouseMoveEvent(QMouseEvent* event) { setCursor(CursorAt(event->position().toPoint())); }
+
+void KitDockBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint();
+  for (const DockSplitter& s : splitters_) {
+    if (!s.rect.contains(at)) continue;
+    if (!splitterTracker_) splitterTracker_ = new SplitterTracker(this);
+    splitterTracker_->Start(s, LimitsOf(s), event->globalPosition().toPoint());
+    return;
+  }
+}
+
+SplitterLimits KitDockBar::LimitsOf(const DockSplitter& splitter) const {
+  const bool horz = IsHorizontal();
+  const auto along = [horz](const QRect& r) { return BarSpan{horz ? r.left() : r.top(), horz ? r.width() : r.height()}; };
+  const auto [first, end] = bars_.RowOf(splitter.rowFirst);
+  std::vector<BarSpan> spans;
+  int after = -1;
+  int thickness = 0;
+  for (int i = first; i < end; ++i) {
+    ControlBar* b = bars_.BarAt(i);
+    if (!b || !b->IsShownInRow()) continue;
+    spans.push_back(along(b->geometry()));
+    thickness = std::max(thickness, horz ? b->height() : b->width());
+    if (i == splitter.index) after = static_cast<int>(spans.size()) - 1;
+  }
+  if (splitter.kind == DockSplitter::kBetweenBars) return BetweenBarsLimits(spans, after);
+  // A row splitter moves across the dock bar, against the client area left over.
+  int client = 0;
+  if (KitFrameWnd* frame = Frame()) client = horz ? frame->LayoutRect().height() : frame->LayoutRect().width();
+  const bool clientAfter = (GetBarStyle() & (CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT)) != 0;
+  return RowSplitterLimits(horz ? splitter.rect.top() : splitter.rect.left(), thickness, client, clientAfter);
+}
+
+void KitDockBar::ApplySplitterDrag(const DockSplitter& splitter, int distance) {
+  const bool horz = IsHorizontal();
+  const auto [first, end] = bars_.RowOf(splitter.rowFirst);
+  std::vector<ControlBar*> row;
+  int after = -1;
+  for (int i = first; i < end; ++i) {
+    ControlBar* b = bars_.BarAt(i);
+    if (!b || !b->IsShownInRow()) continue;
+    row.push_back(b);
+    if (i == splitter.index) after = static_cast<int>(row.size()) - 1;
+  }
+  if (row.empty()) return;
+  if (splitter.kind == DockSplitter::kRow) {
+    int thickness = 0;
+    for (ControlBar* b : row) thickness = std::max(thickness, horz ? b->height() : b->width());
+    const bool clientAfter = (GetBarStyle() & (CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT)) != 0;
+    const int newThickness = RowThicknessAfterDrag(thickness, distance, clientAfter);
+    const unsigned mode = horz ? (LM_HORZDOCK | LM_LENGTHY) : LM_VERTDOCK;
+    for (ControlBar* b : row) b->CalcDynamicLayout(newThickness, mode | LM_COMMIT);
+  } else {
+    std::vector<int> lengths;
+    for (ControlBar* b : row) lengths.push_back(horz ? b->width() : b->height());
+    const std::vector<int> changed = LengthsAfterDrag(lengths, after, distance, kMinimumBarLength);
+    const int usable = UsableRowLength(Length(), static_cast<int>(row.size()));
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      float share = 0.0f;
+      KitControlBar* kit = AsKit(row[k]);
+      if (kit && changed[k] != lengths[k] && ShareOfUsableLength(changed[k], usable, share))
+        kit->SetProportionalWidth(share);
+    }
+  }
+  for (ControlBar* b : row) redraw_.append(b);
+  DelayRecalcLayout();
+}
 
 void KitDockBar::paintEvent(QPaintEvent*) {
   const BarDrawingValues& v = BarDrawingValues::Get();

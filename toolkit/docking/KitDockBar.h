@@ -19,6 +19,8 @@
 namespace ostrane::toolkit {
 
 class KitControlBar;
+class SplitterTracker;
+struct SplitterLimits;
 
 // A 6-pixel splitter band of a dock bar.
 struct DockSplitter {
@@ -27,6 +29,7 @@ struct DockSplitter {
   int bandOrientation = 0;  // 0 a horizontal band, 1 a vertical one
   QRect rect;
   int index = 0;            // the array index of the bar or row end it follows
+  int rowFirst = 0;         // the array index where its row starts
 };
 
 // A 2-pixel separator line on a sizable row's outer side.
@@ -84,9 +87,31 @@ class KitDockBar : public ControlBar {
   // The cursor over a point: a split cursor over a splitter band, else the arrow.
   Qt::CursorShape CursorAt(const QPoint& point) const;
 
+  // How far `splitter` may be dragged, in this dock bar's coordinates along the drag.
+  SplitterLimits LimitsOf(const DockSplitter& splitter) const;
+  // Applies a splitter dragged `distance` pixels: a row splitter changes its
+  // row's thickness, one between bars the lengths of the bars beside it.
+  void ApplySplitterDrag(const DockSplitter& splitter, int distance);
+  // What drags this dock bar's splitters (IsTracking() while a drag runs); null before the first.
+  SplitterTracker* SplitterDrag() const { return splitterTracker_; }
+
+  // The rectangle a bar dragged over this dock bar would take (screen
+  // coordinates): `dragRect` is the bar's rectangle for this dock bar's
+  // orientation, `cursor` the mouse. On the row of the previous call the previous
+  // rectangle follows the mouse.
+  QRect DropRect(ControlBar* bar, const QRect& dragRect, const QPoint& cursor);
+  // Forgets the previous drop rectangle (a drag starts or comes over this dock bar).
+  void ResetDropTracking() { dropValid_ = false; }
+
+  // The number of bars it holds, hidden ones included (placeholders not).
+  int BarCount() const;
+  // A bar of this dock bar was shown or hidden: a floating frame follows its bars.
+  void BarVisibilityChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   int Length() const;  // along the bars: width of a horizontal dock bar, height of a vertical one
@@ -100,6 +125,12 @@ class KitDockBar : public ControlBar {
   QRect Oriented(int along, int across, int length, int thickness) const;
   void SetBarRect(ControlBar* bar, const QRect& rect, bool query);
   void UpdateExpandButtons();
+  // The rows as they lie now (bar `skip` left out): where each lies across, and its array row index.
+  void CurrentRows(const ControlBar* skip, std::vector<RowExtent>& extents, std::vector<int>& arrayRows) const;
+  QSize LayoutFloatingRows(bool query);
+  // A floating dock bar left without visible bars hides its frame while it holds
+  // hidden bars, and has it destroyed when it holds none.
+  void UpdateFloatingFrame();
 
   BarArray<ControlBar> bars_;
   ControlBar* newcomer_ = nullptr;
@@ -109,6 +140,12 @@ class KitDockBar : public ControlBar {
   std::vector<RowExtent> rowExtents_;  // the rows of the last layout, for insertion by position
   std::vector<std::pair<int, int>> rowRanges_;  // their [first, end) in the array
   QList<QPointer<QWidget>> redraw_;
+  SplitterTracker* splitterTracker_ = nullptr;
+  // The previous drop rectangle, the row it was on and the cursor then.
+  bool dropValid_ = false;
+  int dropRowKey_ = 0;
+  QRect dropRect_;
+  QPoint dropCursor_;
 };
 
 }  // namespace ostrane::toolkit

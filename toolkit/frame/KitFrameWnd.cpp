@@ -4,7 +4,9 @@
 #include "platform/gui/SystemColors.h"
 #include "toolkit/controlbars/KitControlBar.h"
 #include "toolkit/docking/KitDockBar.h"
+#include "toolkit/docking/KitBarDragContext.h"
 #include "toolkit/frame/KitCaptionBar.h"
+#include "toolkit/frame/KitMiniDockFrameWnd.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -18,6 +20,9 @@ namespace ostrane::toolkit {
 using gui::GetSystemMetrics;
 
 namespace {
+
+const char* const kDragPrompt = "Drag to dock the bar or let it float; Ctrl keeps it floating, Shift turns it";
+const char* const kIdlePrompt = "Ready";
 
 // The sides a bar may dock to: what it allows, else what it is aligned to.
 unsigned AlignmentOf(const ControlBar* bar) {
@@ -122,6 +127,33 @@ void KitFrameWnd::ReDockControlBar(ControlBar* bar, KitDockBar* dockBar, const Q
   if (dockBar) dockBar->ReDockControlBar(bar, screenRect);
 }
 
+void KitFrameWnd::FloatControlBar(ControlBar* bar, const QPoint& screenPoint, unsigned style) {
+  const bool horizontal = (style & CBRS_ALIGN_LEFT) == 0;
+  KitDockBar* dock = bar->DockBar();
+  auto* current = dock && dock->IsFloatingDockBar() ? qobject_cast<KitMiniDockFrameWnd*>(dock->parentWidget()) : nullptr;
+  if (current && dock->BarCount() == 1 && bar->IsHorzDocked() == horizontal) {
+    current->MoveAndSizeToFit(screenPoint);  // alone and lying the same way: only the frame moves
+    return;
+  }
+  // A frame of its own, resizable unless the bar asks for a fixed frame.
+  const auto* kit = qobject_cast<const KitControlBar*>(bar);
+  const bool sizable = ((bar->GetBarStyle() | style) & CBRS_SIZE_DYNAMIC) &&
+                       !(kit && (kit->GetExtendedBarStyle() & KBS_FIXED_FRAME));
+  auto* mini = new KitMiniDockFrameWnd(this, (horizontal ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT) |
+                                                 (bar->GetBarStyle() & CBRS_FLOAT_MULTI), sizable);
+  mini->DockBar()->DockControlBar(bar);
+  mini->MoveAndSizeToFit(screenPoint);
+  if (bar->IsShownInRow()) mini->ShowWithoutActivating();
+}
+
+void KitFrameWnd::SetMessageString(int id) {
+  QString text;
+  if (id == ID_KIT_DRAG_PROMPT) text = QString::fromLatin1(kDragPrompt);
+  else if (id == AFX_IDS_IDLEMESSAGE) text = QString::fromLatin1(kIdlePrompt);
+  if (QStatusBar* status = statusBar_) status->showMessage(text);
+  emit messageString(id, text);
+}
+
 void KitFrameWnd::DelayRecalcLayout() {
   if (layoutPending_) return;
   layoutPending_ = true;
@@ -178,6 +210,8 @@ void KitFrameWnd::RecalcLayout() {
   if (r.width() < 0) r.setWidth(0);
   if (r.height() < 0) r.setHeight(0);
   if (QWidget* client = client_) client->setGeometry(r);
+  for (KitMiniDockFrameWnd* mini : findChildren<KitMiniDockFrameWnd*>(Qt::FindDirectChildrenOnly))
+    if (mini->isVisible()) mini->RecalcLayout();
 
   if (layoutRect_.isEmpty()) {
     update();

@@ -62,6 +62,13 @@ class KitFrameWnd : public QWidget {
   // Docks `bar` back: on the side that still holds its place, else the last side it may dock to.
   void ReDockControlBar(ControlBar* bar, KitDockBar* dockBar = nullptr, const QRect* screenRect = nullptr);
 
+  // Floats `bar` with its frame's corner at `screenPoint`; `style` gives the
+  // orientation (CBRS_ALIGN_TOP horizontal, CBRS_ALIGN_LEFT vertical).
+  void FloatControlBar(ControlBar* bar, const QPoint& screenPoint, unsigned style);
+
+  // Shows the status prompt `id` (the drag prompt, the idle prompt) and announces it.
+  void SetMessageString(int id);
+
   // Lays the frame out now.
   virtual void RecalcLayout();
   // One layout after the current event, however often it is asked for.
@@ -96,6 +103,8 @@ class KitFrameWnd : public QWidget {
  signals:
   // A bar's context menu, before it shows: handlers may add to it.
   void barContextMenu(ostrane::toolkit::KitControlBar* bar, QMenu* menu);
+  // A status prompt was asked for (the frame's message-string message).
+  void messageString(int id, const QString& text);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,7 @@
 #include "toolkit/controlbars/KitControlBar.h"
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
+#include "toolkit/frame/KitMiniDockFrameWnd.h"
 
 #include <QSize>
 
@@ -26,6 +27,24 @@ class FixedSizeBar : public KitControlBar {
   QSize size_;
 };
 
+// A bar laid out as a block of 6 cells 40 x 20, as many columns as the width
+// offered allows (or as many rows as the height): the size its layout returns,
+// not the size asked for, as toolbars do.
+class WrappingBar : public KitControlBar {
+ public:
+  QSize CalcDynamicLayout(int length, unsigned mode) override;
+  bool ResizesFreely() const override { return false; }
+
+ private:
+  int mruColumns_ = 6;
+};
+
+// Mouse steps through the application's event filter, as QTest delivers them to
+// `widget`; points in screen coordinates.
+void PressAt(QWidget* widget, const QPoint& global, Qt::KeyboardModifiers modifiers = {});
+void MoveTo(QWidget* widget, const QPoint& global);
+void ReleaseAt(QWidget* widget, const QPoint& global);
+
 class FrameFixture {
  public:
   // A frame `width` x `height`, shown, with dock bars on every side.
@@ -34,6 +53,8 @@ class FrameFixture {
   KitFrameWnd& Frame() { return *frame_; }
   KitDockBar& Top() { return *frame_->DockBarOf(AFX_IDW_DOCKBAR_TOP); }
   KitDockBar& Left() { return *frame_->DockBarOf(AFX_IDW_DOCKBAR_LEFT); }
+  // The floating frame `bar` sits in, or null.
+  static KitMiniDockFrameWnd* FloatingFrame(const ControlBar* bar);
 
   // A sizable bar with `extendedStyle` aligned to `alignment`, allowed every side, not docked yet.
   KitControlBar* MakeBar(int id, unsigned extendedStyle = 0, unsigned alignment = CBRS_ALIGN_TOP);
