@@ -1,8 +1,10 @@
-// A frame with bars docked on its four sides and its own caption, to try the
-// toolkit by hand: `kit_demo` shows it; `kit_demo --grab FILE` saves a picture
-// of it and ends.
+// A frame with bars docked on three sides, one floating bar and its own
+// caption, to try the toolkit by hand (drag the bars, their floating frames and
+// the splitters): `kit_demo` shows it; `kit_demo --grab FILE` saves a picture
+// of the screen under it and its floating frame and ends.
 
 #include "toolkit/controlbars/KitControlBar.h"
+#include "toolkit/docking/KitBarDragContext.h"
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
 #include "toolkit/graphics/SysColorBitmap.h"
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -61,12 +64,18 @@ int main(int argc, char** argv) {
   frame.DockControlBarAt(fourth, AFX_IDW_DOCKBAR_RIGHT, 0, 0, 1.0f, 140);
   frame.resize(760, 540);
   frame.show();
+  frame.RecalcLayout();
+  fourth->DragContext()->ToggleDocking();  // floats where it was docked
 
   const QStringList args = app.arguments();
   const qsizetype grab = args.indexOf(QStringLiteral("--grab"));
   if (grab >= 0 && grab + 1 < args.size()) {
     QTimer::singleShot(500, &frame, [&frame, file = args[grab + 1]] {
-      frame.grab().save(file);
+      // The screen under the frame and its floating frames, which are windows of their own.
+      QRect area = frame.frameGeometry();
+      for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->parentWidget() == &frame) area |= w->frameGeometry();
+      frame.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
       QApplication::quit();
     });
   }

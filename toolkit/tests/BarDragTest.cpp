@@ -86,6 +86,10 @@ TEST(KitBarDrag, FloatingCaptionDraggedOverTheTopDocksWithItsShareOfTheRow) {
   EXPECT_TRUE(outline.contains(over));
   EXPECT_EQ(drag->Outline().Thickness(), QSize(1, 1));
   EXPECT_FALSE(drag->Outline().HalfTone());
+  // Along the same row the drop rectangle just follows the mouse.
+  MoveTo(caption, over + QPoint(10, 3));
+  EXPECT_EQ(drag->Outline().Rect(), outline.translated(10, 3));
+  MoveTo(caption, over);
   ReleaseAt(caption, over);
   f.Settle();
 

@@ -161,6 +161,15 @@ TEST(KitFloat, ResizingByTheBorder) {
   EXPECT_EQ(bar->FloatSize(), QSize(350, 210));
   EXPECT_EQ(FrameFixture::FloatingFrame(bar)->size(), QSize(350, 210).grownBy(m));
 
+  // Sized down past nothing: a bar of no size in a frame of its border and caption.
+  mini = FrameFixture::FloatingFrame(bar);
+  const QPoint bottomRight = mini->mapToGlobal(QPoint(mini->width() - 1, mini->height() - 1));
+  PressAt(mini, bottomRight);
+  MoveTo(mini, bottomRight - QPoint(1000, 1000));
+  ReleaseAt(mini, bottomRight - QPoint(1000, 1000));
+  EXPECT_EQ(bar->FloatSize(), QSize(0, 0));
+  EXPECT_EQ(FrameFixture::FloatingFrame(bar)->size(), QSize(0, 0).grownBy(m));
+
   // A bar with a layout of its own takes the size the layout returns for the new width.
   auto* wrapping = new WrappingBar;
   wrapping->CreateEx(&f.Frame(), CBRS_ALIGN_TOP | CBRS_SIZE_DYNAMIC, 0, 2);
