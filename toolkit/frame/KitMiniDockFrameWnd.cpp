@@ -222,6 +222,12 @@ void KitMiniDockFrameWnd::closeEvent(QCloseEvent* event) {
   for (ControlBar* bar : dockBar_->VisibleBars()) bar->ShowControlBar(false);
 }
 
+void KitMiniDockFrameWnd::changeEvent(QEvent* event) {
+  // A click on one of its bars' children activates it: it comes to the top too.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) raise();
+  QWidget::changeEvent(event);
+}
+
 void KitMiniDockFrameWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), GetSysColor(gui::COLOR_BTNFACE));

@@ -76,9 +76,14 @@ TEST(KitBarDrag, FloatingCaptionDraggedOverTheTopDocksWithItsShareOfTheRow) {
   const QPoint start = Global(mini, mini->CaptionRect().center());
   PressAt(caption, start);
   ASSERT_TRUE(bar->DragContext()->IsDragging());
+  KitBarDragContext* drag = bar->DragContext();
+  // With its centre past the rows it would open a row of its own, the dock bar's whole length.
+  MoveTo(caption, Global(&f.Top(), QPoint(450, 60)));
+  ASSERT_EQ(drag->Candidate(), &f.Top());
+  EXPECT_EQ(drag->Outline().Rect().left(), Global(&f.Top(), QPoint(0, 0)).x());
+  EXPECT_EQ(drag->Outline().Rect().width(), 600);
   const QPoint over = Global(&f.Top(), QPoint(450, 10));
   MoveTo(caption, over);
-  KitBarDragContext* drag = bar->DragContext();
   ASSERT_EQ(drag->Candidate(), &f.Top());
   // Its share of the row (1.0 of 1.0 + 1.0) at the row's thickness, one pixel wide.
   const QRect outline = drag->Outline().Rect();

@@ -67,6 +67,21 @@ TEST_F(KitDragOutlineTracker, CancelReportsFalseAndTheStartingRectangle) {
   }
 }
 
+TEST_F(KitDragOutlineTracker, MayBeDeletedByItsOwnHandler) {
+  auto* tracker = new DragOutlineTracker(QRect(10, 10, 40, 20));
+  QRect result;
+  QObject::connect(tracker, &DragOutlineTracker::finished, [&](bool, QRect rect) {
+    result = rect;
+    delete tracker;
+  });
+  Press(QPoint(20, 15));
+  tracker->Track(&window, window.mapToGlobal(QPoint(20, 15)));
+  Move(QPoint(25, 15));
+  Release(QPoint(30, 15));
+  EXPECT_EQ(result, QRect(20, 10, 40, 20));
+  Move(QPoint(35, 15));  // no filter left behind
+}
+
 TEST_F(KitDragOutlineTracker, RectangleStaysOnTheScreensAndBorderFollowsTheHandleSize) {
   DragOutlineTracker tracker(QRect(0, 0, 50, 30));
   Press(QPoint(5, 5));

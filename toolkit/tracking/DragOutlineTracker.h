@@ -6,7 +6,8 @@
 // half-tone border of the handle size less one (at least one pixel). It does not
 // wait: the end comes as the signal finished() — accepted with the final
 // rectangle, or not accepted when the drag was cancelled (Esc, the right button,
-// the application losing activation).
+// the application losing activation). A handler of finished() may delete the
+// tracker.
 
 #include "toolkit/tracking/DragLoop.h"
 #include "toolkit/tracking/DragOutline.h"
