@@ -173,6 +173,23 @@ TEST(KitBarDrag, EscRightButtonAndCtrlDuringADrag) {
   ReleaseAt(bar, start + QPoint(10, 0));
   QTest::keyRelease(bar, Qt::Key_Control);
   EXPECT_TRUE(bar->IsFloating());
+
+  // Shift turns a bar that is not dynamic: let go in open space it floats vertically.
+  auto* fixed = new KitControlBar;
+  fixed->CreateEx(&f.Frame(), CBRS_ALIGN_TOP, 0, 2);
+  fixed->EnableDocking(CBRS_ALIGN_ANY);
+  f.Frame().DockControlBarAt(fixed, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 60);
+  f.Settle();
+  const QPoint from = Global(fixed, QPoint(100, 30));
+  PressAt(fixed, from);
+  MoveTo(fixed, from + QPoint(0, 200));
+  EXPECT_EQ(fixed->DragContext()->Outline().Rect().width(), KitMiniDockFrameWnd::FrameSizeFor(QSize(300, 180)).width());
+  QTest::keyPress(fixed, Qt::Key_Shift);
+  ReleaseAt(fixed, from + QPoint(0, 200));
+  QTest::keyRelease(fixed, Qt::Key_Shift);
+  EXPECT_TRUE(fixed->IsFloating());
+  EXPECT_TRUE(fixed->IsVertDocked());
+  EXPECT_EQ(fixed->DragContext()->mruFloatStyle, CBRS_ALIGN_LEFT);
 }
 
 TEST(KitBarDrag, BarGoingAwayEndsItsDragSafely) {
