@@ -188,12 +188,8 @@ void KitDockBar::UpdateFloatingFrame() {
   auto* mini = qobject_cast<KitMiniDockFrameWnd*>(parentWidget());
   if (!mini) return;
   if (!VisibleBars().isEmpty()) {
-    if (mini->isHidden()) {
-      mini->RecalcLayout();
-      mini->ShowWithoutActivating();
-    } else {
-      mini->RecalcLayout();
-    }
+    mini->RecalcLayout();
+    mini->ShowWithoutActivating();
     return;
   }
   if (BarCount() > 0) mini->hide();
@@ -508,60 +504,60 @@ void KitDockBar::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-SplitterLimits KitDockBar::LimitsOf(const DockSplitter& splitter) const {
+KitDockBar::SplitterRow KitDockBar::RowOfSplitter(const DockSplitter& splitter) const {
   const bool horz = IsHorizontal();
-  const auto along = [horz](const QRect& r) { return BarSpan{horz ? r.left() : r.top(), horz ? r.width() : r.height()}; };
+  SplitterRow row;
   const auto [first, end] = bars_.RowOf(splitter.rowFirst);
-  std::vector<BarSpan> spans;
-  int after = -1;
-  int thickness = 0;
   for (int i = first; i < end; ++i) {
     ControlBar* b = bars_.BarAt(i);
     if (!b || !b->IsShownInRow()) continue;
-    spans.push_back(along(b->geometry()));
-    thickness = std::max(thickness, horz ? b->height() : b->width());
-    if (i == splitter.index) after = static_cast<int>(spans.size()) - 1;
+    row.bars.push_back(b);
+    row.thickness = std::max(row.thickness, horz ? b->height() : b->width());
+    if (i == splitter.index) row.after = static_cast<int>(row.bars.size()) - 1;
   }
-  if (splitter.kind == DockSplitter::kBetweenBars) return BetweenBarsLimits(spans, after);
+  return row;
+}
+
+bool KitDockBar::ClientAreaAfter() const { return (GetBarStyle() & (CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT)) != 0; }
+
+SplitterLimits KitDockBar::LimitsOf(const DockSplitter& splitter) const {
+  const bool horz = IsHorizontal();
+  const SplitterRow row = RowOfSplitter(splitter);
+  if (splitter.kind == DockSplitter::kBetweenBars) {
+    std::vector<BarSpan> spans;
+    for (const ControlBar* b : row.bars) {
+      const QRect g = b->geometry();
+      spans.push_back({horz ? g.left() : g.top(), horz ? g.width() : g.height()});
+    }
+    return BetweenBarsLimits(spans, row.after);
+  }
   // A row splitter moves across the dock bar, against the client area left over.
   int client = 0;
   if (KitFrameWnd* frame = Frame()) client = horz ? frame->LayoutRect().height() : frame->LayoutRect().width();
-  const bool clientAfter = (GetBarStyle() & (CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT)) != 0;
-  return RowSplitterLimits(horz ? splitter.rect.top() : splitter.rect.left(), thickness, client, clientAfter);
+  return RowSplitterLimits(horz ? splitter.rect.top() : splitter.rect.left(), row.thickness, client, ClientAreaAfter());
 }
 
 void KitDockBar::ApplySplitterDrag(const DockSplitter& splitter, int distance) {
   const bool horz = IsHorizontal();
-  const auto [first, end] = bars_.RowOf(splitter.rowFirst);
-  std::vector<ControlBar*> row;
-  int after = -1;
-  for (int i = first; i < end; ++i) {
-    ControlBar* b = bars_.BarAt(i);
-    if (!b || !b->IsShownInRow()) continue;
-    row.push_back(b);
-    if (i == splitter.index) after = static_cast<int>(row.size()) - 1;
-  }
-  if (row.empty()) return;
+  const SplitterRow row = RowOfSplitter(splitter);
+  if (row.bars.empty()) return;
   if (splitter.kind == DockSplitter::kRow) {
-    int thickness = 0;
-    for (ControlBar* b : row) thickness = std::max(thickness, horz ? b->height() : b->width());
-    const bool clientAfter = (GetBarStyle() & (CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT)) != 0;
-    const int newThickness = RowThicknessAfterDrag(thickness, distance, clientAfter);
+    const int thickness = RowThicknessAfterDrag(row.thickness, distance, ClientAreaAfter());
     const unsigned mode = horz ? (LM_HORZDOCK | LM_LENGTHY) : LM_VERTDOCK;
-    for (ControlBar* b : row) b->CalcDynamicLayout(newThickness, mode | LM_COMMIT);
+    for (ControlBar* b : row.bars) b->CalcDynamicLayout(thickness, mode | LM_COMMIT);
   } else {
     std::vector<int> lengths;
-    for (ControlBar* b : row) lengths.push_back(horz ? b->width() : b->height());
-    const std::vector<int> changed = LengthsAfterDrag(lengths, after, distance, kMinimumBarLength);
-    const int usable = UsableRowLength(Length(), static_cast<int>(row.size()));
-    for (std::size_t k = 0; k < row.size(); ++k) {
+    for (const ControlBar* b : row.bars) lengths.push_back(horz ? b->width() : b->height());
+    const std::vector<int> changed = LengthsAfterDrag(lengths, row.after, distance, kMinimumBarLength);
+    const int usable = UsableRowLength(Length(), static_cast<int>(row.bars.size()));
+    for (std::size_t k = 0; k < row.bars.size(); ++k) {
       float share = 0.0f;
-      KitControlBar* kit = AsKit(row[k]);
+      KitControlBar* kit = AsKit(row.bars[k]);
       if (kit && changed[k] != lengths[k] && ShareOfUsableLength(changed[k], usable, share))
         kit->SetProportionalWidth(share);
     }
   }
-  for (ControlBar* b : row) redraw_.append(b);
+  for (ControlBar* b : row.bars) redraw_.append(b);
   DelayRecalcLayout();
 }
 

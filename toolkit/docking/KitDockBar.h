@@ -128,6 +128,15 @@ class KitDockBar : public ControlBar {
   // The rows as they lie now (bar `skip` left out): where each lies across, and its array row index.
   void CurrentRows(const ControlBar* skip, std::vector<RowExtent>& extents, std::vector<int>& arrayRows) const;
   QSize LayoutFloatingRows(bool query);
+  // The visible bars of a splitter's row, the row's thickness and which of the bars the splitter follows.
+  struct SplitterRow {
+    std::vector<ControlBar*> bars;
+    int thickness = 0;
+    int after = -1;
+  };
+  SplitterRow RowOfSplitter(const DockSplitter& splitter) const;
+  // The client area lies beyond this dock bar toward larger coordinates (top and left dock bars).
+  bool ClientAreaAfter() const;
   // A floating dock bar left without visible bars hides its frame while it holds
   // hidden bars, and has it destroyed when it holds none.
   void UpdateFloatingFrame();
