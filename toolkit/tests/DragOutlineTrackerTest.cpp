@@ -1,6 +1,7 @@
 #include "toolkit/tracking/DragOutlineTracker.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
@@ -11,6 +12,17 @@
 
 namespace ostrane::toolkit {
 namespace {
+
+// Counts what reaches it of a right click.
+class CountingWindow : public QWidget {
+ public:
+  int menus = 0;
+  int releases = 0;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent*) override { ++menus; }
+  void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
 
 class KitDragOutlineTracker : public ::testing::Test {
  protected:
@@ -23,7 +35,7 @@ class KitDragOutlineTracker : public ::testing::Test {
   void Move(QPoint at) { QTest::mouseMove(&window, at); }
   void Release(QPoint at) { QTest::mouseRelease(&window, Qt::LeftButton, {}, at); }
 
-  QWidget window;
+  CountingWindow window;
 };
 
 TEST_F(KitDragOutlineTracker, FollowsTheMouseAndReportsTheFinalRectangle) {
@@ -47,6 +59,7 @@ TEST_F(KitDragOutlineTracker, FollowsTheMouseAndReportsTheFinalRectangle) {
 
 TEST_F(KitDragOutlineTracker, CancelReportsFalseAndTheStartingRectangle) {
   for (bool esc : {true, false}) {
+    window.menus = window.releases = 0;
     DragOutlineTracker tracker(QRect(10, 10, 40, 20));
     QSignalSpy finished(&tracker, &DragOutlineTracker::finished);
     Press(QPoint(20, 15));
@@ -55,8 +68,13 @@ TEST_F(KitDragOutlineTracker, CancelReportsFalseAndTheStartingRectangle) {
     if (esc) {
       QTest::keyClick(&window, Qt::Key_Escape);
     } else {
+      // The cancelling right click is the tracker's: its menu and release reach nothing.
       QTest::mousePress(&window, Qt::RightButton, {}, QPoint(90, 95));
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(90, 95), window.mapToGlobal(QPoint(90, 95)));
+      QApplication::sendEvent(&window, &menu);
       QTest::mouseRelease(&window, Qt::RightButton, {}, QPoint(90, 95));
+      EXPECT_EQ(window.menus, 0);
+      EXPECT_EQ(window.releases, 0);
     }
     ASSERT_EQ(finished.size(), 1) << esc;
     EXPECT_FALSE(finished[0][0].toBool());
@@ -64,6 +82,7 @@ TEST_F(KitDragOutlineTracker, CancelReportsFalseAndTheStartingRectangle) {
     EXPECT_FALSE(tracker.Outline().IsShown());
     Release(QPoint(90, 95));
     EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(window.releases, 1);  // the left button's own release passes again
   }
 }
 

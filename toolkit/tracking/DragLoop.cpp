@@ -8,33 +8,56 @@ namespace ostrane::toolkit {
 
 DragLoop::DragLoop(QObject* parent) : QObject(parent) {}
 
-DragLoop::~DragLoop() {
-  if (tracking_) qApp->removeEventFilter(this);
+DragLoop::~DragLoop() { Uninstall(); }
+
+void DragLoop::Install() {
+  if (installed_) return;
+  installed_ = true;
+  qApp->installEventFilter(this);
+}
+
+void DragLoop::Uninstall() {
+  if (!installed_) return;
+  installed_ = false;
+  qApp->removeEventFilter(this);
 }
 
 void DragLoop::Begin(Qt::KeyboardModifiers modifiers) {
   modifiers_ = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
   if (tracking_) return;
   tracking_ = true;
-  qApp->installEventFilter(this);
+  takingRightClick_ = false;
+  Install();
 }
 
 void DragLoop::Finish(bool accepted) {
   if (!tracking_) return;
   tracking_ = false;
-  qApp->removeEventFilter(this);
+  if (!takingRightClick_) Uninstall();
   OnEnd(accepted);
 }
 
 bool DragLoop::eventFilter(QObject* watched, QEvent* event) {
-  if (!tracking_) return false;
+  if (!tracking_) {
+    if (!takingRightClick_) return false;
+    if (event->type() == QEvent::ContextMenu) return true;
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+      takingRightClick_ = false;
+      Uninstall();
+      return true;
+    }
+    return false;
+  }
   switch (event->type()) {
     case QEvent::MouseMove:
       OnMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
       return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) Finish(false);
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        takingRightClick_ = true;
+        Finish(false);
+      }
       return true;
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);

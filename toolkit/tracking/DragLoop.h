@@ -5,7 +5,9 @@
 // platform mouse grab is needed, which the offscreen platform lacks). Moves are
 // passed on with the cursor's screen position; releasing the left button ends
 // the drag, Esc, the right button or the application losing activation cancel
-// it. Ctrl and Shift are tracked from the key events while it runs.
+// it. Ctrl and Shift are tracked from the key events while it runs. A right
+// click that cancels is taken whole: its release and the context menu it asks
+// for reach no widget.
 
 #include <QObject>
 #include <QPoint>
@@ -38,7 +40,12 @@ class DragLoop : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void Install();
+  void Uninstall();
+
   bool tracking_ = false;
+  bool installed_ = false;
+  bool takingRightClick_ = false;  // cancelled by a right press: its release and menu are still ours
   Qt::KeyboardModifiers modifiers_;
 };
 
