@@ -16,6 +16,11 @@ namespace {
 
 QRect ScreenRectOf(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 
+// A floating frame's outline: its sizing border less one pixel, in half-tone.
+QSize FloatingOutlineThickness() {
+  return QSize(std::max(1, GetSystemMetrics(gui::SM_CXFRAME) - 1), std::max(1, GetSystemMetrics(gui::SM_CYFRAME) - 1));
+}
+
 KitMiniDockFrameWnd* FloatingFrameOf(const ControlBar* bar) {
   KitDockBar* dock = bar->DockBar();
   return dock && dock->IsFloatingDockBar() ? qobject_cast<KitMiniDockFrameWnd*>(dock->parentWidget()) : nullptr;
@@ -117,9 +122,7 @@ void KitBarDragContext::TrackDrag() {
     outline_.Show(dropRect_, QSize(1, 1), false);
   } else {
     const QRect floating = FloatStyle() == CBRS_ALIGN_TOP ? floatHorz_ : floatVert_;
-    outline_.Show(floating,
-                  QSize(std::max(1, GetSystemMetrics(gui::SM_CXFRAME) - 1), std::max(1, GetSystemMetrics(gui::SM_CYFRAME) - 1)),
-                  true);
+    outline_.Show(floating, FloatingOutlineThickness(), true);
   }
 }
 
@@ -183,9 +186,7 @@ void KitBarDragContext::TrackResize(const QPoint& globalPos) {
   if (edges_ & kEdgeLeft) fitted.moveRight(startFrame_.right());
   if (edges_ & kEdgeTop) fitted.moveBottom(startFrame_.bottom());
   resizeRect_ = fitted;
-  outline_.Show(resizeRect_,
-                QSize(std::max(1, GetSystemMetrics(gui::SM_CXFRAME) - 1), std::max(1, GetSystemMetrics(gui::SM_CYFRAME) - 1)),
-                true);
+  outline_.Show(resizeRect_, FloatingOutlineThickness(), true);
 }
 
 void KitBarDragContext::EndResize(bool accepted) {
