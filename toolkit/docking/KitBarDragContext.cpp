@@ -16,6 +16,16 @@ namespace {
 
 QRect ScreenRectOf(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 
+// Where a dock bar takes drops: its window, and an empty one (no thickness) as a
+// line one pixel thick along the frame's side, so that a side without bars can
+// take a bar dragged across it.
+QRect DropSiteOf(const KitDockBar* dock) {
+  QRect site = ScreenRectOf(dock);
+  if (site.width() == 0) site.setWidth(1);
+  if (site.height() == 0) site.setHeight(1);
+  return site;
+}
+
 // A floating frame's outline: its sizing border less one pixel, in half-tone.
 QSize FloatingOutlineThickness() {
   return QSize(std::max(1, GetSystemMetrics(gui::SM_CXFRAME) - 1), std::max(1, GetSystemMetrics(gui::SM_CYFRAME) - 1));
@@ -108,7 +118,7 @@ void KitBarDragContext::TrackDrag() {
     for (const DockBarSide& side : kDockBarSides) {
       KitDockBar* dock = frame->DockBarOf(side.id);
       if (!dock || !dock->isVisible()) continue;
-      sites.push_back({side.style & CBRS_ALIGN_ANY, ScreenRectOf(dock)});
+      sites.push_back({side.style & CBRS_ALIGN_ANY, DropSiteOf(dock)});
       docks.push_back(dock);
     }
     DragState state{dragHorz_, dragVert_, last_, bar_->IsHorzDocked(), Flipped(), bar_->DockingAllowed()};

@@ -108,6 +108,26 @@ TEST(KitBarDrag, FloatingCaptionDraggedOverTheTopDocksWithItsShareOfTheRow) {
   EXPECT_FALSE(watch);  // the emptied floating frame went
 }
 
+TEST(KitBarDrag, EmptySideTakesABarDraggedAcrossIt) {
+  FrameFixture f(600, 400);
+  KitControlBar* bar = f.MakeBar(1);
+  f.Frame().FloatControlBar(bar, Global(&f.Frame(), QPoint(150, 150)), CBRS_ALIGN_TOP);
+  f.Settle();
+  ASSERT_EQ(f.Left().width(), 0);
+  KitMiniDockFrameWnd* mini = FrameFixture::FloatingFrame(bar);
+  QWidget* caption = CaptionOf(mini);
+  const QPoint start = Global(mini, mini->CaptionRect().center());
+  PressAt(caption, start);
+  const QPoint across = Global(&f.Left(), QPoint(-5, 150));
+  MoveTo(caption, across);
+  ASSERT_EQ(bar->DragContext()->Candidate(), &f.Left());
+  ReleaseAt(caption, across);
+  f.Settle();
+  EXPECT_EQ(bar->DockBar(), &f.Left());
+  EXPECT_GT(f.Left().width(), 0);
+  EXPECT_EQ(bar->height(), f.Left().height());
+}
+
 TEST(KitBarDrag, FloatingBarReleasedWithinFourPixelsDoesNotDock) {
   FrameFixture f(600, 400);
   f.DockBar(1, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 100);
