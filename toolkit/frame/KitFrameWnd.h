@@ -1,0 +1,133 @@
+#pragma once
+
+// The toolkit's frame window: a top-level widget that lays out, from the outside
+// in, its own caption (when the custom caption is on), a menu bar, a status bar
+// at the bottom, the dock bars of the four sides and the client area that is
+// left over. Bars are docked through it; it keeps the list of its bars and the
+// client rectangle of its last layout.
+
+#include "toolkit/docking/BarStyles.h"
+
+#include <QList>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRect>
+#include <QStatusBar>
+#include <QWidget>
+
+class QMenu;
+
+namespace ostrane::toolkit {
+
+class ControlBar;
+class KitCaptionBar;
+class KitControlBar;
+class KitControlBarManager;
+class KitDockBar;
+
+// A side of the frame: its dock bar's identifier and style (alignment and border).
+struct DockBarSide {
+  int id;
+  unsigned style;
+};
+// Top, bottom, left, right: the order they are created, laid out and searched in.
+inline constexpr DockBarSide kDockBarSides[] = {
+    {AFX_IDW_DOCKBAR_TOP, CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM},
+    {AFX_IDW_DOCKBAR_BOTTOM, CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP},
+    {AFX_IDW_DOCKBAR_LEFT, CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT},
+    {AFX_IDW_DOCKBAR_RIGHT, CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT},
+};
+
+class KitFrameWnd : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit KitFrameWnd(QWidget* parent = nullptr);
+  ~KitFrameWnd() override;
+
+  // Creates the dock bar of every side in `alignments` (CBRS_ALIGN_*) that has none yet.
+  void EnableDocking(unsigned alignments);
+  KitDockBar* DockBarOf(int id) const;
+  // A bar or dock bar of this frame by its identifier; null when there is none.
+  ControlBar* GetControlBar(int id) const;
+  // Every bar of the frame in the order they were made.
+  QList<ControlBar*> ControlBars() const;
+
+  // Docks `bar` at `column` and `row` of dock bar `dockBarId` (0 or unknown: the
+  // first side the bar is aligned to) with `proportionalWidth` and `length` across.
+  virtual void DockControlBarAt(ControlBar* bar, int dockBarId, int column, int row, float proportionalWidth,
+                                int length);
+  // Docks `bar` on `dockBar` (null: the first side it may dock to) at `screenRect` (null: a new last row).
+  void DockControlBar(ControlBar* bar, KitDockBar* dockBar = nullptr, const QRect* screenRect = nullptr);
+  // Docks `bar` back: on the side that still holds its place, else the last side it may dock to.
+  void ReDockControlBar(ControlBar* bar, KitDockBar* dockBar = nullptr, const QRect* screenRect = nullptr);
+
+  // Floats `bar` with its frame's corner at `screenPoint`; `style` gives the
+  // orientation (CBRS_ALIGN_TOP horizontal, CBRS_ALIGN_LEFT vertical).
+  void FloatControlBar(ControlBar* bar, const QPoint& screenPoint, unsigned style);
+
+  // Shows the status prompt `id` (the drag prompt, the idle prompt) and announces it.
+  void SetMessageString(int id);
+
+  // Lays the frame out now.
+  virtual void RecalcLayout();
+  // One layout after the current event, however often it is asked for.
+  void DelayRecalcLayout();
+  bool LayoutPending() const { return layoutPending_; }
+  // The client area left over by the bars at the last layout.
+  QRect LayoutRect() const { return layoutRect_; }
+
+  // Mode 0: the window manager's caption; any other: the frame's own. Returns the previous mode.
+  int EnableCustomCaption(int mode, bool repaintNow);
+  int CaptionMode() const { return captionMode_; }
+  void SetCaptionAlignment(int alignment);
+  int CaptionAlignment() const { return captionAlignment_; }
+  KitCaptionBar* Caption() const { return caption_; }
+  // Active: enabled, and the active window is this frame or one of its own floating windows.
+  bool IsFrameActive() const;
+
+  virtual KitControlBarManager* GetControlBarManager() const { return manager_; }
+  virtual void SetControlBarManager(KitControlBarManager* manager) { manager_ = manager; }
+
+  void SetMenuBar(QMenuBar* menuBar);
+  QMenuBar* MenuBar() const { return menuBar_; }
+  void SetStatusBar(QStatusBar* statusBar);
+  QStatusBar* StatusBar() const { return statusBar_; }
+  // The widget of the client area (identifier 0xE900), placed in the layout rectangle.
+  void SetClientWidget(QWidget* client);
+  QWidget* ClientWidget() const { return client_; }
+
+  // Tells the frame a bar's context menu is about to show (the bar's message 0x720).
+  void AnnounceBarContextMenu(KitControlBar* bar, QMenu* menu) { emit barContextMenu(bar, menu); }
+
+ signals:
+  // A bar's context menu, before it shows: handlers may add to it.
+  void barContextMenu(ostrane::toolkit::KitControlBar* bar, QMenu* menu);
+  // A status prompt was asked for (the frame's message-string message).
+  void messageString(int id, const QString& text);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  friend class ControlBar;
+  void AddControlBar(ControlBar* bar);
+  void RemoveControlBar(ControlBar* bar);
+  KitDockBar* FirstDockBarFor(unsigned alignment) const;
+  void UpdateCaptionActivation();
+
+  QList<QPointer<ControlBar>> bars_;
+  QRect layoutRect_;
+  bool layoutPending_ = false;
+  int captionMode_ = 0;
+  int captionAlignment_ = 0;
+  KitCaptionBar* caption_ = nullptr;
+  KitControlBarManager* manager_ = nullptr;  // not owned
+  QPointer<QMenuBar> menuBar_;
+  QPointer<QStatusBar> statusBar_;
+  QPointer<QWidget> client_;
+};
+
+}  // namespace ostrane::toolkit
