@@ -215,7 +215,7 @@ void CPOPSession::EndSession() {
 }
 
 void CPOPSession::FinishSession() {
-  if (!end_.Finish(*this)) return;
+  if (!end_.Finish(*this, output_)) return;
   WriteSessionLog("User '%s' has disconnected.", userName_.c_str());
 }
 

@@ -93,6 +93,10 @@ class CMailSession : public CServerSession, private SmtpLineSink {
 
   int State() const override { return state_; }
 
+  // A forced end says only its 421 and closes: a message not finished is
+  // given up without a further reply that a client could read as acceptance.
+  void ForceEnd(const std::string& reply) override;
+
   // The close path, done once: closes the spool and the socket, tells the
   // console and the main window, and ends the session thread.
   void KillConnWnd();

@@ -237,7 +237,7 @@ void CAdminSession::StartClosing() {
   if (closeNow) EndSession();
 }
 
-void CAdminSession::EndSession() { end_.Finish(*this); }
+void CAdminSession::EndSession() { end_.Finish(*this, output_); }
 
 void CAdminSession::CmdUser() {
   if (argument_.empty()) {

@@ -115,7 +115,7 @@ TEST_F(RunScriptsTest, RunStartsEachServerOnceAndStopEndsThemInOrder) {
   EXPECT_THAT(stop.out, HasSubstr("stopped corvane (pid "));
   EXPECT_THAT(stop.out, HasSubstr("stopped sellivo (pid "));
   EXPECT_THAT(stop.out, HasSubstr("stopped dunmere (pid "));
-  EXPECT_EQ(client.ReadLine(), "250 System forces timeout.\r\n");
+  EXPECT_EQ(client.ReadLine(), "421 System forces timeout.\r\n");
   for (pid_t pid : pids) EXPECT_NE(::kill(pid, 0), 0) << pid << " still runs";
   EXPECT_TRUE(Pids().empty());
   for (unsigned port : {25u, 110u, 998u}) EXPECT_FALSE(IsListening(port)) << port;

@@ -88,6 +88,17 @@ TEST_F(SmtpSessionTest, CrAloneAndCrLfEndCommandsInAnyCase) {
   EXPECT_EQ(Ask(*client, "NOO\r\n"), "500 Syntax Error, command unrecognized\r\n");
 }
 
+// A client waiting for the answer to an empty line (or to one of NUL bytes,
+// which the line assembly drops) must get one.
+TEST_F(SmtpSessionTest, EmptyCommandLineIsAnsweredAsUnrecognized) {
+  StartServer();
+  auto client = Connect();
+  for (const std::string& line : {std::string("\r\n"), std::string("\0\0\0\r\n", 5), std::string(" \r")}) {
+    EXPECT_EQ(Ask(*client, line), "500 Syntax Error, command unrecognized\r\n");
+  }
+  EXPECT_EQ(Ask(*client, "NOOP\r\n"), "250 OK\r\n");
+}
+
 TEST_F(SmtpSessionTest, OverlongCommandIsRefusedAndTheSessionGoesOn) {
   StartServer();
   auto client = Connect();
