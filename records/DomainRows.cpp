@@ -11,6 +11,7 @@
 #include "records/FastUserDelete.h"
 #include "records/ImmediateTransaction.h"
 #include "records/OsUserProps.h"
+#include "records/RandomPassword.h"
 #include "records/SqlText.h"
 
 namespace ostrane {
@@ -23,7 +24,7 @@ void AddBuiltInAccount(CDatabase& db, const char* name, long domainId) {
   OsUserProps user(&db, {"ID", "UserName", "Password", "Birthdate"});
   user.AddNew();
   user.m_UserName = name;
-  user.m_Password = kBuiltInAccountPassword;
+  user.m_Password = MakeRandomPassword();
   user.Update();
   CDomainList link(&db, {"ID", "UserID", "DomainID"});
   link.AddNew();

@@ -20,6 +20,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using Lines = std::vector<std::string>;
 
 const Lines kOutOfRange = {"- Domain # is out of range.", "- Type DOMAIN to see a current list of domains."};
@@ -102,11 +103,25 @@ TEST_F(AdminDomainsTest, AddDomainWritesTheDomainThenItsBuiltInAccounts) {
   EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + dir), ElementsAre("+ Domain added successfully."));
   EXPECT_THAT(Rows("SELECT ID, Name, IP, Dir, EmailLimit FROM Domain WHERE Name = 'new.test'"),
               ElementsAre("2|new.test|127.0.0.9|" + dir + "|0"));
-  EXPECT_THAT(Rows("SELECT u.ID, u.UserName, u.Password, u.Type FROM Users u JOIN DomainList d ON d.UserID = u.ID "
+  EXPECT_THAT(Rows("SELECT u.ID, u.UserName, u.Type FROM Users u JOIN DomainList d ON d.UserID = u.ID "
                    "WHERE d.DomainID = 2 ORDER BY u.ID"),
-              ElementsAre("3|postmaster|lorvex|0", "4|root|lorvex|0"));
+              ElementsAre("3|postmaster|0", "4|root|0"));
   EXPECT_THAT(Command("DOMAIN 1"), ElementsAre("+ Domain \"new.test\" locked and ready."));
   EXPECT_THAT(Command("LIST", 3), ElementsAre("+ 0 postmaster 0", "+ 0 root 0", "+ ."));
+  // Each built-in account has its own password made at random, which GETINFO shows.
+  const std::string postmaster = Value("SELECT Password FROM Users WHERE ID = 3");
+  const std::string root = Value("SELECT Password FROM Users WHERE ID = 4");
+  EXPECT_THAT(Command("GETINFO postmaster", 2), ElementsAre("+ 0 0 postmaster " + postmaster, "+ ."));
+  EXPECT_THAT(Command("GETINFO root", 2), ElementsAre("+ 0 0 root " + root, "+ ."));
+  EXPECT_NE(postmaster, root);
+  EXPECT_THAT(Command("ADDDOMAIN other.test 127.0.0.10 " + dir + "-other"), ElementsAre("+ Domain added successfully."));
+  const Lines others = Rows("SELECT Password FROM Users WHERE ID > 4");
+  ASSERT_EQ(others.size(), 2u);
+  for (const std::string& password : {postmaster, root}) {
+    EXPECT_THAT(password, MatchesRegex("[A-Za-z0-9]{16}"));
+    EXPECT_NE(password, "lorvex");
+    EXPECT_THAT(others, ::testing::Not(::testing::Contains(password)));
+  }
 }
 
 // When the [Domain] row is not written, no account is made for it and success is not claimed.
