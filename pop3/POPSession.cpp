@@ -176,7 +176,9 @@ void CPOPSession::OnSend(int /*errorCode*/) { Pump(); }
 void CPOPSession::OnReceive(int /*errorCode*/) { Pump(); }
 
 void CPOPSession::OnClose(int errorCode) {
-  if (errorCode != 0) {
+  // A client gone while its password's answer waits for its turn reads no
+  // answer: the session ends rather than take a turn from the address's others.
+  if (errorCode != 0 || loginDelay_.Pending()) {
     FinishSession();
     return;
   }

@@ -119,10 +119,10 @@ class CAdminSession : public CServerSession {
   // Reads the full administrator's name and password once per session, at its
   // first PASS; false (the driver's text answered) when the database fails.
   bool ReadAdministrator();
-  // A failed login's reply, sent after the failed-login delay.
-  void RefuseLogin(const char* reply);
+  // Runs `answer` once the client address's turn has come (LoginPenalty).
+  void AnswerPassword(bool failed, std::function<void()> answer);
   // True while the session takes no command lines: its replies wait unread or a
-  // failed login's reply is being held back.
+  // password's answer waits for its turn.
   bool InputHeld() const { return output_.Full() || loginDelay_.Pending(); }
   // Runs the lines kept while input was held, then reads on.
   void ResumeInput();

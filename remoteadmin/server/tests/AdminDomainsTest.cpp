@@ -274,8 +274,11 @@ TEST_F(DomainAdministratorTest, LoginNamesTheAccountAndItsDomainByNameOrAddress)
       {"alice@x' OR '1'='1", "wonder", false},
       {"alice'--@example.test", "wonder", false},
   };
+  int from = 0;
   for (const Attempt& attempt : attempts) {
-    AdminClient client;  // a fresh session: three failures would end one
+    // A fresh session (three failures would end one) from an address of its
+    // own (each failure makes its address wait longer for the next answer).
+    AdminClient client("127.0.1." + std::to_string(++from));
     client.Greeting();
     client.Command(std::string("USER ") + attempt.user, 1);
     EXPECT_THAT(client.Command(std::string("PASS ") + attempt.password, 1),
