@@ -47,7 +47,7 @@ int LookUpHostName(const std::string& address, std::string& hostName) {
 
 CPOPSession::CPOPSession(CSessionThread& thread, CMainFrame& frame, const PopSwitches& switches)
     : CServerSession(thread), frame_(frame), switches_(switches), verbose_(frame.DebugMode()), end_(frame),
-      events_(frame.SessionDatabases()) {
+      events_(frame.EventLog()) {
   char greeting[kReplyBufferSize];
   std::snprintf(greeting, sizeof greeting, "+OK %s (Sellivo Version %s, %s) POP Mail Server Ready.\r\n",
                 frame_.HostName().c_str(), frame_.Version().c_str(), FormatDate().c_str());
