@@ -5,6 +5,7 @@
 #include "smtp/tests/SmtpServerFixture.h"
 
 #include "records/SqlText.h"
+#include "serverhost/tests/support/DebugLineCollector.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,6 +98,24 @@ TEST_F(SmtpSessionTest, EmptyCommandLineIsAnsweredAsUnrecognized) {
     EXPECT_EQ(Ask(*client, line), "500 Syntax Error, command unrecognized\r\n");
   }
   EXPECT_EQ(Ask(*client, "NOOP\r\n"), "250 OK\r\n");
+}
+
+// A domain whose directory is missing cannot take mail for now: the sender
+// hears 451 and tries again later (a permanent code would bounce the
+// message); the trace names the directory; once it exists, mail is taken.
+TEST_F(SmtpSessionTest, MailForADomainWithoutItsDirectoryIsDeferred) {
+  testing::DebugLineCollector debug;
+  StartServer();
+  std::filesystem::remove_all(MailDir());
+  auto client = Connect();
+  EXPECT_THAT(Ask(*client, "HELO client\r\n"), StartsWith("250 "));
+  EXPECT_EQ(Ask(*client, "MAIL FROM:<someone@remote.test>\r\n"),
+            "451 Requested action aborted: local error in processing.\r\n");
+  EXPECT_TRUE(debug.WaitFor([&](const DebugLine& line) {
+    return line.text.find("The directory " + MailDir().string() + " is missing") != std::string::npos;
+  }));
+  std::filesystem::create_directories(MailDir());
+  EXPECT_EQ(Ask(*client, "MAIL FROM:<someone@remote.test>\r\n"), "250 OK\r\n");
 }
 
 TEST_F(SmtpSessionTest, OverlongCommandIsRefusedAndTheSessionGoesOn) {
