@@ -17,6 +17,7 @@
 // SmtpHelpCommand.cpp, SmtpDataCommand.cpp, SmtpLocalDelivery.cpp,
 // SmtpForwarding.cpp, SmtpEvents.cpp and SmtpCommandTable.cpp.
 
+#include "records/AccountType.h"
 #include "records/DatabasePool.h"
 #include "serverhost/LineReader.h"
 #include "serverhost/ReplyQueue.h"
@@ -67,9 +68,6 @@ class CMailSession : public CServerSession, private SmtpLineSink {
 
   // A message refused for a local failure that may pass: the sender tries again later.
   static constexpr char kLocalError[] = "451 Requested action aborted: local error in processing.\r\n";
-
-  // Account kinds of [Users].[Type]; other values count as an ordinary account.
-  enum AccountType : unsigned char { AccountUser = 0, AccountForward = 1, AccountAutoResponder = 2 };
 
   CMailSession(CSessionThread& thread, CMainFrame& frame, const SmtpSwitches& switches);
   ~CMailSession() override;

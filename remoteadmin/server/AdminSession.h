@@ -11,6 +11,7 @@
 // so a command waiting on a locked database holds up only its own session;
 // commands that write do so in one transaction.
 
+#include "records/AccountType.h"
 #include "serverhost/CommandTable.h"
 #include "serverhost/DelayedReply.h"
 #include "serverhost/LineReader.h"
@@ -43,9 +44,6 @@ struct DomainEntry {
 class CAdminSession : public CServerSession {
  public:
   enum : int { ADMIN_STATE_AUTH = 0, ADMIN_STATE_USER = 1, ADMIN_STATE_LOGGED_IN = 2 };
-
-  // Account kinds of [Users].[Type].
-  enum AccountType : unsigned char { AccountUser = 0, AccountForward = 1, AccountAutoResponder = 2 };
 
   static constexpr std::size_t kLineMax = 255;
   static constexpr std::size_t kReceiveBufferSize = 2048;
@@ -134,8 +132,17 @@ class CAdminSession : public CServerSession {
   bool IsDuplicateUser(CDatabase& db, const std::string& name);
   long AddAccount(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
                   bool disabled);
+  // AddAccount once the locked domain may take one more account.
+  long AddAccountWithinLimit(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
+                             bool disabled);
   long EditAccount(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
                    bool disabled);
+  using AccountWrite = long (CAdminSession::*)(CDatabase&, AccountType, const std::string&, const std::string*, bool);
+  // ADD... and EDIT... of an account of `type`: the argument checked (a name
+  // alone for an auto-responder, else "<name> <password> <#>"; `formReply`
+  // when it does not fit), then `write` as one database command. The
+  // account's ID, or 0 after the failure reply.
+  long RunAccountCommand(AccountType type, const char* formReply, AccountWrite write);
   bool ChangePassword(CDatabase& db, const std::string& name, const std::string& password);
   bool DeleteUser(CDatabase& db, const std::string& name);
   void SendAccountInfo(CDatabase& db, const std::string& name);
