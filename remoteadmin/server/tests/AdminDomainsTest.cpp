@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <sys/mount.h>
 #include <vector>
@@ -122,6 +123,57 @@ TEST_F(AdminDomainsTest, AddDomainWritesTheDomainThenItsBuiltInAccounts) {
     EXPECT_NE(password, "lorvex");
     EXPECT_THAT(others, ::testing::Not(::testing::Contains(password)));
   }
+}
+
+// The README's example, run as written on a first installation (its
+// placeholders filled in): alice lands in the new domain, whose postmaster's
+// password GETINFO shows and CHPASS changes; the first domain is untouched.
+TEST_F(AdminDomainsTest, TheReadmeExampleWorksOnTheNewDomain) {
+  std::ifstream readme(ostrane::testing::SourceDir() / "README.md");
+  std::vector<std::string> example;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "    USER postmaster") example.clear();
+    example.push_back(line.substr(std::min<std::size_t>(4, line.size())));
+    if (line == "    QUIT") break;
+  }
+  ASSERT_GE(example.size(), 3u);
+  ASSERT_EQ(example.back(), "QUIT");
+  const std::string firstPostmaster = Value("SELECT Password FROM Users WHERE UserName = 'postmaster'");
+  StartDunmere();
+  AdminClient client;
+  client.Greeting();
+  std::string listed;  // the number DOMAIN showed for example.org
+  std::string shownPassword;
+  for (std::string command : example) {
+    command = std::regex_replace(command, std::regex("/var/spool/ostrane/mail/"), (env_.root() / "").string());
+    command = std::regex_replace(command, std::regex("<the password>"), "lorvex");
+    command = std::regex_replace(command, std::regex("<new password>"), "changed-pw");
+    command = std::regex_replace(command, std::regex("<password>"), "alice-pw");
+    command = std::regex_replace(command, std::regex("<the number DOMAIN shows for example.org>"), listed);
+    ASSERT_EQ(command.find('<'), std::string::npos) << command;
+    const bool listing = command == "DOMAIN" || command.rfind("GETINFO ", 0) == 0;
+    Lines replies = client.Command(command, 1);
+    while (listing && !replies.empty() && replies.back() != "+ ." && replies.back() != kNoLine) {
+      replies.push_back(client.ReadLine());
+    }
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(replies.front().rfind("+ ", 0), 0u) << command << ": " << replies.front();
+    std::smatch match;
+    for (const std::string& reply : replies) {
+      if (std::regex_match(reply, match, std::regex("\\+ ([0-9]+) example\\.org"))) listed = match[1];
+      if (std::regex_match(reply, match, std::regex("\\+ 0 0 postmaster (.+)"))) shownPassword = match[1];
+    }
+  }
+  const std::string newDomain = "(SELECT ID FROM Domain WHERE Name = 'example.org')";
+  EXPECT_EQ(Value("SELECT count(*) FROM Users u JOIN DomainList l ON l.UserID = u.ID WHERE u.UserName = 'alice' "
+                  "AND u.Password = 'alice-pw' AND l.DomainID = " + newDomain),
+            "1");
+  EXPECT_EQ(Value("SELECT count(*) FROM Users WHERE UserName = 'alice'"), "1");
+  EXPECT_THAT(shownPassword, MatchesRegex("[A-Za-z0-9]{16}"));
+  EXPECT_EQ(Value("SELECT u.Password FROM Users u JOIN DomainList l ON l.UserID = u.ID WHERE "
+                  "u.UserName = 'postmaster' AND l.DomainID = " + newDomain),
+            "changed-pw");
+  EXPECT_EQ(Value("SELECT Password FROM Users WHERE UserName = 'postmaster' ORDER BY ID LIMIT 1"), firstPostmaster);
 }
 
 // When the [Domain] row is not written, no account is made for it and success is not claimed.
