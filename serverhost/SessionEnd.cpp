@@ -1,11 +1,11 @@
 #include "serverhost/SessionEnd.h"
 
-#include "serverhost/LingeringClose.h"
-#include "serverhost/ReplyQueue.h"
-#include "serverhost/ServerSession.h"
 #include "platform/loop/EventLoop.h"
 #include "platform/loop/UiThread.h"
+#include "serverhost/LingeringClose.h"
+#include "serverhost/ReplyQueue.h"
 #include "serverhost/ServerFrame.h"
+#include "serverhost/ServerSession.h"
 
 namespace ostrane {
 
