@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -86,6 +87,7 @@ TEST_P(SmtpStopUnderLoadTest, StoppedServerLosesNoAcceptedMessage) {
     if (text.find("Subject: " + tag + "\r\n") == std::string::npos) ++missing;
   }
   EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " accepted messages";
+  std::printf("%zu messages accepted, %zu of them missing\n", acknowledged.size(), missing);
   EXPECT_GT(acknowledged.size(), 100u);
 }
 
