@@ -7,6 +7,8 @@
 // Adding and deleting are each one transaction: a refusal or a database error
 // leaves every row as it was. Database errors throw CDBException.
 
+#include "records/AccountType.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +19,6 @@ class CDatabase;
 }
 
 namespace ostrane::console {
-
-// [Users].[Type].
-enum AccountType : unsigned char { AccountUser = 0, AccountForward = 1, AccountAutoResponder = 2 };
 
 // The [Users] columns the editors set. Which of them an account kind writes is
 // decided by its type (see AddAccount and UpdateAccount); Birthdate is never

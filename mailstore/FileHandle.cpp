@@ -25,10 +25,16 @@ void FileHandle::Reset(int fd) {
   fd_ = fd;
 }
 
-bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+namespace {
+
+// Writes every byte with `writeSome` (a write or a pwrite at the running
+// offset), taking interruptions and short writes in stride.
+template <class WriteSome>
+bool WriteEvery(const void* data, std::size_t size, WriteSome writeSome) {
   const char* p = static_cast<const char*>(data);
+  std::int64_t done = 0;
   while (size > 0) {
-    ssize_t n = ::pwrite(fd, p, size, offset);
+    ssize_t n = writeSome(p, size, done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -39,27 +45,22 @@ bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset)
     }
     p += n;
     size -= static_cast<std::size_t>(n);
-    offset += n;
+    done += n;
   }
   return true;
 }
 
+}  // namespace
+
+bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  return WriteEvery(data, size, [&](const char* p, std::size_t left, std::int64_t done) {
+    return ::pwrite(fd, p, left, offset + done);
+  });
+}
+
 bool WriteAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteEvery(data, size,
+                    [&](const char* p, std::size_t left, std::int64_t /*done*/) { return ::write(fd, p, left); });
 }
 
 std::int64_t ReadAllAt(int fd, void* data, std::size_t size, std::int64_t offset) {

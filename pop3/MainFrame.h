@@ -8,6 +8,7 @@
 
 #include "pop3/POPBox.h"
 #include "pop3/PopMaildrop.h"
+#include "records/EventLogWriter.h"
 #include "serverhost/ServerFrame.h"
 
 #include <string>
@@ -28,16 +29,20 @@ class CMainFrame : public CServerFrame {
   const std::string& Version() const { return version_; }
   const MaildropWaits& Waits() const { return waits_; }
   CPOPBox& Box() { return popBox_; }
+  // The sessions' event rows, written on the writer's own thread.
+  EventLogWriter& EventLog() { return eventLog_; }
 
  protected:
   bool OnCreate() override;
   CSessionListener& Listener() override { return popBox_; }
+  void BeforeTerminate() override { eventLog_.Drain(EventLogWriter::kShutdownDrain); }
 
  private:
   // The start-up checks; false after showing what is wrong.
   bool RequireDomains();
   bool OpenAccountTables();
 
+  EventLogWriter eventLog_;  // before the listener: sessions hand it rows until they end
   CPOPBox popBox_;
   std::string hostName_;
   std::string version_;

@@ -47,7 +47,7 @@ int LookUpHostName(const std::string& address, std::string& hostName) {
 
 CPOPSession::CPOPSession(CSessionThread& thread, CMainFrame& frame, const PopSwitches& switches)
     : CServerSession(thread), frame_(frame), switches_(switches), verbose_(frame.DebugMode()), end_(frame),
-      events_(frame.SessionDatabases()) {
+      events_(frame.EventLog()) {
   char greeting[kReplyBufferSize];
   std::snprintf(greeting, sizeof greeting, "+OK %s (Sellivo Version %s, %s) POP Mail Server Ready.\r\n",
                 frame_.HostName().c_str(), frame_.Version().c_str(), FormatDate().c_str());
@@ -176,7 +176,9 @@ void CPOPSession::OnSend(int /*errorCode*/) { Pump(); }
 void CPOPSession::OnReceive(int /*errorCode*/) { Pump(); }
 
 void CPOPSession::OnClose(int errorCode) {
-  if (errorCode != 0) {
+  // A client gone while its password's answer waits for its turn reads no
+  // answer: the session ends rather than take a turn from the address's others.
+  if (errorCode != 0 || loginDelay_.Pending()) {
     FinishSession();
     return;
   }
@@ -215,7 +217,7 @@ void CPOPSession::EndSession() {
 }
 
 void CPOPSession::FinishSession() {
-  if (!end_.Finish(*this)) return;
+  if (!end_.Finish(*this, output_)) return;
   WriteSessionLog("User '%s' has disconnected.", userName_.c_str());
 }
 

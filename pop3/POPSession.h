@@ -99,6 +99,10 @@ class CPOPSession : public CServerSession {
   void SendBlock(std::string text) { QueueReply(std::move(text)); }
   bool LockedOut() const { return failures_ >= kFailureLimit; }
   void CountFailure();
+  // Runs `answer` (then the pump) once the client address's turn has come.
+  void AnswerPassword(bool failed, std::function<void()> answer);
+  // After a right password: the maildrop of the candidate account, locked for this session.
+  void OpenMaildrop(const std::string& storedName);
   // True when logged in; otherwise refuses the command.
   bool RequireLogin();
   // Reads the mailbox; false after replying why it cannot be read.
@@ -126,7 +130,7 @@ class CPOPSession : public CServerSession {
 
   // Input: command lines end at CR; only printable characters make them up.
   LineReader input_{LineRule{kLineMax}};
-  // A failed login's reply, held back; no command line runs meanwhile.
+  // A password's answer waiting for its turn; no command line runs meanwhile.
   DelayedReply loginDelay_;
   SessionEnd end_;
 

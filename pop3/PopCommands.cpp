@@ -189,15 +189,25 @@ void CPOPSession::CmdPass() {
       WriteSessionLog("Invalid Login. Password Attempt for '%s': %s", storedName.c_str(), kMaskedPassword);
       state_ = POP_STATE_AUTH;
       CountFailure();
-      // Held back so that guessing passwords is slow; only this session waits.
-      loginDelay_.Start(DelayedReply::kFailedLogin, [this] {
-        SendReply("-ERR Invalid login\r\n");
-        Pump();
-      });
+      AnswerPassword(true, [this] { SendReply("-ERR Invalid login\r\n"); });
       return;
     case PasswordOutcome::kAccepted:
       break;
   }
+  AnswerPassword(false, [this, storedName] { OpenMaildrop(storedName); });
+}
+
+// The answer waits for the client address's turn, so that guessing passwords
+// is slow however many connections the guesser opens; the session takes no
+// command meanwhile.
+void CPOPSession::AnswerPassword(bool failed, std::function<void()> answer) {
+  loginDelay_.AnswerPassword(frame_.LoginPenalties(), peerAddress_, failed, [this, answer = std::move(answer)] {
+    answer();
+    Pump();
+  });
+}
+
+void CPOPSession::OpenMaildrop(const std::string& storedName) {
   // The mailbox is named by the account's stored name, never by the typed one.
   auto mailbox = MailboxFile::For(candidate_->directory, candidate_->storedName);
   if (!mailbox) {

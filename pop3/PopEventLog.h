@@ -1,12 +1,11 @@
 #pragma once
 
 // The event rows of one POP3 session ("CONN", "POP3", "ERRO", "DCON" in the
-// [Event Log] table), each with the peer's host name and address. Each row is
-// written on a connection borrowed from the server's session pool for that one
-// insert, so a row costs no connect and an idle session holds no connection.
-// A database failure never ends the session: it is traced and the row is lost.
+// [Event Log] table), each with the peer's host name and address. Rows are
+// handed to the server's event-log writer, which writes them on its own
+// thread: no session waits for the database to write an event row.
 
-#include "records/DatabasePool.h"
+#include "records/EventLogWriter.h"
 
 #include <string>
 
@@ -14,17 +13,16 @@ namespace ostrane {
 
 class PopEventLog {
  public:
-  explicit PopEventLog(DatabasePool& connections) : connections_(connections) {}
-  ~PopEventLog();
+  explicit PopEventLog(EventLogWriter& writer) : writer_(writer) {}
   PopEventLog(const PopEventLog&) = delete;
   PopEventLog& operator=(const PopEventLog&) = delete;
 
   void SetPeer(std::string hostName, std::string address);
-  // One row with `action` and, when not empty, `info` (also traced once written).
+  // One row with `action` and, when not empty, `info` (also traced).
   void Write(const char* action, const std::string& info = {});
 
  private:
-  DatabasePool& connections_;
+  EventLogWriter& writer_;
   std::string peerHost_;
   std::string peerAddress_;
 };

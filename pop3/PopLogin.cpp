@@ -1,5 +1,7 @@
 #include "pop3/PopLogin.h"
 
+#include "records/AccountType.h"
+
 #include "records/DBException.h"
 #include "records/Domains.h"
 #include "records/OsUserProps.h"
@@ -45,7 +47,7 @@ UserOutcome PopLogin::FindAccount(const std::string& userName, const DomainKey& 
     users.m_strFilter = FormatFilter("Username = '%s' and DomainID = %ld", userName, domainId);
     users.Open();
     if (users.IsEOF()) return UserOutcome::kNoMailbox;
-    if (users.m_Type == kAccountAutoResponder) return UserOutcome::kAutoResponder;
+    if (users.m_Type == AccountAutoResponder) return UserOutcome::kAutoResponder;
     if (users.m_Disable) return UserOutcome::kDisabled;
     account.userId = users.m_UserID;
     account.storedName = users.m_UserName;

@@ -30,8 +30,6 @@ enum class PasswordOutcome { kAccepted, kNoAccount, kWrong, kDatabaseError };
 
 class PopLogin {
  public:
-  static constexpr unsigned char kAccountAutoResponder = 2;
-
   explicit PopLogin(SharedDatabase& database) : database_(database) {}
 
   // The account `userName` of the domain `domain`. Database failures are traced

@@ -5,25 +5,24 @@
 #include <utility>
 #include <vector>
 
+#include "records/AccountType.h"
 #include "records/Database.h"
 #include "records/DomainList.h"
 #include "records/Domains.h"
 #include "records/FastUserDelete.h"
 #include "records/ImmediateTransaction.h"
 #include "records/OsUserProps.h"
+#include "records/RandomPassword.h"
 #include "records/SqlText.h"
 
 namespace ostrane {
 namespace {
 
-// [Users].[Type] of a forward account.
-constexpr unsigned char kForwardAccount = 1;
-
 void AddBuiltInAccount(CDatabase& db, const char* name, long domainId) {
   OsUserProps user(&db, {"ID", "UserName", "Password", "Birthdate"});
   user.AddNew();
   user.m_UserName = name;
-  user.m_Password = kBuiltInAccountPassword;
+  user.m_Password = MakeRandomPassword();
   user.Update();
   CDomainList link(&db, {"ID", "UserID", "DomainID"});
   link.AddNew();
@@ -44,7 +43,7 @@ std::vector<Account> AccountsOfDomain(CDatabase& db, long domainId) {
   std::vector<Account> accounts;
   std::set<long> seen;  // an account with two links to the domain is listed twice
   for (; !members.IsEOF(); members.MoveNext()) {
-    if (seen.insert(members.m_UserID).second) accounts.push_back({members.m_UserID, members.m_Type == kForwardAccount});
+    if (seen.insert(members.m_UserID).second) accounts.push_back({members.m_UserID, members.m_Type == AccountForward});
   }
   return accounts;
 }

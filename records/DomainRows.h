@@ -13,9 +13,6 @@ namespace ostrane {
 
 class CDatabase;
 
-// The password every new domain's built-in accounts start with.
-inline constexpr char kBuiltInAccountPassword[] = "lorvex";
-
 // Which of the two built-in accounts, "postmaster" and "root", is added first
 // (and so gets the lower key).
 enum class BuiltInAccountOrder { PostmasterFirst, RootFirst };
@@ -29,7 +26,9 @@ struct DomainFields {
 };
 
 // Adds the [Domain] row and, linked to it in [DomainList], the accounts
-// "postmaster" and "root" with the built-in password, in the given order. There
+// "postmaster" and "root", in the given order, each with its own password made
+// at random (MakeRandomPassword): no published password opens a new domain's
+// mail. Administrators read and change them as any account's. There
 // is no check for a domain of the same name, and no directory is made. Returns
 // the new domain's ID, or nullopt when the row had nothing to write (every field
 // empty) and so nothing was added. One transaction: on a database error (thrown

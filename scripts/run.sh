@@ -10,7 +10,10 @@
 # or does not listen in time, is reported as
 #   corvane: not listening on 25: <what the server said>
 # and the script exits non-zero. A server that already runs is reported as such
-# and left alone. Each server's standard error goes to <run directory>/<name>.log.
+# and left alone. Each server's standard error goes to <run directory>/<name>.log;
+# a start writes to <name>.log.starting first, which replaces the log only when
+# the server it belongs to runs (or failed to start), so that the log of a
+# server that already runs is never emptied.
 #
 # OSTRANE_BIN_DIR set: the programs there are started as they are (nothing is
 # installed or built).
@@ -52,22 +55,27 @@ for server in corvane sellivo dunmere; do
     dunmere) port=998 ;;
   esac
   log="$run_dir/$server.log"
-  : >"$log"
-  setsid "$bin/$server" </dev/null >/dev/null 2>>"$log" &
+  start_log="$log.starting"
+  : >"$start_log"
+  setsid "$bin/$server" </dev/null >/dev/null 2>>"$start_log" &
   pid=$!
   deadline=$((SECONDS + wait_seconds))
   while kill -0 "$pid" 2>/dev/null && ! listening "$port" "$pid" && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
   done
   if listening "$port" "$pid"; then
+    # The server keeps writing to the file under its new name.
+    mv -f "$start_log" "$log"
     echo "started $server (pid $pid, port $port)"
     continue
   fi
-  said="$(tail -n 1 "$log")"
+  said="$(tail -n 1 "$start_log")"
   if [[ "$said" == *"Another instance is already running"* ]]; then
+    rm -f "$start_log"
     echo "$server: already running${said##*running}"
     continue
   fi
+  mv -f "$start_log" "$log"
   if kill -0 "$pid" 2>/dev/null; then said="${said:-no listener after $wait_seconds s}"; fi
   echo "$server: not listening on $port: ${said:-it ended without a word}" >&2
   failed=1

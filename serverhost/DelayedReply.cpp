@@ -1,6 +1,7 @@
 #include "serverhost/DelayedReply.h"
 
 #include "platform/loop/EventLoop.h"
+#include "serverhost/LoginPenalty.h"
 
 #include <utility>
 
@@ -14,6 +15,27 @@ void DelayedReply::Start(std::chrono::milliseconds delay, std::function<void()> 
   }
   send_ = std::move(send);
   loop->SetTimer(this, kTimerId, delay);
+}
+
+void DelayedReply::AnswerPassword(LoginPenalty& penalty, std::string address, bool failed,
+                                  std::function<void()> send) {
+  const LoginPenalty::Turn turn = penalty.TakeTurn(address, failed);
+  if (turn.taken) {
+    if (turn.wait.count() == 0) {
+      send();
+    } else {
+      Start(turn.wait, std::move(send));
+    }
+    return;
+  }
+  if (EventLoop::Current() == nullptr) {
+    // No loop to wait on: answered at once rather than asked again in a busy loop.
+    send();
+    return;
+  }
+  Start(turn.wait, [this, &penalty, address = std::move(address), failed, send = std::move(send)]() mutable {
+    AnswerPassword(penalty, std::move(address), failed, std::move(send));
+  });
 }
 
 LRESULT DelayedReply::WindowProc(unsigned message, WPARAM wParam, LPARAM /*lParam*/) {

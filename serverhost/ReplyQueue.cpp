@@ -24,6 +24,20 @@ bool ReplyQueue::ReplaceHead(std::string text) {
   return true;
 }
 
+std::string ReplyQueue::TakeUnsent() {
+  std::string unsent;
+  unsent.reserve(pendingBytes_);
+  std::size_t skip = headSent_;  // of the first text only
+  for (const std::string& text : texts_) {
+    unsent.append(text, skip);
+    skip = 0;
+  }
+  texts_.clear();
+  headSent_ = 0;
+  pendingBytes_ = 0;
+  return unsent;
+}
+
 ReplyQueue::SendResult ReplyQueue::SendTo(CAsyncSocket& socket) {
   while (!texts_.empty()) {
     const std::string& head = texts_.front();

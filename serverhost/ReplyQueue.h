@@ -48,6 +48,9 @@ class ReplyQueue {
   bool Full() const { return pendingBytes_ > kInputPauseBytes; }
   int LastError() const { return lastError_; }
 
+  // Everything queued and not yet sent, in order; the queue is empty afterwards.
+  std::string TakeUnsent();
+
   void CloseWhenDrained() { closeWhenDrained_ = true; }
   bool Closing() const { return closeWhenDrained_; }
 

@@ -3,10 +3,10 @@
 #include "platform/diag/ServerMessageBox.h"
 #include "platform/ipc/NamedMutex.h"
 #include "platform/ipc/Service.h"
+#include "platform/ipc/ShutdownSignals.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "platform/loop/EventLoop.h"
 #include "serverhost/DescriptorLimit.h"
-#include "serverhost/ShutdownSignals.h"
 #include "serverhost/TraceLog.h"
 
 #include <csignal>
@@ -40,7 +40,7 @@ int CServerApp::Main(int argc, char** argv) {
   SetTraceIdentity(profile_.traceWord, profile_.sessionTraceBufferSize);
   RaiseDescriptorLimit();
   if (!IsServiceCommandLine(commandLine_)) {
-    // Before any other thread exists, so that every thread leaves the two
+    // Before any other thread exists, so that every thread leaves the
     // signals to the watcher.
     WatchShutdownSignals([this] { RequestClose(); });
     return RunProgramBody();

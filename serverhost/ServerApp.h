@@ -13,7 +13,7 @@
 //
 // A second instance, in either mode, writes one line naming the running one and
 // ends with a non-zero status; so does a server whose start-up checks failed. In
-// program mode SIGTERM and SIGINT close the main window, which is the same
+// program mode SIGTERM, SIGINT and SIGHUP close the main window, which is the same
 // orderly shutdown as a service's STOP.
 
 #include "serverhost/ServerFrame.h"

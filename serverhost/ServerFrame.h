@@ -15,6 +15,7 @@
 #include "platform/loop/Message.h"
 #include "records/DBException.h"
 #include "records/Recordset.h"
+#include "serverhost/LoginPenalty.h"
 #include "serverhost/ServerProfile.h"
 #include "records/DatabasePool.h"
 #include "serverhost/SharedDatabase.h"
@@ -64,6 +65,8 @@ class CServerFrame : public MessageTarget {
   SharedDatabase& Database() { return database_; }
   // Connections for session threads, each lent to one thread at a time.
   DatabasePool& SessionDatabases() { return sessionDatabases_; }
+  // How long each client address waits for the answer to a password.
+  LoginPenalty& LoginPenalties() { return loginPenalties_; }
   const ServerProfile& Profile() const { return profile_; }
 
  protected:
@@ -139,6 +142,7 @@ class CServerFrame : public MessageTarget {
   // rows through the indexes.
   DatabasePool sessionDatabases_{"DSN=Ostrane;UID=;PWD=;",
                                  DatabasePool::Limits{8, 16, std::chrono::seconds(30), 512}};
+  LoginPenalty loginPenalties_;
   std::function<void()> beforeExit_;
   bool closing_ = false;
   std::chrono::steady_clock::time_point shutdownDeadline_{};

@@ -15,4 +15,11 @@ void CServerSession::SendReply(const char* format, ...) {
   QueueReply(std::move(reply));
 }
 
+void CServerSession::ForceEnd(const std::string& reply) {
+  MarkForced();
+  SendReply("%s", reply.c_str());
+  CmdRset();
+  CmdQuit();
+}
+
 }  // namespace ostrane

@@ -3,8 +3,8 @@
 // The operations every server's session class offers its session thread. A
 // session is an asynchronous socket running on its own CSessionThread: the
 // thread constructs it (with the thread and the server's logging switches),
-// attaches it to the accepted socket, and on idle or forced time-outs sends a
-// reply, resets and quits it through these members. CmdQuit ends with the
+// attaches it to the accepted socket, and on idle or forced time-outs ends it
+// through ForceEnd. CmdQuit ends with the
 // session's close path and PostQuitMessage(0), which ends the thread.
 
 #include "platform/loop/AsyncSocket.h"
@@ -30,17 +30,28 @@ class CServerSession : public CAsyncSocket {
   // sending starts at once when nothing else waits.
   void SendReply(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // Ends the session with a reply the server forces on it (idle time-out,
+  // shutdown): by default the reply, the protocol's reset and quit. The
+  // connection then closes lingering (LingeringClose), so that the reply
+  // reaches a client that is still sending.
+  virtual void ForceEnd(const std::string& reply);
+  // True once the session was ended by ForceEnd: its close path lingers.
+  bool Forced() const { return forced_; }
+
   virtual void CmdRset() = 0;   // the protocol's reset
   virtual void CmdQuit() = 0;   // final reply, close path, PostQuitMessage(0)
   virtual int State() const = 0;
 
  protected:
+  // For a session's own ForceEnd: its close path lingers.
+  void MarkForced() { forced_ = true; }
   // Takes one formatted reply line into the session's reply queue and sends
   // what the socket can take.
   virtual void QueueReply(std::string reply) = 0;
 
  private:
   CSessionThread& thread_;
+  bool forced_ = false;
 };
 
 }  // namespace ostrane

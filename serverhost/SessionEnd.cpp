@@ -1,16 +1,22 @@
 #include "serverhost/SessionEnd.h"
 
-#include "platform/loop/AsyncSocket.h"
 #include "platform/loop/EventLoop.h"
 #include "platform/loop/UiThread.h"
+#include "serverhost/LingeringClose.h"
+#include "serverhost/ReplyQueue.h"
 #include "serverhost/ServerFrame.h"
+#include "serverhost/ServerSession.h"
 
 namespace ostrane {
 
-bool SessionEnd::Finish(CAsyncSocket& socket) {
+bool SessionEnd::Finish(CServerSession& session, ReplyQueue& output) {
   if (finished_) return false;
   finished_ = true;
-  socket.Close();
+  if (session.Forced() && session.Handle() != INVALID_SOCKET) {
+    LingeringClose(session.Detach(), output.TakeUnsent());
+  } else {
+    session.Close();
+  }
   PostQuitMessage(0);
   frame_.NotifyClientRemoved(CurrentThreadHandle());
   if (held_) {

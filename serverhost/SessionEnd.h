@@ -1,6 +1,7 @@
 #pragma once
 
-// The end of a session, done once: the socket closes, the console hears that
+// The end of a session, done once: the socket closes (lingering when the
+// server forced the end), the console hears that
 // the client left, the session thread's loop is asked to quit, and the main
 // window removes the thread (WM_THREAD_DONE, handled on the main thread before
 // Finish returns).
@@ -12,15 +13,18 @@
 
 namespace ostrane {
 
-class CAsyncSocket;
 class CServerFrame;
+class CServerSession;
+class ReplyQueue;
 
 class SessionEnd {
  public:
   explicit SessionEnd(CServerFrame& frame) : frame_(frame) {}
 
-  // Ends the session on its own thread; false (and nothing done) when it had ended before.
-  bool Finish(CAsyncSocket& socket);
+  // Ends the session on its own thread; false (and nothing done) when it had
+  // ended before. A session ended by the server (ForceEnd) closes lingering,
+  // with what `output` still holds sent first.
+  bool Finish(CServerSession& session, ReplyQueue& output);
   bool Finished() const { return finished_; }
 
   void HoldNotice() { held_ = true; }

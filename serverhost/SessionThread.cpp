@@ -108,17 +108,13 @@ void CSessionThread::CheckIdle() {
   std::int32_t limit = policy_.limitSeconds;
   if (policy_.longLimitState && state == *policy_.longLimitState) limit = policy_.longLimitSeconds;
   if (!IdleExceeded(limit)) return;
-  session_->SendReply("%s", policy_.idleReply.c_str());
-  session_->CmdRset();
-  session_->CmdQuit();
+  session_->ForceEnd(policy_.idleReply);
   TouchActivity();
 }
 
 void CSessionThread::ForceTimeout() {
   if (!SessionOpen()) return;
-  session_->SendReply("%s", policy_.forcedReply.c_str());
-  session_->CmdRset();
-  session_->CmdQuit();
+  session_->ForceEnd(policy_.forcedReply);
 }
 
 bool CSessionThread::IdleExceeded(std::int32_t limitSeconds) const {

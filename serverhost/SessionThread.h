@@ -46,9 +46,9 @@ class CSessionThread : public UiThread {
   bool NextRound() override;
   void RoundRefused() override;
 
-  // At an idle check: the session's limit exceeded -> idle reply, reset, quit.
+  // At an idle check: the session's limit exceeded -> ForceEnd with the idle reply.
   void CheckIdle();
-  // At shutdown: forced reply, reset, quit.
+  // At shutdown: ForceEnd with the forced reply.
   void ForceTimeout();
   // True when more than `limitSeconds` passed since the last activity (strictly more).
   bool IdleExceeded(std::int32_t limitSeconds) const;

@@ -19,8 +19,10 @@ const ServerProfile& CorvaneProfile() {
     p.idle.limitSeconds = 120;
     p.idle.longLimitState = CMailSession::kStateData;
     p.idle.longLimitSeconds = 240;
-    p.idle.idleReply = "250 Idle Time Out\r\n";
-    p.idle.forcedReply = "250 System forces timeout.\r\n";
+    // 421: the server closes the channel, and a message not yet acknowledged
+    // stays with its sender, who sends it again later.
+    p.idle.idleReply = "421 Idle Time Out\r\n";
+    p.idle.forcedReply = "421 System forces timeout.\r\n";
     p.console = ConsoleNotifications{WM_SMTP_SESSION_OPENED, WM_SMTP_SESSION_CLOSED, "Adding IP to List.",
                                      "Removing IP from List"};
     p.closeSessionsAtShutdown = true;

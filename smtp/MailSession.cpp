@@ -276,7 +276,6 @@ void CMailSession::OnCommandLine(const std::string& line) {
     KillConnWnd();
     return;
   }
-  if (line.empty()) return;
   WriteSessionLog("[Client]%s\n", line.c_str());
   ParseVerb(line, word_, argument_);
   const CommandEntry<CMailSession>* command = LookupSmtpCommand(word_);
@@ -343,12 +342,20 @@ void CMailSession::OnClose(int /*errorCode*/) {
   KillConnWnd();
 }
 
+void CMailSession::ForceEnd(const std::string& reply) {
+  MarkForced();
+  SendReply("%s", reply.c_str());
+  silentReset_ = true;
+  CmdRset();
+  KillConnWnd();
+}
+
 void CMailSession::KillConnWnd() {
   if (end_.Finished()) return;
   WriteSessionLog("Entered KillConnWnd\n");
   DeleteSpool();  // a message not finished is given up
   CloseSpool();
-  end_.Finish(*this);
+  end_.Finish(*this, output_);
 }
 
 }  // namespace ostrane

@@ -17,6 +17,7 @@
 // SmtpHelpCommand.cpp, SmtpDataCommand.cpp, SmtpLocalDelivery.cpp,
 // SmtpForwarding.cpp, SmtpEvents.cpp and SmtpCommandTable.cpp.
 
+#include "records/AccountType.h"
 #include "records/DatabasePool.h"
 #include "serverhost/LineReader.h"
 #include "serverhost/ReplyQueue.h"
@@ -68,9 +69,6 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   // A message refused for a local failure that may pass: the sender tries again later.
   static constexpr char kLocalError[] = "451 Requested action aborted: local error in processing.\r\n";
 
-  // Account kinds of [Users].[Type]; other values count as an ordinary account.
-  enum AccountType : unsigned char { AccountUser = 0, AccountForward = 1, AccountAutoResponder = 2 };
-
   CMailSession(CSessionThread& thread, CMainFrame& frame, const SmtpSwitches& switches);
   ~CMailSession() override;
 
@@ -92,6 +90,10 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   void CmdVrfy();
 
   int State() const override { return state_; }
+
+  // A forced end says only its 421 and closes: a message not finished is
+  // given up without a further reply that a client could read as acceptance.
+  void ForceEnd(const std::string& reply) override;
 
   // The close path, done once: closes the spool and the socket, tells the
   // console and the main window, and ends the session thread.

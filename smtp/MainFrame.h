@@ -6,7 +6,7 @@
 // which also hands fresh queue files to delivery, and the delayed-queue retry).
 
 #include "serverhost/ServerFrame.h"
-#include "smtp/EventLogWriter.h"
+#include "records/EventLogWriter.h"
 #include "smtp/MailBox.h"
 #include "smtp/relay/OutgoingQueue.h"
 #include "smtp/resolver/DnsCache.h"
@@ -57,7 +57,10 @@ class CMainFrame : public CServerFrame {
   CSessionListener& Listener() override { return mailBox_; }
   void OnTimer(unsigned timerId) override;
   void OnSweep() override;
-  void BeforeTerminate() override { spools_.Close(); }
+  void BeforeTerminate() override {
+    spools_.Close();
+    eventLog_.Drain(EventLogWriter::kShutdownDrain);
+  }
 
  private:
   // The start-up checks; false after showing what is missing.

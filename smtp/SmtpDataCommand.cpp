@@ -43,9 +43,15 @@ std::string CMailSession::ReceivedLine(const std::string& forWhom) const {
          ") with ESMTP id 0 for " + forWhom + "; " + FormatDate();
 }
 
-// A full disk may pass: the sender is told to try again later, not to give up.
+// A full disk may pass, and so may a domain directory that is missing (the
+// administrator may still make it): the sender is told to try again later, not
+// to give up.
 void CMailSession::ReplySpoolFailure(int sysError) {
-  if (IsTemporaryError(sysError)) {
+  if (sysError == ENOENT || sysError == ENOTDIR) {
+    const std::string directory = spoolPath_.substr(0, spoolPath_.find_last_of('/'));
+    WriteSessionLog("The directory %s is missing: no message can be taken for it\n", directory.c_str());
+    SendReply("%s", kLocalError);
+  } else if (IsTemporaryError(sysError)) {
     SendReply("%s", kLocalError);
   } else {
     SendReply("500 Unknown error while creating message buffer.\r\n");

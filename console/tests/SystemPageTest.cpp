@@ -89,9 +89,13 @@ TEST_F(SystemPageTest, AddDomainWritesOneRowAndItsTwoAccountsInOrder) {
   EXPECT_EQ(QueryText("SELECT IP || '|' || Dir || '|' || EmailLimit FROM Domain WHERE ID = " + id),
             "127.0.0.9|" + dir + "|12");
   EXPECT_TRUE(std::filesystem::is_directory(dir));
-  EXPECT_EQ(QueryText("SELECT group_concat(u.UserName || ':' || u.Password, ',') FROM (SELECT * FROM Users ORDER BY ID) u "
+  EXPECT_EQ(QueryText("SELECT group_concat(u.UserName, ',') FROM (SELECT * FROM Users ORDER BY ID) u "
                       "JOIN DomainList l ON l.UserID = u.ID WHERE l.DomainID = " + id),
-            "postmaster:lorvex,root:lorvex");
+            "postmaster,root");
+  // Each with its own password made at random, none the built-in default.
+  EXPECT_EQ(QueryText("SELECT count(DISTINCT u.Password) FROM Users u JOIN DomainList l ON l.UserID = u.ID "
+                      "WHERE l.DomainID = " + id + " AND u.Password <> 'lorvex' AND length(u.Password) = 16"),
+            "2");
 
   // Cancel writes nothing.
   ui.AnswerModal([](QDialog& dialog) { dialog.reject(); });

@@ -1,42 +1,26 @@
 #include "platform/gui/ServerStop.h"
 
 #include "platform/gui/Durations.h"
-#include "platform/ipc/Process.h"
-#include "platform/ipc/WindowEndpoint.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <utility>
-#include <unistd.h>
 
 namespace ostrane::gui {
 
 ServerStop* ServerStop::Start(const std::string& windowTitle, QObject* parent,
                               std::function<bool()> confirmKill) {
-  const auto window = FindWindowNoCase(windowTitle);
-  if (!window || window->ownerPid <= 0) return nullptr;
-  // Hold the owner by a pidfd before anything is sent, and check it still owns the
-  // window, so a pid reused after the server ended is never signalled.
-  const int pidfd = ipc::OpenPidfd(window->ownerPid);
-  if (pidfd < 0) return nullptr;
-  if (GetWindowThreadProcessId(*window) != window->ownerPid) {
-    ::close(pidfd);
-    return nullptr;
-  }
-  auto* stop = new ServerStop(window->ownerPid, pidfd, parent, std::move(confirmKill));
-  // A full queue or a window that just went: the grace timer and the pidfd still decide.
-  PostMessage(*window, WM_CLOSE, 0, 0);
-  return stop;
+  std::unique_ptr<ipc::ProgramStop> stop = ipc::ProgramStop::Start(windowTitle);
+  if (!stop) return nullptr;
+  return new ServerStop(std::move(stop), parent, std::move(confirmKill));
 }
 
-ServerStop::ServerStop(pid_t pid, int pidfd, QObject* parent, std::function<bool()> confirmKill)
+ServerStop::ServerStop(std::unique_ptr<ipc::ProgramStop> stop, QObject* parent, std::function<bool()> confirmKill)
     : QObject(parent),
-      pid_(pid),
-      pidfd_(pidfd),
+      stop_(std::move(stop)),
       confirmKill_(std::move(confirmKill)),
-      exitNotifier_(new QSocketNotifier(pidfd, QSocketNotifier::Read, this)),
+      exitNotifier_(new QSocketNotifier(stop_->Pidfd(), QSocketNotifier::Read, this)),
       graceTimer_(new QTimer(this)) {
   // A pidfd becomes readable when the process has ended.
   connect(exitNotifier_, &QSocketNotifier::activated, this, &ServerStop::OnExited);
@@ -46,9 +30,9 @@ ServerStop::ServerStop(pid_t pid, int pidfd, QObject* parent, std::function<bool
 }
 
 ServerStop::~ServerStop() {
+  // The notifier goes before the pidfd it watches (closed with stop_).
   exitNotifier_->setEnabled(false);
   delete exitNotifier_;
-  ::close(pidfd_);
 }
 
 void ServerStop::OnGraceOver() {
@@ -63,7 +47,7 @@ void ServerStop::OnGraceOver() {
   }
   // SIGKILL through the pidfd reaches exactly the process we watched; its end
   // arrives through the notifier like an orderly one.
-  killed_ = ipc::SignalPidfd(pidfd_, SIGKILL);
+  killed_ = stop_->Kill();
 }
 
 void ServerStop::OnExited() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Stopping a server from a GUI program without ever blocking the GUI thread.
-// The server's window (found by title, case ignored) gets WM_CLOSE, on which the
-// servers run their orderly shutdown; its owner is watched through a pidfd on
+// The stop itself is ipc::ProgramStop (WM_CLOSE to the server's window, the
+// orderly shutdown, the owner held by a pidfd); here the pidfd is watched on
 // the event loop. A server still running after the grace period
 // (Durations::serverStopGrace) is killed. finished() tells when it has gone and
 // whether it had to be killed; the object then deletes itself. A caller that
@@ -10,6 +10,8 @@
 // and a "no" waits one more grace period before it asks again.
 
 #include <QObject>
+
+#include "platform/ipc/ProgramStop.h"
 
 #include <functional>
 #include <memory>
@@ -31,19 +33,18 @@ class ServerStop : public QObject {
                            std::function<bool()> confirmKill = {});
   ~ServerStop() override;
 
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return stop_->Pid(); }
 
  signals:
   // The server has ended; `killed` when the grace period ran out first.
   void finished(bool killed);
 
  private:
-  ServerStop(pid_t pid, int pidfd, QObject* parent, std::function<bool()> confirmKill);
+  ServerStop(std::unique_ptr<ipc::ProgramStop> stop, QObject* parent, std::function<bool()> confirmKill);
   void OnGraceOver();
   void OnExited();
 
-  pid_t pid_;
-  int pidfd_;
+  std::unique_ptr<ipc::ProgramStop> stop_;
   std::function<bool()> confirmKill_;
   bool killed_ = false;
   bool exited_ = false;

@@ -10,6 +10,7 @@
 #include "pop3/tests/support/GeneratedMessage.h"
 #include "pop3/tests/support/SellivoFixture.h"
 #include "records/LogProps.h"
+#include "testing/DatabaseLockHolder.h"
 #include "serverhost/ServerMessages.h"
 #include "serverhost/tests/support/DebugLineCollector.h"
 #include "serverhost/tests/support/WindowMessages.h"
@@ -143,6 +144,37 @@ TEST_F(SellivoHostTest, SessionTellsTheConsoleAndWritesItsEventRows) {
     return actions.size() >= 5;
   }));
   EXPECT_THAT(actions, ::testing::UnorderedElementsAre("CONN", "CONN", "POP3", "DCON", "DCON"));
+}
+
+// Another program holding the database's write lock holds up no session:
+// new clients are greeted and log in at once; their event rows are written
+// once the lock is gone.
+TEST_F(SellivoHostTest, ALockedDatabaseHoldsUpNoGreetingOrLogin) {
+  auto server = Start();
+  auto rows = [] {
+    CLogProps log(nullptr, {"ID", "Action"});
+    log.m_strFilter = "Action = 'POP3'";
+    log.Open();
+    int count = 0;
+    for (; !log.IsEOF(); log.MoveNext()) ++count;
+    return count;
+  };
+  constexpr int kClients = 5;
+  {
+    // Longer than the driver's own wait for a lock (10 s): the writer has to try again.
+    ostrane::testing::DatabaseLockHolder holder(db_.DatabaseFile(), 12s, "BEGIN IMMEDIATE");
+    ASSERT_TRUE(holder.Locked());
+    for (int i = 0; i < kClients; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      PopClient client;
+      EXPECT_THAT(client.Line(), ::testing::StartsWith("+OK "));
+      EXPECT_TRUE(client.Login("postmaster"));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << i;
+      EXPECT_EQ(client.Command("QUIT"), "+OK Closing connection. Goodbye.\r\n");
+    }
+    EXPECT_EQ(rows(), 0);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return rows() == kClients; }, 15s)) << rows();
 }
 
 TEST_F(SellivoHostTest, TraceLinesNeverCarryThePassword) {

@@ -152,7 +152,7 @@ TEST_F(SellivoProtocolTest, FourFailuresCloseTheSession) {
   };
   const Case cases[] = {
       {{"USER a", "USER b", "USER c", "USER d"}, "USER postmaster"},
-      {{"USER root", "PASS 1", "USER root", "PASS 2", "USER root", "PASS 3", "USER root", "PASS 4"}, "USER root"},
+      {{"USER root", "PASS 1", "USER root", "PASS 2", "USER a", "USER b"}, "USER root"},
       {{"STAT", "LIST", "UIDL", "RETR 1", "DELE 1", "TOP 1 1"}, "USER postmaster"},
       {{"USER root", "PASS lorvex", "USER a", "USER b", "USER c", "USER d"}, "PASS lorvex"},
   };

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using Lines = std::vector<std::string>;
 
 class DomainRows : public ::testing::Test {
@@ -72,11 +74,19 @@ TEST_F(DomainRows, AddWritesTheDomainThenBothBuiltInAccountsInTheGivenOrder) {
                    "WHERE ID > 1 ORDER BY ID"),
               ElementsAre("2|o'brien.test|127.0.0.9|/srv/o'brien|25", "3|wizard.test|127.0.0.10|/srv/wizard|0"));
   // Accounts in key order, each with the one link to its domain.
-  EXPECT_THAT(Rows("SELECT u.ID || '|' || u.UserName || '|' || u.Password || '|' || u.Type || '|' || "
+  EXPECT_THAT(Rows("SELECT u.ID || '|' || u.UserName || '|' || u.Type || '|' || "
                    "(SELECT group_concat(DomainID) FROM DomainList WHERE UserID = u.ID) || '|' || "
                    "(u.Birthdate IS NOT NULL) FROM Users u WHERE u.ID > 2 ORDER BY u.ID"),
-              ElementsAre("3|postmaster|lorvex|0|2|1", "4|root|lorvex|0|2|1", "5|root|lorvex|0|3|1",
-                          "6|postmaster|lorvex|0|3|1"));
+              ElementsAre("3|postmaster|0|2|1", "4|root|0|2|1", "5|root|0|3|1", "6|postmaster|0|3|1"));
+  // Each account its own password made at random: none is the built-in
+  // default, none is shared with the other account or another domain's.
+  const Lines passwords = Rows("SELECT Password FROM Users WHERE ID > 2");
+  ASSERT_EQ(passwords.size(), 4u);
+  for (const std::string& password : passwords) {
+    EXPECT_THAT(password, MatchesRegex("[A-Za-z0-9]{16}"));
+    EXPECT_NE(password, "lorvex");
+  }
+  EXPECT_EQ(std::set<std::string>(passwords.begin(), passwords.end()).size(), 4u);
 }
 
 TEST_F(DomainRows, AddThatFailsPartWayOrHasNothingToWriteAddsNothing) {

@@ -237,7 +237,7 @@ void CAdminSession::StartClosing() {
   if (closeNow) EndSession();
 }
 
-void CAdminSession::EndSession() { end_.Finish(*this); }
+void CAdminSession::EndSession() { end_.Finish(*this, output_); }
 
 void CAdminSession::CmdUser() {
   if (argument_.empty()) {
@@ -265,22 +265,31 @@ void CAdminSession::CmdPass() {
   }
   if (!ReadAdministrator()) return;
   if (!adminName_.empty() && userName_ == adminName_ && argument_ == adminPassword_) {
-    StartLoggedInSession(true);
-    SendReply("+ Full Admin Server Secured.... ready to proceed.\r\n");
+    AnswerPassword(false, [this] {
+      StartLoggedInSession(true);
+      SendReply("+ Full Admin Server Secured.... ready to proceed.\r\n");
+    });
   } else if (CheckDomainAdminLogin(userName_, argument_)) {
-    StartLoggedInSession(false);
-    SendReply("+ Admin Server Secured.... ready to proceed.\r\n");
+    AnswerPassword(false, [this] {
+      StartLoggedInSession(false);
+      SendReply("+ Admin Server Secured.... ready to proceed.\r\n");
+    });
   } else {
     state_ = ADMIN_STATE_AUTH;
     ++failedLogins_;
-    RefuseLogin("- Invalid Login.\r\n");
+    AnswerPassword(true, [this] { SendReply("- Invalid Login.\r\n"); });
   }
 }
 
-// Held back so that guessing passwords is slow; only this session waits.
-void CAdminSession::RefuseLogin(const char* reply) {
-  loginDelay_.Start(DelayedReply::kFailedLogin, [this, reply] {
-    SendReply("%s", reply);
+// The answer waits for the client address's turn, so that guessing passwords
+// is slow however many connections the guesser opens; the session takes no
+// command meanwhile.
+void CAdminSession::AnswerPassword(bool failed, std::function<void()> answer) {
+  unsigned port = 0;
+  std::string address;
+  GetPeerName(address, port);
+  loginDelay_.AnswerPassword(frame_.LoginPenalties(), std::move(address), failed, [this, answer = std::move(answer)] {
+    answer();
     if (inputPaused_ && !InputHeld()) ResumeInput();
   });
 }

@@ -11,6 +11,7 @@
 // so a command waiting on a locked database holds up only its own session;
 // commands that write do so in one transaction.
 
+#include "records/AccountType.h"
 #include "serverhost/CommandTable.h"
 #include "serverhost/DelayedReply.h"
 #include "serverhost/LineReader.h"
@@ -43,9 +44,6 @@ struct DomainEntry {
 class CAdminSession : public CServerSession {
  public:
   enum : int { ADMIN_STATE_AUTH = 0, ADMIN_STATE_USER = 1, ADMIN_STATE_LOGGED_IN = 2 };
-
-  // Account kinds of [Users].[Type].
-  enum AccountType : unsigned char { AccountUser = 0, AccountForward = 1, AccountAutoResponder = 2 };
 
   static constexpr std::size_t kLineMax = 255;
   static constexpr std::size_t kReceiveBufferSize = 2048;
@@ -119,10 +117,10 @@ class CAdminSession : public CServerSession {
   // Reads the full administrator's name and password once per session, at its
   // first PASS; false (the driver's text answered) when the database fails.
   bool ReadAdministrator();
-  // A failed login's reply, sent after the failed-login delay.
-  void RefuseLogin(const char* reply);
+  // Runs `answer` once the client address's turn has come (LoginPenalty).
+  void AnswerPassword(bool failed, std::function<void()> answer);
   // True while the session takes no command lines: its replies wait unread or a
-  // failed login's reply is being held back.
+  // password's answer waits for its turn.
   bool InputHeld() const { return output_.Full() || loginDelay_.Pending(); }
   // Runs the lines kept while input was held, then reads on.
   void ResumeInput();
@@ -134,8 +132,17 @@ class CAdminSession : public CServerSession {
   bool IsDuplicateUser(CDatabase& db, const std::string& name);
   long AddAccount(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
                   bool disabled);
+  // AddAccount once the locked domain may take one more account.
+  long AddAccountWithinLimit(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
+                             bool disabled);
   long EditAccount(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
                    bool disabled);
+  using AccountWrite = long (CAdminSession::*)(CDatabase&, AccountType, const std::string&, const std::string*, bool);
+  // ADD... and EDIT... of an account of `type`: the argument checked (a name
+  // alone for an auto-responder, else "<name> <password> <#>"; `formReply`
+  // when it does not fit), then `write` as one database command. The
+  // account's ID, or 0 after the failure reply.
+  long RunAccountCommand(AccountType type, const char* formReply, AccountWrite write);
   bool ChangePassword(CDatabase& db, const std::string& name, const std::string& password);
   bool DeleteUser(CDatabase& db, const std::string& name);
   void SendAccountInfo(CDatabase& db, const std::string& name);

@@ -82,51 +82,52 @@ bool CAdminSession::CheckDomainAdminLogin(const std::string& userName, const std
 
 // ---- adding accounts --------------------------------------------------------------------------
 
-void CAdminSession::CmdAddUser() {
-  if (!Meets(kLogin | kLock | kArgument)) return;
-  auto form = AccountForm(argument_);
-  if (!form) {
-    SendReply(kAddUserForm);
-    return;
+long CAdminSession::RunAccountCommand(AccountType type, const char* formReply, AccountWrite write) {
+  if (!Meets(kLogin | kLock | kArgument)) return 0;
+  std::optional<NamePasswordNumber> form;
+  if (type != AccountAutoResponder) {
+    form = AccountForm(argument_);
+  } else if (IsAcceptableAccountName(argument_)) {
+    form = NamePasswordNumber{argument_, {}, 0};
   }
+  if (!form) {
+    SendReply("%s", formReply);
+    return 0;
+  }
+  const std::string* password = type != AccountAutoResponder ? &form->password : nullptr;
   long id = 0;
-  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
-    if (!CheckAccountLimit(db)) {
-      SendReply("- Maximum amount of Accounts already reached. You can not add anymore.\r\n");
-      return;
-    }
-    id = AddAccount(db, AccountUser, form->name, &form->password, form->number != 0);
-  });
-  if (ran && id != 0) SendReply("+ User added successfully.\r\n");
+  bool ran = RunDatabaseCommand(
+      true, [&](CDatabase& db) { id = (this->*write)(db, type, form->name, password, form->number != 0); });
+  return ran ? id : 0;
+}
+
+void CAdminSession::CmdAddUser() {
+  if (RunAccountCommand(AccountUser, kAddUserForm, &CAdminSession::AddAccountWithinLimit) != 0) {
+    SendReply("+ User added successfully.\r\n");
+  }
 }
 
 void CAdminSession::CmdAddFwd() {
-  if (!Meets(kLogin | kLock | kArgument)) return;
-  auto form = AccountForm(argument_);
-  if (!form) {
-    SendReply(kAddFwdForm);
-    return;
-  }
-  long id = 0;
-  bool ran = RunDatabaseCommand(
-      true, [&](CDatabase& db) { id = AddAccount(db, AccountForward, form->name, &form->password, form->number != 0); });
-  if (!ran || id == 0) return;
+  const long id = RunAccountCommand(AccountForward, kAddFwdForm, &CAdminSession::AddAccount);
+  if (id == 0) return;
   MakeCurrentAccount(id, nullptr);
   SendReply("+ %ld Forward added successfully.\r\n", id);
 }
 
 void CAdminSession::CmdAddAr() {
-  if (!Meets(kLogin | kLock | kArgument)) return;
-  if (!IsAcceptableAccountName(argument_)) {
-    SendReply(kAddArForm);
-    return;
-  }
-  long id = 0;
-  bool ran = RunDatabaseCommand(
-      true, [&](CDatabase& db) { id = AddAccount(db, AccountAutoResponder, argument_, nullptr, false); });
-  if (!ran || id == 0) return;
+  const long id = RunAccountCommand(AccountAutoResponder, kAddArForm, &CAdminSession::AddAccount);
+  if (id == 0) return;
   MakeCurrentAccount(id, nullptr);
   SendReply("+ %ld Auto Responder added successfully.\r\n", id);
+}
+
+long CAdminSession::AddAccountWithinLimit(CDatabase& db, AccountType type, const std::string& name,
+                                          const std::string* password, bool disabled) {
+  if (!CheckAccountLimit(db)) {
+    SendReply("- Maximum amount of Accounts already reached. You can not add anymore.\r\n");
+    return 0;
+  }
+  return AddAccount(db, type, name, password, disabled);
 }
 
 // The locked domain may take one more ordinary account: it still exists and is
@@ -194,44 +195,21 @@ long CAdminSession::AddAccount(CDatabase& db, AccountType type, const std::strin
 // ---- editing accounts ---------------------------------------------------------------------------
 
 void CAdminSession::CmdEditUser() {
-  if (!Meets(kLogin | kLock | kArgument)) return;
-  auto form = AccountForm(argument_);
-  if (!form) {
-    SendReply(kEditUserForm);
-    return;
+  if (RunAccountCommand(AccountUser, kEditUserForm, &CAdminSession::EditAccount) != 0) {
+    SendReply("+ User updated successfully.\r\n");
   }
-  long id = 0;
-  bool ran = RunDatabaseCommand(
-      true, [&](CDatabase& db) { id = EditAccount(db, AccountUser, form->name, &form->password, form->number != 0); });
-  if (ran && id != 0) SendReply("+ User updated successfully.\r\n");
 }
 
 void CAdminSession::CmdEditFwd() {
-  if (!Meets(kLogin | kLock | kArgument)) return;
-  auto form = AccountForm(argument_);
-  if (!form) {
-    SendReply(kEditUserForm);
-    return;
-  }
-  long id = 0;
-  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
-    id = EditAccount(db, AccountForward, form->name, &form->password, form->number != 0);
-  });
-  if (!ran || id == 0) return;
+  const long id = RunAccountCommand(AccountForward, kEditUserForm, &CAdminSession::EditAccount);
+  if (id == 0) return;
   MakeCurrentAccount(id, &forwardQueue_);
   SendReply("+ User updated successfully.\r\n");
 }
 
 void CAdminSession::CmdEditAr() {
-  if (!Meets(kLogin | kLock | kArgument)) return;
-  if (!IsAcceptableAccountName(argument_)) {
-    SendReply(kEditArForm);
-    return;
-  }
-  long id = 0;
-  bool ran = RunDatabaseCommand(
-      true, [&](CDatabase& db) { id = EditAccount(db, AccountAutoResponder, argument_, nullptr, false); });
-  if (!ran || id == 0) return;
+  const long id = RunAccountCommand(AccountAutoResponder, kEditArForm, &CAdminSession::EditAccount);
+  if (id == 0) return;
   MakeCurrentAccount(id, &autoResponderQueue_);
   SendReply("+ AR updated successfully.\r\n");
 }

@@ -1,11 +1,14 @@
 // RESTART and STOP of the SMTP and POP3 servers. A server is stopped through
-// its service (a STOP control) or, when it does not run as a service, by
-// terminating the program behind its window; it is started as a service when
+// its service (a STOP control) or, when it does not run as a service, the way
+// the console stops it: its window is asked to close (the orderly shutdown, in
+// which every session hears its forced reply), and the program is killed only
+// when it has not ended after kStopGrace; it is started as a service when
 // the registry value `Service` is 1, otherwise as a program from the executable
 // beside this server. RESTART starts a server only once the stopped one has
 // gone, so that its last line tells what really happened.
 
 #include "platform/base/Paths.h"
+#include "platform/ipc/ProgramStop.h"
 #include "platform/ipc/Service.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "platform/loop/Clock.h"
@@ -26,6 +29,10 @@ using namespace std::chrono_literals;
 
 // How long RESTART waits for the stopped server to be gone before it gives up.
 constexpr std::chrono::milliseconds kStopWait = 10s;
+// How long a server program has for its orderly shutdown before it is killed:
+// its sessions' forced replies, their lingering close and its last event rows
+// take a few seconds at most.
+constexpr std::chrono::milliseconds kStopGrace = 8s;
 constexpr std::chrono::milliseconds kStopPoll = 50ms;
 
 // The servers RESTART and STOP act on, by their word in any case; the remote
@@ -88,7 +95,8 @@ void CAdminSession::ControlServer(bool restart) {
 
 void CAdminSession::StopServer(const ManagedServer& server) {
   if (StopNtService(server)) return;
-  TerminateProgramByWindow(server.windowTitle);  // nothing happens when no such window exists
+  // Nothing happens when no such window exists.
+  if (auto stop = ipc::ProgramStop::Start(server.windowTitle)) stop->FinishWithin(kStopGrace);
 }
 
 bool CAdminSession::StartServer(const ManagedServer& server) {

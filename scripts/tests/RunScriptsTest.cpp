@@ -99,7 +99,15 @@ TEST_F(RunScriptsTest, RunStartsEachServerOnceAndStopEndsThemInOrder) {
   for (unsigned port : {25u, 110u, 998u}) EXPECT_TRUE(IsListening(port)) << port;
   EXPECT_EQ(Pids().size(), 3u);
 
+  // What the running servers wrote so far stays in their logs when run.sh runs again.
+  for (const char* server : {"corvane", "sellivo", "dunmere"}) {
+    std::ofstream(env_.RunDir() / (std::string(server) + ".log"), std::ios::app) << "earlier output\n";
+  }
   ScriptResult again = Script("run.sh");
+  for (const char* server : {"corvane", "sellivo", "dunmere"}) {
+    EXPECT_EQ(ReadText(env_.RunDir() / (std::string(server) + ".log")), "earlier output\n") << server;
+    EXPECT_FALSE(std::filesystem::exists(env_.RunDir() / (std::string(server) + ".log.starting"))) << server;
+  }
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_THAT(again.out, HasSubstr("corvane: already running (pid "));
   EXPECT_THAT(again.out, HasSubstr("sellivo: already running (pid "));
@@ -115,7 +123,7 @@ TEST_F(RunScriptsTest, RunStartsEachServerOnceAndStopEndsThemInOrder) {
   EXPECT_THAT(stop.out, HasSubstr("stopped corvane (pid "));
   EXPECT_THAT(stop.out, HasSubstr("stopped sellivo (pid "));
   EXPECT_THAT(stop.out, HasSubstr("stopped dunmere (pid "));
-  EXPECT_EQ(client.ReadLine(), "250 System forces timeout.\r\n");
+  EXPECT_EQ(client.ReadLine(), "421 System forces timeout.\r\n");
   for (pid_t pid : pids) EXPECT_NE(::kill(pid, 0), 0) << pid << " still runs";
   EXPECT_TRUE(Pids().empty());
   for (unsigned port : {25u, 110u, 998u}) EXPECT_FALSE(IsListening(port)) << port;

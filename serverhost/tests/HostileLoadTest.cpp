@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,8 +169,9 @@ TEST_P(HostileLoadTest, BurstOfConnectsIsGreeted) {
 }
 
 // A wrong password is answered after about two seconds, and only that
-// session waits: another client is served meanwhile, and the commands sent
-// behind the PASS are answered after its reply, in order.
+// session waits: another client (of the same address, but not asking for a
+// password) is served meanwhile, and the commands sent behind the PASS are
+// answered after its reply, in order.
 TEST_P(FailedLoginTest, WrongPasswordIsAnsweredLateAndHoldsUpOnlyItsSession) {
   const ServerCase& server = GetParam();
   auto guesser = Greeted();
@@ -189,6 +192,77 @@ TEST_P(FailedLoginTest, WrongPasswordIsAnsweredLateAndHoldsUpOnlyItsSession) {
   EXPECT_GE(answered, 1900ms);
   EXPECT_LT(answered, 3s);
   EXPECT_EQ(guesser->ReadLine().value_or("<none>"), server.noopReply);
+}
+
+// 200 connections from one address guessing passwords get fewer than ten
+// answers a second between them: the wait after a failure holds the address,
+// not the session. A client from another address logs in at once meanwhile,
+// and the right password from the guessers' address still logs in after the
+// address's wait.
+TEST_P(FailedLoginTest, ParallelGuessersFromOneAddressShareTheirWait) {
+  const ServerCase& server = GetParam();
+  constexpr int kGuessers = 200;
+  constexpr char kGuesserAddress[] = "127.0.0.7";
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrongAnswers{0};
+  // The next line, or nothing once the connection ended or the guessing stopped.
+  auto readLine = [&](LineClient& client) -> std::optional<std::string> {
+    while (!stop && !client.Ended()) {
+      if (auto line = client.ReadLine(200ms)) return line;
+    }
+    return std::nullopt;
+  };
+  std::vector<std::thread> guessers;
+  const auto start = Clock::now();
+  for (int i = 0; i < kGuessers; ++i) {
+    guessers.emplace_back([&, i] {
+      // A session ends after a few failures: the guesser connects again.
+      for (int attempt = 0; !stop; ++attempt) {
+        LineClient client("127.0.0.1", server.port, kGuesserAddress);
+        if (!client.Connected() || !readLine(client)) {
+          std::this_thread::sleep_for(50ms);
+          continue;
+        }
+        while (!stop && client.Send(server.user) && readLine(client) == server.userReply &&
+               client.Send("PASS guess" + std::to_string(i) + "x" + std::to_string(attempt) + "\r\n") &&
+               readLine(client) == server.wrongPasswordReply) {
+          ++wrongAnswers;
+        }
+      }
+    });
+  }
+
+  std::this_thread::sleep_for(3s);
+  {
+    LineClient other("127.0.0.1", server.port);
+    ASSERT_TRUE(other.ReadLine());
+    const auto asked = Clock::now();
+    ASSERT_TRUE(other.Send(server.user + std::string("PASS lorvex\r\n")));
+    EXPECT_EQ(other.ReadLine(), server.userReply);
+    EXPECT_EQ(other.ReadLine(), server.rightPasswordReply);
+    EXPECT_LT(Clock::now() - asked, 500ms);
+    ASSERT_TRUE(other.Send("QUIT\r\n"));
+    EXPECT_TRUE(other.ReadLine());
+    EXPECT_TRUE(other.WaitForClose());
+  }
+  std::this_thread::sleep_for(3s);
+  stop = true;
+  const auto guessed = Clock::now() - start;
+  for (auto& guesser : guessers) guesser.join();
+  const double perSecond = wrongAnswers / std::chrono::duration<double>(guessed).count();
+  RecordProperty("wrong_password_answers_per_second", std::to_string(perSecond));
+  std::printf("%d wrong passwords answered over %.1f s: %.2f a second\n", wrongAnswers.load(),
+              std::chrono::duration<double>(guessed).count(), perSecond);
+  EXPECT_LT(perSecond, 10.0);
+  EXPECT_GT(wrongAnswers, 0);
+
+  LineClient late("127.0.0.1", server.port, kGuesserAddress);
+  ASSERT_TRUE(late.ReadLine());
+  const auto asked = Clock::now();
+  ASSERT_TRUE(late.Send(server.user + std::string("PASS lorvex\r\n")));
+  EXPECT_EQ(late.ReadLine(), server.userReply);
+  EXPECT_EQ(late.ReadLine(20s), server.rightPasswordReply);
+  EXPECT_LT(Clock::now() - asked, 16s);  // at most the longest wait
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FailedLoginTest, ::testing::ValuesIn(kLoginServers),

@@ -325,9 +325,7 @@ TEST_P(CorvaneStopTest, EverySessionHearsTheForcedTimeoutBeforeTheProcessEnds) {
   EXPECT_TRUE(ipc::WaitForProcessExit(pid, 5s));
 
   for (auto& client : clients) {
-    EXPECT_EQ(client->ReadLine(), "250 System forces timeout.\r\n");
-    EXPECT_EQ(client->ReadLine(), "250 RSET OK\r\n");
-    EXPECT_EQ(client->ReadLine(), "221 Closing connection. Goodbye.\r\n");
+    EXPECT_EQ(client->ReadLine(), "421 System forces timeout.\r\n");
     EXPECT_TRUE(client->WaitForClose());
   }
 }
@@ -337,10 +335,11 @@ INSTANTIATE_TEST_SUITE_P(Controls, CorvaneStopTest,
                                            StopCase{"Shutdown", SERVICE_CONTROL_SHUTDOWN, 20000}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// kill, Ctrl-C and a service manager's stop of a program: the same orderly
-// shutdown as closing its window. A message being received is not cut off in
-// the middle: the client hears the forced reply, the spool file is removed,
-// nothing is delivered, and the window and lock are gone with the process.
+// kill, Ctrl-C, a closed terminal and a service manager's stop of a program:
+// the same orderly shutdown as closing its window. A message being received is
+// not cut off in the middle: the client, still sending its body, hears the
+// 421 (no reset destroys it), the spool file is removed, nothing is delivered,
+// and the window and lock are gone with the process.
 class CorvaneSignalTest : public CorvaneTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CorvaneSignalTest, SignalDuringDataShutsDownInOrder) {
@@ -352,16 +351,19 @@ TEST_P(CorvaneSignalTest, SignalDuringDataShutsDownInOrder) {
     ASSERT_TRUE(client.Send(line));
     ASSERT_TRUE(client.ReadLine()) << line;
   }
-  // Nothing of the message is sent yet: bytes the server has not read when it
-  // closes the connection would turn its close into a reset, and the client
-  // would lose the replies.
+  const std::string bodyLine(70, 'b');
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(client.Send(bodyLine + "\r\n"));
   const auto mail = db_.MailDir("example.test");
   ASSERT_TRUE(WaitUntil([&] { return SpoolFiles(mail) == 1; }));
 
   ASSERT_TRUE(server->Signal(GetParam()));
-  EXPECT_EQ(client.ReadLine(), "250 System forces timeout.\r\n");
-  EXPECT_EQ(client.ReadLine(), "250 RSET OK\r\n");
-  EXPECT_EQ(client.ReadLine(), "221 Closing connection. Goodbye.\r\n");
+  // The rest of the body arrives after the server has answered and stopped reading commands.
+  std::this_thread::sleep_for(300ms);
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(client.Send(bodyLine + "\r\n"));
+  ASSERT_TRUE(client.Send(".\r\n"));
+  EXPECT_EQ(client.ReadLine(), "421 System forces timeout.\r\n");
+  EXPECT_TRUE(client.WaitForClose());
+  EXPECT_FALSE(client.WasReset());
   auto status = server->WaitForExit(5s);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
@@ -371,15 +373,15 @@ TEST_P(CorvaneSignalTest, SignalDuringDataShutsDownInOrder) {
   EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "locks"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CorvaneSignalTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& testInfo) { return testInfo.param == SIGTERM ? "Term" : "Int"; });
+INSTANTIATE_TEST_SUITE_P(Signals, CorvaneSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& testInfo) { return std::string(sigabbrev_np(testInfo.param)); });
 
 TEST_F(CorvaneTest, ClosingTheProgramWindowAlsoClosesSessions) {
   auto server = StartListening();
   LineClient client("127.0.0.1", kPort);
   ASSERT_THAT(Banner(client), HasSubstr("220 "));
   CloseWindow();
-  EXPECT_EQ(client.ReadLine(), "250 System forces timeout.\r\n");
+  EXPECT_EQ(client.ReadLine(), "421 System forces timeout.\r\n");
   EXPECT_TRUE(server->WaitForExit(5s));
 }
 

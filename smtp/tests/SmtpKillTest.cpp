@@ -1,9 +1,13 @@
-// A server killed at random moments (a fixed seed) while four clients send:
-// every message that got its 250 is in a mailbox, and no index is misaligned.
+// A server killed (SIGKILL) or stopped (SIGTERM, whose sessions hear a 421) at
+// random moments (a fixed seed) while clients send: every message that got its
+// 250 is in a mailbox, and no index is misaligned.
 
 #include "smtp/tests/SmtpLoadFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +21,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST_F(SmtpLoadTest, KilledServerLosesNoAcceptedMessage) {
+struct StopCase {
+  const char* name;
+  int signal;
+  int clients;
+};
+
+class SmtpStopUnderLoadTest : public SmtpLoadTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(SmtpStopUnderLoadTest, StoppedServerLosesNoAcceptedMessage) {
   StartServer();
   std::mt19937 random(20261212);
   std::mutex mutex;
@@ -25,7 +37,7 @@ TEST_F(SmtpLoadTest, KilledServerLosesNoAcceptedMessage) {
   std::atomic<bool> stop{false};
   std::atomic<int> sequence{0};
   std::vector<std::thread> clients;
-  for (int c = 0; c < 4; ++c) {
+  for (int c = 0; c < GetParam().clients; ++c) {
     clients.emplace_back([&, c] {
       while (!stop) {
         testing::LineClient client("127.0.0.1", kPort);
@@ -45,7 +57,12 @@ TEST_F(SmtpLoadTest, KilledServerLosesNoAcceptedMessage) {
   }
   for (int kill = 0; kill < 10; ++kill) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 600)(random)));
-    server_->Kill();
+    if (GetParam().signal == SIGKILL) {
+      server_->Kill();
+    } else {
+      ASSERT_TRUE(server_->Signal(GetParam().signal));
+      ASSERT_TRUE(server_->WaitForExit(10s));
+    }
     server_.reset();
     StartServer();
   }
@@ -70,8 +87,13 @@ TEST_F(SmtpLoadTest, KilledServerLosesNoAcceptedMessage) {
     if (text.find("Subject: " + tag + "\r\n") == std::string::npos) ++missing;
   }
   EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " accepted messages";
+  std::printf("%zu messages accepted, %zu of them missing\n", acknowledged.size(), missing);
   EXPECT_GT(acknowledged.size(), 100u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, SmtpStopUnderLoadTest,
+                         ::testing::Values(StopCase{"Kill4Senders", SIGKILL, 4}, StopCase{"Term20Senders", SIGTERM, 20}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace ostrane

@@ -11,14 +11,15 @@ namespace ostrane {
 
 class SmtpLoadTest : public testing::SmtpServerFixture {
  protected:
-  // One message with a unique tag to `user`; true when it was accepted.
+  // One message with a unique tag to `user`; true when it was accepted: as a
+  // client sees it, any 2xx reply to its "." is an acceptance.
   static bool SendTagged(testing::LineClient& client, const std::string& user, const std::string& tag) {
     if (Ask(client, "MAIL FROM:<load@sender.test>\r\n") != "250 OK\r\n") return false;
     if (Ask(client, "RCPT TO:<" + user + "@example.test>\r\n") != "250 OK\r\n") return false;
     if (Ask(client, "DATA\r\n").rfind("354 ", 0) != 0) return false;
     std::string body = "Subject: " + tag + "\r\n\r\n";
     for (int i = 0; i < 20; ++i) body += "line " + std::to_string(i) + " of message " + tag + "\r\n";
-    return Ask(client, body + ".\r\n") == "250 Message Accepted for Delivery.\r\n";
+    return Ask(client, body + ".\r\n").rfind('2', 0) == 0;
   }
 
   std::size_t Count(const std::string& user) { return testing::ReadIndex(MailDir() / (user + ".vyn")).records.size(); }

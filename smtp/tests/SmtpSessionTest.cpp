@@ -5,6 +5,7 @@
 #include "smtp/tests/SmtpServerFixture.h"
 
 #include "records/SqlText.h"
+#include "serverhost/tests/support/DebugLineCollector.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -86,6 +87,35 @@ TEST_F(SmtpSessionTest, CrAloneAndCrLfEndCommandsInAnyCase) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(client->ReadLine(), "250 OK\r\n") << i;
   EXPECT_EQ(Ask(*client, "NOOPS\r\n"), "500 Syntax Error, command unrecognized\r\n");
   EXPECT_EQ(Ask(*client, "NOO\r\n"), "500 Syntax Error, command unrecognized\r\n");
+}
+
+// A client waiting for the answer to an empty line (or to one of NUL bytes,
+// which the line assembly drops) must get one.
+TEST_F(SmtpSessionTest, EmptyCommandLineIsAnsweredAsUnrecognized) {
+  StartServer();
+  auto client = Connect();
+  for (const std::string& line : {std::string("\r\n"), std::string("\0\0\0\r\n", 5), std::string(" \r")}) {
+    EXPECT_EQ(Ask(*client, line), "500 Syntax Error, command unrecognized\r\n");
+  }
+  EXPECT_EQ(Ask(*client, "NOOP\r\n"), "250 OK\r\n");
+}
+
+// A domain whose directory is missing cannot take mail for now: the sender
+// hears 451 and tries again later (a permanent code would bounce the
+// message); the trace names the directory; once it exists, mail is taken.
+TEST_F(SmtpSessionTest, MailForADomainWithoutItsDirectoryIsDeferred) {
+  testing::DebugLineCollector debug;
+  StartServer();
+  std::filesystem::remove_all(MailDir());
+  auto client = Connect();
+  EXPECT_THAT(Ask(*client, "HELO client\r\n"), StartsWith("250 "));
+  EXPECT_EQ(Ask(*client, "MAIL FROM:<someone@remote.test>\r\n"),
+            "451 Requested action aborted: local error in processing.\r\n");
+  EXPECT_TRUE(debug.WaitFor([&](const DebugLine& line) {
+    return line.text.find("The directory " + MailDir().string() + " is missing") != std::string::npos;
+  }));
+  std::filesystem::create_directories(MailDir());
+  EXPECT_EQ(Ask(*client, "MAIL FROM:<someone@remote.test>\r\n"), "250 OK\r\n");
 }
 
 TEST_F(SmtpSessionTest, OverlongCommandIsRefusedAndTheSessionGoesOn) {

@@ -6,6 +6,7 @@
 #include "remoteadmin/server/tests/support/AdminClient.h"
 #include "remoteadmin/server/tests/support/DunmereTest.h"
 #include "records/Database.h"
+#include "testing/DatabaseLockHolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,33 +28,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// Another program holding the database in an exclusive transaction for a
-// while (Python's sqlite3, outside the driver the servers use).
-class ExclusiveHolder {
- public:
-  ExclusiveHolder(const std::filesystem::path& database, std::chrono::seconds hold) {
-    std::string command = "/usr/bin/python3 -c 'import sqlite3, sys, time\n"
-                          "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                          "c.execute(\"BEGIN EXCLUSIVE\")\n"
-                          "print(\"locked\", flush=True)\n"
-                          "time.sleep(" + std::to_string(hold.count()) + ")\n"
-                          "c.execute(\"COMMIT\")' '" + database.string() + "'";
-    pipe_ = ::popen(command.c_str(), "r");
-    char line[16] = "";
-    locked_ = pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr && std::string(line) == "locked\n";
-  }
-  ~ExclusiveHolder() { Release(); }
-  bool Locked() const { return locked_; }
-  // Waits until the transaction has ended.
-  void Release() {
-    if (pipe_ != nullptr) ::pclose(pipe_);
-    pipe_ = nullptr;
-  }
-
- private:
-  FILE* pipe_ = nullptr;
-  bool locked_ = false;
-};
+using ExclusiveHolder = ostrane::testing::DatabaseLockHolder;
 
 class AdminDatabaseTest : public DunmereTest {
  protected:

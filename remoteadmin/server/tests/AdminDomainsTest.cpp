@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <sys/mount.h>
 #include <vector>
@@ -20,6 +21,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using Lines = std::vector<std::string>;
 
 const Lines kOutOfRange = {"- Domain # is out of range.", "- Type DOMAIN to see a current list of domains."};
@@ -102,11 +104,76 @@ TEST_F(AdminDomainsTest, AddDomainWritesTheDomainThenItsBuiltInAccounts) {
   EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + dir), ElementsAre("+ Domain added successfully."));
   EXPECT_THAT(Rows("SELECT ID, Name, IP, Dir, EmailLimit FROM Domain WHERE Name = 'new.test'"),
               ElementsAre("2|new.test|127.0.0.9|" + dir + "|0"));
-  EXPECT_THAT(Rows("SELECT u.ID, u.UserName, u.Password, u.Type FROM Users u JOIN DomainList d ON d.UserID = u.ID "
+  EXPECT_THAT(Rows("SELECT u.ID, u.UserName, u.Type FROM Users u JOIN DomainList d ON d.UserID = u.ID "
                    "WHERE d.DomainID = 2 ORDER BY u.ID"),
-              ElementsAre("3|postmaster|lorvex|0", "4|root|lorvex|0"));
+              ElementsAre("3|postmaster|0", "4|root|0"));
   EXPECT_THAT(Command("DOMAIN 1"), ElementsAre("+ Domain \"new.test\" locked and ready."));
   EXPECT_THAT(Command("LIST", 3), ElementsAre("+ 0 postmaster 0", "+ 0 root 0", "+ ."));
+  // Each built-in account has its own password made at random, which GETINFO shows.
+  const std::string postmaster = Value("SELECT Password FROM Users WHERE ID = 3");
+  const std::string root = Value("SELECT Password FROM Users WHERE ID = 4");
+  EXPECT_THAT(Command("GETINFO postmaster", 2), ElementsAre("+ 0 0 postmaster " + postmaster, "+ ."));
+  EXPECT_THAT(Command("GETINFO root", 2), ElementsAre("+ 0 0 root " + root, "+ ."));
+  EXPECT_NE(postmaster, root);
+  EXPECT_THAT(Command("ADDDOMAIN other.test 127.0.0.10 " + dir + "-other"), ElementsAre("+ Domain added successfully."));
+  const Lines others = Rows("SELECT Password FROM Users WHERE ID > 4");
+  ASSERT_EQ(others.size(), 2u);
+  for (const std::string& password : {postmaster, root}) {
+    EXPECT_THAT(password, MatchesRegex("[A-Za-z0-9]{16}"));
+    EXPECT_NE(password, "lorvex");
+    EXPECT_THAT(others, ::testing::Not(::testing::Contains(password)));
+  }
+}
+
+// The README's example, run as written on a first installation (its
+// placeholders filled in): alice lands in the new domain, whose postmaster's
+// password GETINFO shows and CHPASS changes; the first domain is untouched.
+TEST_F(AdminDomainsTest, TheReadmeExampleWorksOnTheNewDomain) {
+  std::ifstream readme(ostrane::testing::SourceDir() / "README.md");
+  std::vector<std::string> example;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "    USER postmaster") example.clear();
+    example.push_back(line.substr(std::min<std::size_t>(4, line.size())));
+    if (line == "    QUIT") break;
+  }
+  ASSERT_GE(example.size(), 3u);
+  ASSERT_EQ(example.back(), "QUIT");
+  const std::string firstPostmaster = Value("SELECT Password FROM Users WHERE UserName = 'postmaster'");
+  StartDunmere();
+  AdminClient client;
+  client.Greeting();
+  std::string listed;  // the number DOMAIN showed for example.org
+  std::string shownPassword;
+  for (std::string command : example) {
+    command = std::regex_replace(command, std::regex("/var/spool/ostrane/mail/"), (env_.root() / "").string());
+    command = std::regex_replace(command, std::regex("<the password>"), "lorvex");
+    command = std::regex_replace(command, std::regex("<new password>"), "changed-pw");
+    command = std::regex_replace(command, std::regex("<password>"), "alice-pw");
+    command = std::regex_replace(command, std::regex("<the number DOMAIN shows for example.org>"), listed);
+    ASSERT_EQ(command.find('<'), std::string::npos) << command;
+    const bool listing = command == "DOMAIN" || command.rfind("GETINFO ", 0) == 0;
+    Lines replies = client.Command(command, 1);
+    while (listing && !replies.empty() && replies.back() != "+ ." && replies.back() != kNoLine) {
+      replies.push_back(client.ReadLine());
+    }
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(replies.front().rfind("+ ", 0), 0u) << command << ": " << replies.front();
+    std::smatch match;
+    for (const std::string& reply : replies) {
+      if (std::regex_match(reply, match, std::regex("\\+ ([0-9]+) example\\.org"))) listed = match[1];
+      if (std::regex_match(reply, match, std::regex("\\+ 0 0 postmaster (.+)"))) shownPassword = match[1];
+    }
+  }
+  const std::string newDomain = "(SELECT ID FROM Domain WHERE Name = 'example.org')";
+  EXPECT_EQ(Value("SELECT count(*) FROM Users u JOIN DomainList l ON l.UserID = u.ID WHERE u.UserName = 'alice' "
+                  "AND u.Password = 'alice-pw' AND l.DomainID = " + newDomain),
+            "1");
+  EXPECT_EQ(Value("SELECT count(*) FROM Users WHERE UserName = 'alice'"), "1");
+  EXPECT_THAT(shownPassword, MatchesRegex("[A-Za-z0-9]{16}"));
+  EXPECT_EQ(Value("SELECT u.Password FROM Users u JOIN DomainList l ON l.UserID = u.ID WHERE "
+                  "u.UserName = 'postmaster' AND l.DomainID = " + newDomain),
+            "changed-pw");
+  EXPECT_EQ(Value("SELECT Password FROM Users WHERE UserName = 'postmaster' ORDER BY ID LIMIT 1"), firstPostmaster);
 }
 
 // When the [Domain] row is not written, no account is made for it and success is not claimed.
@@ -259,8 +326,11 @@ TEST_F(DomainAdministratorTest, LoginNamesTheAccountAndItsDomainByNameOrAddress)
       {"alice@x' OR '1'='1", "wonder", false},
       {"alice'--@example.test", "wonder", false},
   };
+  int from = 0;
   for (const Attempt& attempt : attempts) {
-    AdminClient client;  // a fresh session: three failures would end one
+    // A fresh session (three failures would end one) from an address of its
+    // own (each failure makes its address wait longer for the next answer).
+    AdminClient client("127.0.1." + std::to_string(++from));
     client.Greeting();
     client.Command(std::string("USER ") + attempt.user, 1);
     EXPECT_THAT(client.Command(std::string("PASS ") + attempt.password, 1),

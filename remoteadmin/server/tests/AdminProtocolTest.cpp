@@ -17,6 +17,7 @@
 namespace ostrane::dunmere::testing {
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
@@ -227,9 +228,10 @@ TEST_F(AdminSessionTest, FourthPassAfterThreeFailuresCloses) {
   StartDunmere();
   AdminClient client;
   client.Greeting();
+  // The answers to the failures come after 2, 4 and 8 s.
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(client.Command("USER postmaster", 1), std::vector<std::string>{"+ User identified. Please enter PASS"});
-    EXPECT_EQ(client.Command("PASS wrong" + std::to_string(i), 1), std::vector<std::string>{"- Invalid Login."});
+    EXPECT_EQ(client.Command("PASS wrong" + std::to_string(i), 1, 10s), std::vector<std::string>{"- Invalid Login."});
   }
   EXPECT_EQ(client.Command("USER postmaster", 1), std::vector<std::string>{"+ User identified. Please enter PASS"});
   EXPECT_EQ(client.Command("PASS", 1), std::vector<std::string>{"- Missing Arguement"});

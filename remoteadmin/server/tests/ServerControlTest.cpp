@@ -3,6 +3,7 @@
 // and as services, and the service word in any case.
 
 #include "platform/diag/Registry.h"
+#include "platform/ipc/Process.h"
 #include "platform/ipc/Service.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "remoteadmin/server/tests/support/AdminClient.h"
@@ -12,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -174,6 +176,43 @@ TEST_P(ServerControlTest, RestartOfAMissingProgramSaysItFailed) {
   EXPECT_EQ(client.Command(std::string("RESTART ") + c.word, 4), RestartLines(c, false));
   EXPECT_THAT(client.Command("NOOP", 1), ElementsAre("+ OK"));
   EXPECT_EQ(QueryServiceStatus(c.serviceName).currentState, SERVICE_STOPPED);
+}
+
+// STOP of a corvane program while a client is in the middle of its message:
+// the server ends the orderly way, the client reads the 421 (it keeps its
+// message) without a reset, and STOP returns once the server has gone, well
+// within the wait after which it would be killed.
+using StopInOrderTest = DunmereTest;
+
+TEST_F(StopInOrderTest, StopOfCorvaneSendsTheForcedReplyToASessionInData) {
+  ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", 0));
+  StartDunmere();
+  ASSERT_NE(StartProgram(ostrane::testing::BinDir() / "corvane"), 0);
+  ASSERT_TRUE(WaitUntil([] { return IsListening(25); }));
+  const pid_t corvane = FindWindow("Corvane Server")->ownerPid;
+
+  ostrane::testing::LineClient sender("127.0.0.1", 25);
+  ASSERT_THAT(sender.ReadLine().value_or(""), ::testing::StartsWith("220 "));
+  for (const char* line : {"HELO client\r\n", "MAIL FROM:<someone@remote.test>\r\n",
+                           "RCPT TO:<postmaster@example.test>\r\n", "DATA\r\n"}) {
+    ASSERT_TRUE(sender.Send(line));
+    ASSERT_TRUE(sender.ReadLine()) << line;
+  }
+  ASSERT_TRUE(sender.Send("Subject: interrupted\r\n\r\nthe body goes on\r\n"));
+
+  AdminClient admin;
+  admin.Greeting();
+  admin.Login();
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(admin.Command("STOP corvane", 2, 15s), StopLines({"", "", "Corvane"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+  EXPECT_FALSE(ipc::IsProcessAlive(corvane));
+  EXPECT_FALSE(IsListening(25));
+
+  EXPECT_EQ(sender.ReadLine(), "421 System forces timeout.\r\n");
+  EXPECT_TRUE(sender.WaitForClose());
+  EXPECT_FALSE(sender.WasReset());
+  EndManagedServers();
 }
 
 const char kCorvaneFailed[] = "- Could not restart Mail Service.(Corvane)";

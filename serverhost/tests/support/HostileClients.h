@@ -39,6 +39,8 @@ struct ServerCase {
   const char* user = nullptr;
   const char* userReply = nullptr;
   const char* wrongPasswordReply = nullptr;
+  // The reply to the right password of `user` ("lorvex").
+  const char* rightPasswordReply = nullptr;
 };
 
 void PrintTo(const ServerCase& server, std::ostream* out);
@@ -49,9 +51,10 @@ inline const ServerCase kServers[] = {
     // the server stops reading) already ask for 100 MB of replies.
     {"corvane", 25, "220 ", "NOOP\r\n", "250 OK\r\n", "HELP\r\n", 4u << 20},
     {"sellivo", 110, "+OK", "NOOP\r\n", "+OK\r\n", "NOOP\r\n", 20u << 20, "USER postmaster\r\n", "+OK\r\n",
-     "-ERR Invalid login\r\n"},
+     "-ERR Invalid login\r\n", "+OK Maildrop locked and ready\r\n"},
     {"dunmere", 998, "+ ", "NOOP\r\n", "+ OK\r\n", "HELP\r\n", 4u << 20, "USER postmaster\r\n",
-     "+ User identified. Please enter PASS\r\n", "- Invalid Login.\r\n"},
+     "+ User identified. Please enter PASS\r\n", "- Invalid Login.\r\n",
+     "+ Full Admin Server Secured.... ready to proceed.\r\n"},
 };
 
 inline const ServerCase kLoginServers[] = {kServers[1], kServers[2]};

@@ -1,5 +1,7 @@
 #include "serverhost/tests/support/LineClient.h"
 
+#include <cerrno>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -53,6 +55,7 @@ bool LineClient::Fill(std::chrono::milliseconds timeout) {
   ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
   if (n <= 0) {
     ended_ = true;
+    reset_ = n < 0 && errno == ECONNRESET;
     return false;
   }
   buffered_.append(chunk, static_cast<std::size_t>(n));

@@ -24,11 +24,16 @@ class LineClient {
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // True when the server closed the connection (within `timeout`) after what was read.
   bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // True once the connection has ended (the server closed it or reset it).
+  bool Ended() const { return ended_; }
+  // True when the connection ended with a reset rather than the server's orderly close.
+  bool WasReset() const { return reset_; }
 
  private:
   int fd_ = -1;
   std::string buffered_;
   bool ended_ = false;
+  bool reset_ = false;
 
   bool Fill(std::chrono::milliseconds timeout);
 };

@@ -4,7 +4,7 @@
 
 namespace ostrane::dunmere::testing {
 
-AdminClient::AdminClient() : line_("127.0.0.1", kAdminPort) {}
+AdminClient::AdminClient(const std::string& localAddress) : line_("127.0.0.1", kAdminPort, localAddress) {}
 
 std::string AdminClient::ReadLine(std::chrono::milliseconds timeout) {
   auto line = line_.ReadLine(timeout);
@@ -15,10 +15,11 @@ std::string AdminClient::ReadLine(std::chrono::milliseconds timeout) {
 
 std::string AdminClient::Greeting() { return ReadLine(); }
 
-std::vector<std::string> AdminClient::Command(const std::string& command, std::size_t count) {
+std::vector<std::string> AdminClient::Command(const std::string& command, std::size_t count,
+                                              std::chrono::milliseconds timeout) {
   std::vector<std::string> lines;
   if (!line_.Send(command + "\r\n")) return lines;
-  for (std::size_t i = 0; i < count; ++i) lines.push_back(ReadLine());
+  for (std::size_t i = 0; i < count; ++i) lines.push_back(ReadLine(timeout));
   return lines;
 }
 

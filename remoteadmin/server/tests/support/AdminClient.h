@@ -18,13 +18,16 @@ inline constexpr char kNoLine[] = "<no line>";
 
 class AdminClient {
  public:
-  AdminClient();
+  // Connects from `localAddress` when given (another loopback address is another client address).
+  explicit AdminClient(const std::string& localAddress = {});
 
   bool Connected() const { return line_.Connected(); }
   // The greeting line.
   std::string Greeting();
-  // Sends `command` followed by CR LF and returns the next `count` reply lines.
-  std::vector<std::string> Command(const std::string& command, std::size_t count);
+  // Sends `command` followed by CR LF and returns the next `count` reply lines,
+  // each waited for at most `timeout`.
+  std::vector<std::string> Command(const std::string& command, std::size_t count,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Sends raw bytes (no CR LF added).
   bool SendRaw(const std::string& bytes) { return line_.Send(bytes); }
   std::string ReadLine(std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -1,4 +1,4 @@
-#include "smtp/EventLogWriter.h"
+#include "records/EventLogWriter.h"
 
 #include "records/DBException.h"
 #include "records/Database.h"
@@ -41,14 +41,40 @@ void EventLogWriter::Run() {
     if (!stopping_) wake_.wait_for(lock, kGatherTime, [&] { return stopping_; });
     std::deque<EventRow> batch;
     batch.swap(waiting_);
+    writing_ = true;
     lock.unlock();
-    WriteBatch(batch);
+    const bool written = WriteBatch(batch);
     lock.lock();
+    writing_ = false;
+    if (!written && !stopping_) {
+      Requeue(batch);
+      wake_.wait_for(lock, kRetryWait, [&] { return stopping_; });
+      continue;
+    }
+    // Written, or given up at shutdown.
+    if (waiting_.empty()) idle_.notify_all();
+    if (!written) break;
   }
+  waiting_.clear();
+  idle_.notify_all();
   database_.reset();
 }
 
-void EventLogWriter::WriteBatch(std::deque<EventRow>& batch) {
+void EventLogWriter::Drain(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  idle_.wait_for(lock, limit, [&] { return waiting_.empty() && !writing_; });
+}
+
+void EventLogWriter::Requeue(std::deque<EventRow>& batch) {
+  while (!waiting_.empty() && batch.size() < kMaxWaiting) {
+    batch.push_back(std::move(waiting_.front()));
+    waiting_.pop_front();
+  }
+  waiting_.clear();
+  waiting_.swap(batch);
+}
+
+bool EventLogWriter::WriteBatch(const std::deque<EventRow>& batch) {
   try {
     if (!database_) {
       auto database = std::make_unique<CDatabase>();
@@ -72,9 +98,11 @@ void EventLogWriter::WriteBatch(std::deque<EventRow>& batch) {
       database_->ExecuteSQL("ROLLBACK");
       throw;
     }
+    return true;
   } catch (const CDBException&) {
-    // The rows are lost; the next batch starts on a fresh connection.
+    // The next attempt starts on a fresh connection.
     database_.reset();
+    return false;
   }
 }
 

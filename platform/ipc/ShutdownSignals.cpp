@@ -1,4 +1,4 @@
-#include "serverhost/ShutdownSignals.h"
+#include "platform/ipc/ShutdownSignals.h"
 
 #include <csignal>
 #include <pthread.h>
@@ -12,6 +12,7 @@ bool WatchShutdownSignals(std::function<void()> onSignal) {
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
   sigset_t previous;
   if (::pthread_sigmask(SIG_BLOCK, &signals, &previous) != 0) return false;
   try {
