@@ -1,21 +1,32 @@
 // The Statistics and Event Log pages against the real SMTP server: its trace
 // lines reach the captured output with its pid, and the event row it writes
 // for a connection is one that Today shows (both sides agree on the stored
-// date). Runs in a network namespace of its own.
+// date); the Connection page's session list follows a burst of sessions.
+// Runs in a network namespace of its own.
 
 #include "console/EventLogPage.h"
 #include "console/MailSheet.h"
 #include "console/StatisticsPage.h"
 #include "console/tests/ConsoleTestFixture.h"
 #include "platform/base/Paths.h"
+#include "console/ConnectionPage.h"
 #include "platform/diag/DebugChannel.h"
 #include "platform/gui/CapturedOutputList.h"
+#include "serverhost/tests/support/HostileClients.h"
 #include "serverhost/tests/support/LineClient.h"
 #include "serverhost/tests/support/ServerProcess.h"
 
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace ostrane::console {
 namespace {
@@ -69,6 +80,85 @@ TEST_F(ConsoleCorvaneTest, WatchShowsTheServersTraceLinesAndTodayItsConnectionRo
   EXPECT_TRUE(connectionShown);
   statistics.OnWatchServer();
   EXPECT_FALSE(statistics.Watching());
+}
+
+// Connects `count` clients at once and reads each one's greeting; returns the
+// sockets of those greeted (the others are closed).
+std::vector<int> GreetedClients(int count, std::chrono::milliseconds timeout) {
+  struct Client {
+    int fd;
+    std::string read;
+  };
+  std::vector<Client> pending;
+  for (int i = 0; i < count; ++i) {
+    const int fd = testing::Connect(25, true);
+    if (fd >= 0) pending.push_back({fd, {}});
+  }
+  std::vector<int> greeted;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!pending.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::vector<pollfd> watched;
+    for (const Client& client : pending) watched.push_back({client.fd, POLLIN, 0});
+    ::poll(watched.data(), watched.size(), 100);
+    std::vector<Client> still;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      Client& client = pending[i];
+      if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        char buffer[512];
+        const ssize_t got = ::read(client.fd, buffer, sizeof buffer);
+        if (got <= 0) {
+          ::close(client.fd);
+          continue;
+        }
+        client.read.append(buffer, static_cast<std::size_t>(got));
+      }
+      if (client.read.find("\r\n") != std::string::npos) {
+        if (client.read.starts_with("220 ")) {
+          greeted.push_back(client.fd);
+        } else {
+          ::close(client.fd);
+        }
+        continue;
+      }
+      still.push_back(client);
+    }
+    pending = std::move(still);
+  }
+  for (const Client& client : pending) ::close(client.fd);
+  return greeted;
+}
+
+QStringList SessionIds(const QTreeWidget& list) {
+  QStringList ids;
+  for (int i = 0; i < list.topLevelItemCount(); ++i) ids << list.topLevelItem(i)->text(0);
+  return ids;
+}
+
+// A burst of sessions is shown whole, however fast the server announces them:
+// every greeted session gets its row, and when they have all closed the list
+// is empty again, round after round.
+TEST_F(ConsoleCorvaneTest, ConnectionPageShowsEveryGreetedSessionOfABurstAndNoneAfterwards) {
+  db.RunScript("UPDATE [System] SET [DisableReverseLookup] = 1;");
+  MakeSheet();
+  ServerProcess corvane(testing::BinDir() / "corvane", {}, run.root() / "corvane.stderr");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return IsListening(25); }, 10000)) << corvane.Stderr();
+  QTreeWidget& sessions = Sheet().ConnectionPage().SmtpSessions();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sessions.topLevelItemCount() == 0; }, 10000));
+
+  constexpr int kSessions = 1000;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::vector<int> clients = GreetedClients(kSessions, std::chrono::seconds(30));
+    EXPECT_EQ(clients.size(), static_cast<std::size_t>(kSessions));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessions.topLevelItemCount() >= static_cast<int>(clients.size()); },
+                                10000));
+    const QStringList ids = SessionIds(sessions);
+    EXPECT_EQ(ids.size(), static_cast<int>(clients.size()));
+    EXPECT_EQ(std::set<QString>(ids.begin(), ids.end()).size(), static_cast<std::size_t>(ids.size()));
+    for (int fd : clients) ::close(fd);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessions.topLevelItemCount() == 0; }, 20000))
+        << sessions.topLevelItemCount() << " rows stayed";
+  }
 }
 
 }  // namespace
