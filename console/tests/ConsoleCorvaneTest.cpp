@@ -5,6 +5,7 @@
 // Runs in a network namespace of its own.
 
 #include "console/EventLogPage.h"
+#include "console/EventLogRows.h"
 #include "console/MailSheet.h"
 #include "console/StatisticsPage.h"
 #include "console/tests/ConsoleTestFixture.h"
@@ -72,10 +73,10 @@ TEST_F(ConsoleCorvaneTest, WatchShowsTheServersTraceLinesAndTodayItsConnectionRo
 
   EventLog& eventLog = Sheet().EventLogPage();
   eventLog.OnToday();
-  QTreeWidget& list = eventLog.List();
+  const EventLogRows& rows = eventLog.Rows();
   bool connectionShown = false;
-  for (int i = 0; i < list.topLevelItemCount(); ++i) {
-    connectionShown |= list.topLevelItem(i)->text(1) == "127.0.0.1" && list.topLevelItem(i)->text(2) == "CONN";
+  for (int i = 0; i < rows.rowCount(); ++i) {
+    connectionShown |= rows.Text(i, EventLogRows::kIp) == "127.0.0.1" && rows.Text(i, EventLogRows::kAction) == "CONN";
   }
   EXPECT_TRUE(connectionShown);
   statistics.OnWatchServer();
