@@ -7,6 +7,7 @@
 #include "serverhost/TraceLog.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -78,36 +79,46 @@ void TraceDropped(const Msg& m, const char* why) {
 // processor, which a thousand busy session threads can keep from it for far
 // longer than any session should wait. So no session waits: the thread waits
 // for room instead, up to kRoomWait a message, and traces what it finally
-// drops. At the end of the process what is queued is still handed over, with
-// the short wait of a post only.
+// drops.
+//
+// The outbox lives until the process ends (a session thread may still post
+// while the process exits); at exit what is queued is still handed over, for
+// kExitWait at most.
 class ConsoleOutbox {
  public:
   static constexpr std::size_t kLimit = 10000;
   static constexpr std::chrono::seconds kRoomWait{2};
-
-  ~ConsoleOutbox() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    queued_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
+  static constexpr std::chrono::seconds kExitWait{1};
 
   // False, with a trace line, when the outbox is full.
   bool Add(const WindowRef& console, const Msg& m) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return false;
       if (queue_.size() >= kLimit) {
         TraceDropped(m, "too many wait for it.");
         return false;
       }
       queue_.push_back(Entry{console, m});
-      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+      if (!started_) {
+        std::thread([this] { Run(); }).detach();
+        std::atexit([] { Outbox().Flush(); });
+        started_ = true;
+      }
     }
-    queued_.notify_one();
+    changed_.notify_all();
     return true;
+  }
+
+  // Waits until every queued message is handed over or dropped, kExitWait at most.
+  void Flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    exiting_ = true;
+    changed_.wait_for(lock, kExitWait, [this] { return queue_.empty() && !delivering_; });
+  }
+
+  static ConsoleOutbox& Outbox() {
+    static auto* outbox = new ConsoleOutbox;  // never destroyed: see above
+    return *outbox;
   }
 
  private:
@@ -119,20 +130,23 @@ class ConsoleOutbox {
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopping with nothing left
+      changed_.wait(lock, [this] { return !queue_.empty(); });
       const Entry entry = queue_.front();
       queue_.pop_front();
-      const bool stopping = stopping_;
+      delivering_ = true;
+      const bool exiting = exiting_;
       lock.unlock();
-      Deliver(entry, stopping);
+      Deliver(entry, exiting);
       lock.lock();
+      delivering_ = false;
+      changed_.notify_all();
     }
   }
 
-  static void Deliver(const Entry& entry, bool stopping) {
+  // At exit a message gets the one short wait of a post.
+  static void Deliver(const Entry& entry, bool exiting) {
     const Msg& m = entry.message;
-    const auto giveUp = std::chrono::steady_clock::now() + (stopping ? std::chrono::milliseconds(0) : kRoomWait);
+    const auto giveUp = std::chrono::steady_clock::now() + (exiting ? std::chrono::seconds(0) : kRoomWait);
     do {
       if (PostMessage(entry.console, m.message, m.wParam, m.lParam)) return;
       // Gone: nothing to tell. Still there: its queue stayed full; try again.
@@ -146,23 +160,19 @@ class ConsoleOutbox {
   }
 
   std::mutex mutex_;
-  std::condition_variable queued_;
+  std::condition_variable changed_;
   std::deque<Entry> queue_;
-  bool stopping_ = false;
-  std::thread thread_;
+  bool started_ = false;
+  bool delivering_ = false;
+  bool exiting_ = false;
 };
-
-ConsoleOutbox& Outbox() {
-  static ConsoleOutbox outbox;
-  return outbox;
-}
 
 }  // namespace
 
 bool PostToConsole(unsigned message, WPARAM wParam, LPARAM lParam) {
   auto console = Lookup().Find();
   if (!console) return false;
-  return Outbox().Add(*console, Msg{nullptr, message, wParam, lParam});
+  return ConsoleOutbox::Outbox().Add(*console, Msg{nullptr, message, wParam, lParam});
 }
 
 }  // namespace ostrane
