@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -293,7 +294,7 @@ void EventLog::StartSearch(const std::string& filter) {
           const bool last = batch.size() < static_cast<std::size_t>(kSearchBatch);
           const bool delivered = job.Deliver([this, batch = std::move(batch), last, first] {
             rows_->Append(batch);
-            if (first) FitColumns();
+            if (first || last) FitColumns();
             if (last) searching_ = false;
           });
           if (!delivered || last) return;
@@ -332,12 +333,15 @@ void EventLog::SetButtonsEnabled(bool enabled) {
 }
 
 // Every column but the last as wide as its widest text among the rows the
-// header looks at (its default sample), never narrower than at start.
+// view looks at (a bounded sample), never narrower than at start; the date
+// column keeps room for the longer names of other days and months.
 void EventLog::FitColumns() {
   const int widths[] = {100, 100, 50, 150};
   for (int column = 0; column < EventLogRows::kInfo; ++column) {
     list_->resizeColumnToContents(column);
-    if (list_->columnWidth(column) < widths[column]) list_->setColumnWidth(column, widths[column]);
+    int width = list_->columnWidth(column);
+    if (column == EventLogRows::kDate) width += 3 * list_->fontMetrics().averageCharWidth();
+    list_->setColumnWidth(column, std::max(width, widths[column]));
   }
 }
 

@@ -93,8 +93,9 @@ class ConsoleOutbox {
   // False, with a trace line, when the outbox is full.
   bool Add(const WindowRef& console, const Msg& m) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       if (queue_.size() >= kLimit) {
+        lock.unlock();  // the trace may wait for the debug channel
         TraceDropped(m, "too many wait for it.");
         return false;
       }

@@ -5,8 +5,10 @@
 // 20 domains beside the seeded one, 20,000 accounts spread over them (some
 // forwarding, some with auto-responders), and 1,000,000 Event Log rows over
 // the last 30 days, one every 2.592 s, oldest first, the newest at the time
-// of writing. Rows cycle through the actions CONN, DISC, DATA and ERR in
-// that order, so each action matches a quarter of them.
+// of writing. Row i (i = 1 .. 1,000,000, its ID in an empty log) has the
+// action CONN, DISC, DATA or ERR for i % 4 = 0, 1, 2 or 3 (a quarter each),
+// the domain "domain<1 + i % 20>.test" and the Info "session <i> of the
+// large installation".
 
 #include "testing/TestDatabase.h"
 

@@ -141,9 +141,10 @@ TEST_F(WindowEndpointTest, ReceiverKeepsABurstForABusyWindowWithinItsBound) {
           found = false;
           return;
         }
-        // A post that found the queue full after its wait is posted again.
+        // A post that found the queue full after its wait is posted again,
+        // for a few seconds at most.
         for (int i = 0; i < kEach; ++i) {
-          while (!PostMessage(*window, WM_USER + 14, poster, i)) {
+          for (int attempt = 0; attempt < 500 && !PostMessage(*window, WM_USER + 14, poster, i); ++attempt) {
           }
         }
       });
