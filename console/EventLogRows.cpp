@@ -28,17 +28,31 @@ int TextIndex(int column) {
 
 EventLogRows::EventLogRows(QObject* parent) : QAbstractTableModel(parent) {}
 
+char* EventLogRows::Reserve(std::size_t size, Stored& stored) {
+  if (used_ + size > kBlockSize) {
+    texts_.push_back(std::make_unique<char[]>(std::max(size, kBlockSize)));
+    used_ = 0;
+  }
+  stored.block = static_cast<std::uint32_t>(texts_.size() - 1);
+  stored.start = static_cast<std::uint32_t>(used_);
+  used_ += size;
+  return texts_.back().get() + stored.start;
+}
+
 void EventLogRows::Append(const std::vector<EventLogRow>& rows) {
   if (rows.empty()) return;
   const int first = static_cast<int>(rows_.size());
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  rows_.reserve(rows_.size() + rows.size());
   for (const EventLogRow& row : rows) {
-    Stored stored{texts_.size(), {Length(row.domain), Length(row.ip), Length(row.action), Length(row.info)},
-                  static_cast<std::int64_t>(row.date)};
-    for (const std::string* text : {&row.domain, &row.ip, &row.action, &row.info}) {
-      texts_.insert(texts_.end(), text->data(), text->data() + Length(*text));
+    const std::string* texts[4] = {&row.domain, &row.ip, &row.action, &row.info};
+    Stored stored{0, 0, {}, static_cast<std::int64_t>(row.date)};
+    std::size_t size = 0;
+    for (int i = 0; i < 4; ++i) {
+      stored.length[i] = Length(*texts[i]);
+      size += stored.length[i];
     }
+    char* at = Reserve(size, stored);
+    for (int i = 0; i < 4; ++i) at = std::copy_n(texts[i]->data(), stored.length[i], at);
     rows_.push_back(stored);
   }
   endInsertRows();
@@ -50,6 +64,7 @@ void EventLogRows::Clear() {
   rows_.shrink_to_fit();
   texts_.clear();
   texts_.shrink_to_fit();
+  used_ = kBlockSize;
   endResetModel();
 }
 
@@ -59,9 +74,9 @@ QString EventLogRows::Text(int row, int column) const {
   if (column == kDate) return stored.date != 0 ? gui::FormatLocaleDateTime(stored.date) : QString();
   const int text = TextIndex(column);
   if (text < 0) return {};
-  std::size_t start = stored.start;
-  for (int i = 0; i < text; ++i) start += stored.length[i];
-  return QString::fromUtf8(texts_.data() + start, stored.length[text]);
+  const char* at = texts_[stored.block].get() + stored.start;
+  for (int i = 0; i < text; ++i) at += stored.length[i];
+  return QString::fromUtf8(at, stored.length[text]);
 }
 
 int EventLogRows::rowCount(const QModelIndex& parent) const {
