@@ -1,6 +1,7 @@
 #include "console/EventLogPage.h"
 
 #include "console/ConsoleDatabase.h"
+#include "console/EventLogRows.h"
 #include "console/MailSheet.h"
 #include "console/SingleRow.h"
 #include "platform/gui/Durations.h"
@@ -16,15 +17,18 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <vector>
 
 namespace ostrane::console {
 namespace {
@@ -61,7 +65,7 @@ std::string DayText(int year, int month, int day) {
   return text;
 }
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+EventLogRow RowOf(const CLogProps& log) { return {log.m_Domain, log.m_IP, log.m_Action, log.m_Date, log.m_Info}; }
 
 QCheckBox* AddSearchRow(QGridLayout& grid, int row, const QString& label, QLineEdit*& edit, const QString& box,
                         QWidget* parent) {
@@ -75,9 +79,11 @@ QCheckBox* AddSearchRow(QGridLayout& grid, int row, const QString& label, QLineE
 
 }  // namespace
 
-EventLog::EventLog(CMailSheet& sheet) : CPropertyPage(sheet, "Event Log") {}
+EventLog::EventLog(CMailSheet& sheet) : CPropertyPage(sheet, "Event Log"), task_(*this, kConsoleConnect) {}
 
 EventLog::~EventLog() {
+  // A running search stops here; a running delete is waited for.
+  task_.Cancel();
   // The switches are written through a record object of their own (on the
   // shared connection while it is open, else on a connection of its own), so
   // the save does not depend on the sheet's record objects still being there.
@@ -121,16 +127,20 @@ void EventLog::OnInitDialog() {
 }
 
 void EventLog::BuildWidgets() {
-  list_ = new QTreeWidget(this);
+  rows_ = new EventLogRows(this);
+  list_ = new QTreeView(this);
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
-  list_->setHeaderLabels({"Domain", "IP Address", "Action", "Date/Time", "Info"});
+  list_->setModel(rows_);
   const int widths[] = {100, 100, 50, 150, 150};
-  for (int column = 0; column < 5; ++column) list_->setColumnWidth(column, widths[column]);
+  for (int column = 0; column < EventLogRows::kColumns; ++column) list_->setColumnWidth(column, widths[column]);
 
-  auto* today = new QPushButton("Today", this);
-  auto* refresh = new QPushButton("Refresh", this);
-  auto* purgeAll = new QPushButton("Purge All", this);
+  today_ = new QPushButton("Today", this);
+  refresh_ = new QPushButton("Refresh", this);
+  purgeAll_ = new QPushButton("Purge All", this);
+  auto* today = today_;
+  auto* refresh = refresh_;
+  auto* purgeAll = purgeAll_;
 
   auto* search = new QGroupBox("Search", this);
   auto* grid = new QGridLayout(search);
@@ -138,7 +148,8 @@ void EventLog::BuildWidgets() {
   searchIp_ = AddSearchRow(*grid, 1, "IP Addr:", ip_, "Search IP Addr's", search);
   searchAction_ = AddSearchRow(*grid, 2, "Action:", action_, "Search Action", search);
   searchDate_ = AddSearchRow(*grid, 3, "Date:", date_, "Search Date", search);
-  auto* searchButton = new QPushButton("Search", search);
+  search_ = new QPushButton("Search", search);
+  auto* searchButton = search_;
   auto* help = new QPushButton("Help", search);
   grid->addWidget(searchButton, 4, 1);
   grid->addWidget(help, 4, 2);
@@ -225,40 +236,116 @@ void EventLog::SaveLogSwitches() {
   system.Close();
 }
 
-void EventLog::ShowRows(const std::string& filter, std::optional<int> limit, bool withInfo) {
-  std::string where = filter;
-  if (limit) {
-    // The last rows of the selection in table order, chosen by the database so
-    // that a long log is never read whole.
-    const std::string last = "[ID] IN (SELECT [ID] FROM [Event Log]" + (filter.empty() ? "" : " WHERE " + filter) +
-                             " ORDER BY [ID] DESC LIMIT " + std::to_string(*limit) + ")";
-    where = filter.empty() ? last : "(" + filter + ") AND " + last;
-  }
+void EventLog::ShowRows(const std::string& filter, int limit) {
+  StopSearch();
+  // The last rows of the selection in table order, chosen by the database so
+  // that a long log is never read whole.
+  const std::string last = "[ID] IN (SELECT [ID] FROM [Event Log]" + (filter.empty() ? "" : " WHERE " + filter) +
+                           " ORDER BY [ID] DESC LIMIT " + std::to_string(limit) + ")";
   CLogProps& log = Sheet().m_EventLog;
-  log.m_strFilter = where;
+  log.m_strFilter = filter.empty() ? last : "(" + filter + ") AND " + last;
   log.m_strSort = "[ID]";
   if (log.IsOpen()) {
     log.Requery();
   } else {
     log.Open();
   }
-  list_->clear();
-  QList<QTreeWidgetItem*> items;
-  for (; !log.IsEOF(); log.MoveNext()) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, Text(log.m_Domain));
-    item->setText(1, Text(log.m_IP));
-    item->setText(2, Text(log.m_Action));
-    if (log.m_Date != 0) item->setText(3, gui::FormatLocaleDateTime(log.m_Date));
-    if (withInfo) item->setText(4, Text(log.m_Info));
-    items.append(item);
+  std::vector<EventLogRow> rows;
+  for (; !log.IsEOF(); log.MoveNext()) rows.push_back(RowOf(log));
+  rows_->Clear();
+  rows_->Append(rows);
+  FitColumns();
+}
+
+void EventLog::StopSearch() {
+  if (!searching_) return;
+  task_.Cancel();
+  searching_ = false;
+}
+
+// Reads the selection in batches of the next kSearchBatch rows after the last
+// one read, each a query of its own, so that no read holds the database
+// longer than a batch and memory holds the rows shown, not a result set.
+void EventLog::StartSearch(const std::string& filter) {
+  StopSearch();
+  rows_->Clear();
+  searching_ = true;
+  task_.Start(
+      [this, filter](CDatabase& database, BackgroundTask::Job& job) {
+        CLogProps log(&database);
+        log.m_strSort = "[ID]";
+        long long after = 0;
+        for (bool first = true; !job.Cancelled(); first = false) {
+          log.m_strFilter = "[ID] IN (SELECT [ID] FROM [Event Log] WHERE (" + filter + ") AND [ID] > " +
+                            std::to_string(after) + " ORDER BY [ID] LIMIT " + std::to_string(kSearchBatch) + ")";
+          if (log.IsOpen()) {
+            log.Requery();
+          } else {
+            log.Open();
+          }
+          std::vector<EventLogRow> batch;
+          batch.reserve(kSearchBatch);
+          for (; !log.IsEOF(); log.MoveNext()) {
+            batch.push_back(RowOf(log));
+            after = log.m_ID;
+          }
+          const bool last = batch.size() < static_cast<std::size_t>(kSearchBatch);
+          const bool delivered = job.Deliver([this, batch = std::move(batch), last, first] {
+            rows_->Append(batch);
+            if (first || last) FitColumns();
+            if (last) searching_ = false;
+          });
+          if (!delivered || last) return;
+        }
+      },
+      [this](const std::string& error) {
+        searching_ = false;
+        gui::AfxMessageBox(QString::fromStdString(error), gui::MB_ICONEXCLAMATION);
+      });
+}
+
+void EventLog::StartDelete(const std::string& sql, std::function<void()> after) {
+  StopSearch();
+  deleting_ = true;
+  SetButtonsEnabled(false);
+  auto finish = [this, after = std::move(after)] {
+    deleting_ = false;
+    SetButtonsEnabled(true);
+    after();
+  };
+  task_.Start(
+      [sql, finish](CDatabase& database, BackgroundTask::Job& job) {
+        database.ExecuteSQL(sql);
+        job.Deliver([finish] { gui::GuardSlot(finish); });
+      },
+      [this](const std::string& error) {
+        deleting_ = false;
+        SetButtonsEnabled(true);
+        gui::AfxMessageBox(QString::fromStdString(error), gui::MB_ICONEXCLAMATION);
+      });
+}
+
+void EventLog::SetButtonsEnabled(bool enabled) {
+  for (QPushButton* button : {today_, refresh_, purgeAll_, search_}) button->setEnabled(enabled);
+  purge_->setEnabled(enabled && !days_->text().isEmpty());
+}
+
+// Every column but the last as wide as its widest text among the rows the
+// view looks at (a bounded sample), never narrower than at start; the date
+// column keeps room for the longer names of other days and months.
+void EventLog::FitColumns() {
+  const int widths[] = {100, 100, 50, 150};
+  for (int column = 0; column < EventLogRows::kInfo; ++column) {
+    list_->resizeColumnToContents(column);
+    int width = list_->columnWidth(column);
+    if (column == EventLogRows::kDate) width += 3 * list_->fontMetrics().averageCharWidth();
+    list_->setColumnWidth(column, std::max(width, widths[column]));
   }
-  list_->addTopLevelItems(items);
 }
 
 void EventLog::OnToday() {
   const DayBounds today = DayOf(static_cast<std::time_t>(Clock::Get().Time()));
-  ShowRows(FormatFilter("[Date] BETWEEN '%s' AND '%s'", today.first, today.last), kShownRows, true);
+  ShowRows(FormatFilter("[Date] BETWEEN '%s' AND '%s'", today.first, today.last), kShownRows);
 }
 
 void EventLog::OnRefresh() {
@@ -266,7 +353,7 @@ void EventLog::OnRefresh() {
       "A refresh will view all current logs in the Database. This may take a few seconds to minutes. Are you sure "
       "you wish to proceed?",
       gui::MB_YESNO | gui::MB_ICONQUESTION);
-  if (answer == gui::IDYES) ShowRows("", kShownRows, true);
+  if (answer == gui::IDYES) ShowRows("", kShownRows);
 }
 
 void EventLog::OnSearch() {
@@ -289,14 +376,14 @@ void EventLog::OnSearch() {
                        gui::MB_OK | gui::MB_ICONEXCLAMATION);
     return;
   }
-  ShowRows(filter, std::nullopt, false);
+  StartSearch(filter);
 }
 
 void EventLog::OnHelp() {
   gui::AfxMessageBox("Help for Queries not yet available.", gui::MB_OK | gui::MB_ICONINFORMATION);
 }
 
-void EventLog::OnDaysChanged() { purge_->setEnabled(!days_->text().isEmpty()); }
+void EventLog::OnDaysChanged() { purge_->setEnabled(!deleting_ && !days_->text().isEmpty()); }
 
 void EventLog::OnPurge() {
   const std::string text = days_->text().toStdString();
@@ -312,8 +399,7 @@ void EventLog::OnPurge() {
       gui::MB_YESNO | gui::MB_ICONQUESTION);
   if (answer != gui::IDYES) return;
   const std::time_t boundary = static_cast<std::time_t>(Clock::Get().Time()) - static_cast<std::time_t>(days) * 86400;
-  g_pDatabase->ExecuteSQL(FormatFilter("DELETE FROM [Event Log] WHERE [Date] < '%s'", FormatDbDate(boundary)));
-  OnToday();
+  StartDelete(FormatFilter("DELETE FROM [Event Log] WHERE [Date] < '%s'", FormatDbDate(boundary)), [this] { OnToday(); });
 }
 
 void EventLog::OnPurgeAll() {
@@ -321,8 +407,9 @@ void EventLog::OnPurgeAll() {
       "WARNING: You are about to delete your entire Event Log. Are you sure you wish to proceed??",
       gui::MB_YESNO | gui::MB_ICONQUESTION);
   if (answer != gui::IDYES) return;
-  g_pDatabase->ExecuteSQL("delete from `Event Log`");
-  gui::SingleShot(gui::CurrentDurations().eventLogPurgeSettle, this, Guarded([this] { OnToday(); }));
+  StartDelete("delete from `Event Log`", [this] {
+    gui::SingleShot(gui::CurrentDurations().eventLogPurgeSettle, this, Guarded([this] { OnToday(); }));
+  });
 }
 
 }  // namespace ostrane::console

@@ -5,21 +5,31 @@
 // a search; Purge and Purge All; and the six [System] switches that decide
 // which events the servers log, saved when the console closes.
 //
+// Today and Refresh read at most 200 rows, on the GUI thread. A search (which
+// may match most of a long log) and the deletes run on a thread of their own:
+// a search's rows fill the list in batches as they come, and a new search,
+// Today, Refresh or the page's end cancels it; while a delete runs, the
+// buttons that read or delete are disabled, and the list is refreshed after.
+//
 // Dates are stored as text "YYYY-MM-DD HH:MM:SS" in local time, so a day and a
 // purge boundary are compared on that text.
 
+#include "console/BackgroundTask.h"
 #include "console/PropertyPage.h"
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace ostrane::console {
+
+class EventLogRows;
 
 class EventLog : public CPropertyPage {
   Q_OBJECT
@@ -27,6 +37,8 @@ class EventLog : public CPropertyPage {
  public:
   // Rows Today and Refresh show at most.
   static constexpr int kShownRows = 200;
+  // Rows a search reads and hands to the list at a time.
+  static constexpr int kSearchBatch = 2000;
 
   explicit EventLog(CMailSheet& sheet);
   ~EventLog() override;   // saves the logging switches (the console is closing)
@@ -50,8 +62,12 @@ class EventLog : public CPropertyPage {
   static std::optional<DayBounds> DayOfText(const std::string& monthDayYear);
   static DayBounds DayOf(std::time_t time);
 
+  // True while a search fills the list or a delete runs.
+  bool Busy() const { return searching_ || deleting_; }
+
   // The widgets, for the tests that drive the page.
-  QTreeWidget& List() const { return *list_; }
+  QTreeView& List() const { return *list_; }
+  EventLogRows& Rows() const { return *rows_; }
   QLineEdit& DomainText() const { return *domain_; }
   QLineEdit& IpText() const { return *ip_; }
   QLineEdit& ActionText() const { return *action_; }
@@ -75,11 +91,26 @@ class EventLog : public CPropertyPage {
  private:
   void BuildWidgets();
   void LoadLogSwitches();
-  // Fills the list with the rows `filter` selects, oldest first; at most the
-  // last `limit` of them when given.
-  void ShowRows(const std::string& filter, std::optional<int> limit, bool withInfo);
+  // Fills the list with the last `limit` rows `filter` selects, oldest first.
+  void ShowRows(const std::string& filter, int limit);
+  // Fills the list with every row `filter` selects, oldest first, as they come.
+  void StartSearch(const std::string& filter);
+  // Runs `sql` off the GUI thread with the reading and deleting buttons
+  // disabled; then `after`.
+  void StartDelete(const std::string& sql, std::function<void()> after);
+  void StopSearch();
+  void SetButtonsEnabled(bool enabled);
+  void FitColumns();
 
-  QTreeWidget* list_ = nullptr;
+  BackgroundTask task_;
+  bool searching_ = false;
+  bool deleting_ = false;
+  EventLogRows* rows_ = nullptr;
+  QTreeView* list_ = nullptr;
+  QPushButton* today_ = nullptr;
+  QPushButton* refresh_ = nullptr;
+  QPushButton* purgeAll_ = nullptr;
+  QPushButton* search_ = nullptr;
   QLineEdit* domain_ = nullptr;
   QLineEdit* ip_ = nullptr;
   QLineEdit* action_ = nullptr;

@@ -134,14 +134,20 @@ CMailSheet::~CMailSheet() {
   if (trayIcon_ != nullptr) trayIcon_->hide();
 }
 
+// Each member record object is opened on a filter that matches no row: the
+// open proves that its table can be read, and reads nothing of it. Every page
+// sets the filter it needs and requeries before it reads, so a large table
+// (a long Event Log, many accounts) costs nothing at start and nothing is
+// held that no page shows.
 bool CMailSheet::OpenMemberRecordsets() {
   try {
     for (CRecordset* recordset : std::initializer_list<CRecordset*>{
              &m_Users, &m_Domains, &m_System, &m_QueryUsers, &m_DomainList, &m_Admin, &m_CreditCard, &m_Ports,
              &m_Groups, &m_EventLog}) {
-      recordset->m_strFilter.clear();
+      recordset->m_strFilter = "0";
       if (recordset->IsOpen()) recordset->Close();
       recordset->Open();
+      recordset->m_strFilter.clear();
     }
     return true;
   } catch (const CDBException& e) {

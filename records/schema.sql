@@ -149,6 +149,10 @@ CREATE TABLE [Event Log] (
   [Date]   DATETIME,
   [Info]   VARCHAR(255) COLLATE NOCASE
 );
+-- The console selects by date (today's rows, a day, a purge); without the
+-- index each of those reads the whole log. records/upgrade.sql adds it to a
+-- database made before.
+CREATE INDEX [Event Log by date] ON [Event Log] ([Date]);
 
 CREATE TABLE [Ports] (
   [ID]   INTEGER PRIMARY KEY AUTOINCREMENT,

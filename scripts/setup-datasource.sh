@@ -8,7 +8,8 @@
 #   [System] (host name, 127.0.0.1, the name server, event logging on),
 #   [Admin] (queue directory, queue retry every 5 minutes), [Ports] SMTP 25,
 #   POP3 110, Admin 998, and one domain bound to 127.0.0.1 with the accounts
-#   "postmaster" and "root". An existing database file is left alone.
+#   "postmaster" and "root". An existing database file keeps its rows; what
+#   later versions of the schema add (records/upgrade.sql) is made in it once.
 # - The name server is the first IPv4 "nameserver" of /etc/resolv.conf; corvane
 #   asks it over TCP (systemd-resolved's 127.0.0.53 answers over TCP). Without
 #   one it is 127.0.0.1, with a warning; one that does not take a TCP
@@ -109,6 +110,12 @@ sql_text() {
 umask 027
 if [ -e "$db" ]; then
   if [ "$rows" = 1 ]; then mkdir -p "$queue_dir" "$mail_dir"; fi
+  # What later versions of the schema add (records/upgrade.sql) is made once;
+  # the rows are left alone.
+  objects() { sqlite3 -bail "$db" "SELECT count(*) FROM sqlite_master"; }
+  before="$(objects)"
+  sqlite3 -bail -cmd ".timeout 10000" "$db" <"$records/upgrade.sql" >/dev/null
+  if [ "$(objects)" != "$before" ]; then echo "database $db brought up to date (records/upgrade.sql)"; fi
   echo "database $db exists; left alone"
   exit 0
 fi

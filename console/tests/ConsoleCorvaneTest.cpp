@@ -1,11 +1,14 @@
 // The console against the real SMTP server: its trace lines reach the
 // Statistics page's captured output with its pid, the event row it writes for
 // a connection is one that Today shows (both sides agree on the stored date),
-// and a domain added through the domain dialog receives mail. Runs in a
-// network namespace of its own.
+// a domain added through the domain dialog receives mail, and the Connection
+// page's session list follows a burst of sessions. Runs in a network namespace
+// of its own.
 
+#include "console/ConnectionPage.h"
 #include "console/EventLogPage.h"
 #include "console/InsertDomain.h"
+#include "console/EventLogRows.h"
 #include "console/MailSheet.h"
 #include "console/StatisticsPage.h"
 #include "console/SystemPage.h"
@@ -13,6 +16,7 @@
 #include "platform/base/Paths.h"
 #include "platform/diag/DebugChannel.h"
 #include "platform/gui/CapturedOutputList.h"
+#include "serverhost/tests/support/HostileClients.h"
 #include "serverhost/tests/support/LineClient.h"
 #include "serverhost/tests/support/ServerProcess.h"
 
@@ -26,7 +30,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <poll.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace ostrane::console {
 namespace {
@@ -72,10 +83,10 @@ TEST_F(ConsoleCorvaneTest, WatchShowsTheServersTraceLinesAndTodayItsConnectionRo
 
   EventLog& eventLog = Sheet().EventLogPage();
   eventLog.OnToday();
-  QTreeWidget& list = eventLog.List();
+  const EventLogRows& rows = eventLog.Rows();
   bool connectionShown = false;
-  for (int i = 0; i < list.topLevelItemCount(); ++i) {
-    connectionShown |= list.topLevelItem(i)->text(1) == "127.0.0.1" && list.topLevelItem(i)->text(2) == "CONN";
+  for (int i = 0; i < rows.rowCount(); ++i) {
+    connectionShown |= rows.Text(i, EventLogRows::kIp) == "127.0.0.1" && rows.Text(i, EventLogRows::kAction) == "CONN";
   }
   EXPECT_TRUE(connectionShown);
   statistics.OnWatchServer();
@@ -125,6 +136,85 @@ TEST_F(ConsoleCorvaneTest, ADomainAddedInTheDialogReceivesMail) {
   std::stringstream stored;
   stored << box.rdbuf();
   EXPECT_NE(stored.str().find("first mail of a new domain"), std::string::npos) << files << corvane.Stderr();
+}
+
+// Connects `count` clients at once and reads each one's greeting; returns the
+// sockets of those greeted (the others are closed).
+std::vector<int> GreetedClients(int count, std::chrono::milliseconds timeout) {
+  struct Client {
+    int fd;
+    std::string read;
+  };
+  std::vector<Client> pending;
+  for (int i = 0; i < count; ++i) {
+    const int fd = testing::Connect(25, true);
+    if (fd >= 0) pending.push_back({fd, {}});
+  }
+  std::vector<int> greeted;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!pending.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::vector<pollfd> watched;
+    for (const Client& client : pending) watched.push_back({client.fd, POLLIN, 0});
+    ::poll(watched.data(), watched.size(), 100);
+    std::vector<Client> still;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      Client& client = pending[i];
+      if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        char buffer[512];
+        const ssize_t got = ::read(client.fd, buffer, sizeof buffer);
+        if (got <= 0) {
+          ::close(client.fd);
+          continue;
+        }
+        client.read.append(buffer, static_cast<std::size_t>(got));
+      }
+      if (client.read.find("\r\n") != std::string::npos) {
+        if (client.read.starts_with("220 ")) {
+          greeted.push_back(client.fd);
+        } else {
+          ::close(client.fd);
+        }
+        continue;
+      }
+      still.push_back(client);
+    }
+    pending = std::move(still);
+  }
+  for (const Client& client : pending) ::close(client.fd);
+  return greeted;
+}
+
+QStringList SessionIds(const QTreeWidget& list) {
+  QStringList ids;
+  for (int i = 0; i < list.topLevelItemCount(); ++i) ids << list.topLevelItem(i)->text(0);
+  return ids;
+}
+
+// A burst of sessions is shown whole, however fast the server announces them:
+// every greeted session gets its row, and when they have all closed the list
+// is empty again, round after round.
+TEST_F(ConsoleCorvaneTest, ConnectionPageShowsEveryGreetedSessionOfABurstAndNoneAfterwards) {
+  db.RunScript("UPDATE [System] SET [DisableReverseLookup] = 1;");
+  MakeSheet();
+  ServerProcess corvane(testing::BinDir() / "corvane", {}, run.root() / "corvane.stderr");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return IsListening(25); }, 10000)) << corvane.Stderr();
+  QTreeWidget& sessions = Sheet().ConnectionPage().SmtpSessions();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sessions.topLevelItemCount() == 0; }, 10000));
+
+  constexpr int kSessions = 1000;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::vector<int> clients = GreetedClients(kSessions, std::chrono::seconds(30));
+    EXPECT_EQ(clients.size(), static_cast<std::size_t>(kSessions));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessions.topLevelItemCount() >= static_cast<int>(clients.size()); },
+                                10000));
+    const QStringList ids = SessionIds(sessions);
+    EXPECT_EQ(ids.size(), static_cast<int>(clients.size()));
+    EXPECT_EQ(std::set<QString>(ids.begin(), ids.end()).size(), static_cast<std::size_t>(ids.size()));
+    for (int fd : clients) ::close(fd);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessions.topLevelItemCount() == 0; }, 20000))
+        << sessions.topLevelItemCount() << " rows stayed";
+  }
 }
 
 }  // namespace

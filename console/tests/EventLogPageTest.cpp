@@ -1,4 +1,5 @@
 #include "console/EventLogPage.h"
+#include "console/EventLogRows.h"
 #include "console/MailSheet.h"
 #include "console/tests/ConsoleTestFixture.h"
 #include "platform/gui/LocaleTime.h"
@@ -9,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdint>
 
@@ -20,9 +21,9 @@ namespace {
 std::int32_t LocalTime(const char* text) { return static_cast<std::int32_t>(ParseDbDate(text).value()); }
 
 // The column `column` of every row of the list, top first.
-QStringList Column(const QTreeWidget& list, int column) {
+QStringList Column(const EventLogRows& rows, int column) {
   QStringList cells;
-  for (int i = 0; i < list.topLevelItemCount(); ++i) cells << list.topLevelItem(i)->text(column);
+  for (int i = 0; i < rows.rowCount(); ++i) cells << rows.Text(i, column);
   return cells;
 }
 
@@ -46,7 +47,14 @@ class EventLogTest : public testsupport::ConsoleTest {
   }
 
   EventLog& Page() { return Sheet().EventLogPage(); }
-  QStringList Infos() { return Column(Page().List(), 4); }
+  EventLogRows& List() { return Page().Rows(); }
+  QStringList Infos() { return Column(List(), EventLogRows::kInfo); }
+  // A search, or a delete and the refresh after it, has finished.
+  void WaitDone() { ASSERT_TRUE(QTest::qWaitFor([&] { return !Page().Busy(); }, 10000)); }
+  void Search() {
+    Page().OnSearch();
+    WaitDone();
+  }
   long long Rows(const std::string& where = "1") {
     return std::stoll(QueryText("SELECT COUNT(*) FROM [Event Log] WHERE " + where));
   }
@@ -58,7 +66,7 @@ class EventLogTest : public testsupport::ConsoleTest {
 TEST_F(EventLogTest, RefreshShowsTheLast200OldestFirstAndASearchShowsAllItMatches) {
   AddFiveHundredRows();
   MakeSheet();
-  EXPECT_EQ(Page().List().topLevelItemCount(), 0);   // none of them is today's
+  EXPECT_EQ(List().rowCount(), 0);   // none of them is today's
 
   ui.AnswerMessageBox(gui::IDYES);
   Page().OnRefresh();
@@ -71,16 +79,17 @@ TEST_F(EventLogTest, RefreshShowsTheLast200OldestFirstAndASearchShowsAllItMatche
   EXPECT_EQ(shown.last(), "row 500");
 
   ui.AnswerMessageBox(gui::IDNO);
-  Page().List().clear();
+  List().Clear();
   Page().OnRefresh();
-  EXPECT_EQ(Page().List().topLevelItemCount(), 0);
+  EXPECT_EQ(List().rowCount(), 0);
 
   Page().SearchDomain().setChecked(true);
   Page().DomainText().setText("example.test");
-  Page().OnSearch();
-  ASSERT_EQ(Page().List().topLevelItemCount(), 500);
-  EXPECT_EQ(Column(Page().List(), 4), QStringList(500, ""));   // a search fills no Info
-  EXPECT_EQ(Page().List().topLevelItem(0)->text(3),
+  Search();
+  ASSERT_EQ(List().rowCount(), 500);
+  EXPECT_EQ(Infos().first(), "row 1");   // a search shows Info as Today does
+  EXPECT_EQ(Infos().last(), "row 500");
+  EXPECT_EQ(List().Text(0, EventLogRows::kDate),
             gui::FormatLocaleDateTime(LocalTime("2026-01-02 10:00:00")));
 }
 
@@ -91,17 +100,21 @@ TEST_F(EventLogTest, TodayAndADateSearchTakeExactlyTheStoredDay) {
   AddRow("a.test", "10.0.0.1", "CONN", "2026-03-16 00:00:00", "day after");
   MakeSheet();
   EXPECT_EQ(Infos(), (QStringList{"first second", "last second"}));
-  EXPECT_EQ(Page().List().topLevelItem(1)->text(3), gui::FormatLocaleDateTime(LocalTime("2026-03-15 23:59:59")));
+  EXPECT_EQ(List().Text(1, EventLogRows::kDate), gui::FormatLocaleDateTime(LocalTime("2026-03-15 23:59:59")));
+  // The date and time are not cut: the column is as wide as its text.
+  const QTreeView& view = Page().List();
+  EXPECT_GT(view.columnWidth(EventLogRows::kDate),
+            view.fontMetrics().horizontalAdvance(List().Text(1, EventLogRows::kDate)));
 
-  Page().List().clear();
+  List().Clear();
   Page().OnToday();
-  EXPECT_EQ(Page().List().topLevelItemCount(), 2);
+  EXPECT_EQ(List().rowCount(), 2);
 
   Page().SearchDate().setChecked(true);
   for (const char* text : {"3/14/2026", "03/14/2026 "}) {
     Page().DateText().setText(text);
-    Page().OnSearch();
-    EXPECT_EQ(Column(Page().List(), 3),
+    Search();
+    EXPECT_EQ(Column(List(), 3),
               QStringList{gui::FormatLocaleDateTime(LocalTime("2026-03-14 23:59:59"))}) << text;
   }
 }
@@ -116,8 +129,8 @@ TEST_F(EventLogTest, SearchesMatchTheirTextsExactlyAndRefuseWhatTheyCannotAsk) {
     Page().SearchIp().setChecked(ip);
     Page().SearchAction().setChecked(action);
     Page().SearchDate().setChecked(false);
-    Page().OnSearch();
-    return Column(Page().List(), 0) + Column(Page().List(), 1) + Column(Page().List(), 2);
+    Search();
+    return Column(List(), 0) + Column(List(), 1) + Column(List(), 2);
   };
   Page().DomainText().setText("o'brien.test");
   Page().IpText().setText("10.0.0.1");
@@ -132,16 +145,16 @@ TEST_F(EventLogTest, SearchesMatchTheirTextsExactlyAndRefuseWhatTheyCannotAsk) {
   // Nothing ticked, or a date that is none: a message, the list left as it was.
   Page().DomainText().setText("obrien.test");
   search(true, false, false);
-  ASSERT_EQ(Page().List().topLevelItemCount(), 2);
+  ASSERT_EQ(List().rowCount(), 2);
   ui.AnswerMessageBox(gui::IDOK);
   search(false, false, false);
   Page().SearchDate().setChecked(true);
   for (const char* date : {"2/30/2026", "13/1/2026", "3/1/26", "tomorrow", "3/1/2026; drop"}) {
     ui.AnswerMessageBox(gui::IDOK);
     Page().DateText().setText(date);
-    Page().OnSearch();
+    Search();
   }
-  EXPECT_EQ(Page().List().topLevelItemCount(), 2);
+  EXPECT_EQ(List().rowCount(), 2);
   const QStringList messages = ui.MessageTexts();
   ASSERT_EQ(messages.size(), 6);
   EXPECT_EQ(messages[0], "No fields defined to Query off of. Please define your query in the Search Group.");
@@ -165,6 +178,7 @@ TEST_F(EventLogTest, PurgeDeletesOnlyRowsOlderThanTheDaysAfterAsking) {
 
   ui.AnswerMessageBox(gui::IDYES);
   Page().OnPurge();
+  WaitDone();
   EXPECT_EQ(ui.Calls().back().flags, gui::MB_YESNO | gui::MB_ICONQUESTION);
   EXPECT_EQ(Rows(), 2);
   EXPECT_EQ(Rows("[Info] IN ('at the boundary', 'today')"), 2);
@@ -177,13 +191,14 @@ TEST_F(EventLogTest, PurgeDeletesOnlyRowsOlderThanTheDaysAfterAsking) {
 TEST_F(EventLogTest, PurgeAllEmptiesTheLogAndTheListAfterThePause) {
   AddRow("a.test", "", "CONN", "2026-03-15 10:00:00", "today");
   MakeSheet();
-  ASSERT_EQ(Page().List().topLevelItemCount(), 1);
+  ASSERT_EQ(List().rowCount(), 1);
   ui.AnswerMessageBox(gui::IDYES);
   Page().OnPurgeAll();
   EXPECT_EQ(ui.MessageTexts().last(),
             "WARNING: You are about to delete your entire Event Log. Are you sure you wish to proceed??");
+  WaitDone();
   EXPECT_EQ(Rows(), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Page().List().topLevelItemCount() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return List().rowCount() == 0; }, 5000));
 }
 
 TEST_F(EventLogTest, SwitchesAreSavedAtCloseWithoutTouchingOtherSystemColumns) {

@@ -9,6 +9,7 @@
 #include <QPalette>
 
 #include <cstring>
+#include <utility>
 
 namespace ostrane::gui {
 namespace {
@@ -40,8 +41,21 @@ CapturedOutputList::CapturedOutputList(QWidget* parent) : QTreeWidget(parent) {
   setPalette(colours);
 }
 
+// The time and pid are short texts that must be read whole: their columns
+// widen to the widest shown (a row at a time, so a flood of output costs one
+// text measure per row, not a look at every row).
+void CapturedOutputList::FitColumns(const OutputRow& row) {
+  const int margin = 2 * fontMetrics().averageCharWidth();
+  for (const auto& [column, text] : {std::pair{kTime, &row.time}, std::pair{kPid, &row.pid}}) {
+    const int needed = fontMetrics().horizontalAdvance(*text) + margin;
+    if (columnWidth(column) < needed) setColumnWidth(column, needed);
+  }
+}
+
 void CapturedOutputList::AddOutputRow(quint32 pid, const QString& text) {
-  insertTopLevelItem(0, MakeItem({FormatLocaleDateTime(Clock::Get().Time()), QString::asprintf("%3u", pid), text}));
+  const OutputRow row{FormatLocaleDateTime(Clock::Get().Time()), QString::asprintf("%3u", pid), text};
+  FitColumns(row);
+  insertTopLevelItem(0, MakeItem(row));
 }
 
 std::vector<OutputRow> CapturedOutputList::Rows() const {
@@ -58,7 +72,10 @@ void CapturedOutputList::SetRows(const std::vector<OutputRow>& rows) {
   clear();
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(rows.size()));
-  for (const OutputRow& row : rows) items.append(MakeItem(row));
+  for (const OutputRow& row : rows) {
+    FitColumns(row);
+    items.append(MakeItem(row));
+  }
   addTopLevelItems(items);
 }
 

@@ -33,6 +33,9 @@ class CapturedOutputList : public QTreeWidget {
   // cannot be opened changes nothing; a malformed line ends the load with the
   // rows before it shown. True when the whole file was loaded.
   bool LoadFrom(const QString& path);
+
+ private:
+  void FitColumns(const OutputRow& row);
 };
 
 }  // namespace ostrane::gui

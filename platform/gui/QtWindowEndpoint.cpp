@@ -8,22 +8,26 @@ namespace ostrane::gui {
 QtWindowEndpoint::QtWindowEndpoint(const std::string& title, QObject* parent)
     : QObject(parent),
       endpoint_(std::make_unique<WindowEndpoint>(title)),
-      notifier_(new QSocketNotifier(endpoint_->Fd(), QSocketNotifier::Read, this)) {
+      receiver_(std::make_unique<EndpointReceiver>(*endpoint_)),
+      notifier_(new QSocketNotifier(receiver_->WakeFd(), QSocketNotifier::Read, this)) {
   connect(notifier_, &QSocketNotifier::activated, this, &QtWindowEndpoint::Drain);
 }
 
 QtWindowEndpoint::~QtWindowEndpoint() {
-  // Stop watching before the endpoint closes its descriptor.
+  // Stop watching before the receiver closes its descriptor, and the receiver
+  // before the endpoint closes its socket.
   notifier_->setEnabled(false);
   delete notifier_;
+  receiver_.reset();
 }
 
 void QtWindowEndpoint::Drain() {
-  // Take every waiting message: the socket stays readable while any is left, and a
-  // receiver may delete this object from its slot, so stop when that happens.
+  // Take every queued message; a message queued meanwhile wakes the notifier
+  // again. A slot may delete this object, so stop when that happens.
   QPointer<QtWindowEndpoint> alive(this);
+  receiver_->ClearWake();
   Msg m;
-  while (alive && endpoint_->Receive(m)) emit messageReceived(m.message, m.wParam, m.lParam);
+  while (alive && receiver_->Take(m)) emit messageReceived(m.message, m.wParam, m.lParam);
 }
 
 }  // namespace ostrane::gui

@@ -1,10 +1,12 @@
 #pragma once
 
 // A GUI program's titled window as the other programs see it: owns a registered
-// WindowEndpoint and watches it from the Qt event loop, so messages posted by
+// WindowEndpoint whose messages a receiver thread takes off the socket as they
+// come (a busy GUI thread never makes a poster give up), so messages posted by
 // other processes (PostMessage to FindWindow(title)) arrive as a signal on the
 // GUI thread, in the order they were posted.
 
+#include "platform/ipc/EndpointReceiver.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "platform/loop/Message.h"
 
@@ -34,6 +36,7 @@ class QtWindowEndpoint : public QObject {
   void Drain();
 
   std::unique_ptr<WindowEndpoint> endpoint_;
+  std::unique_ptr<EndpointReceiver> receiver_;
   QSocketNotifier* notifier_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,17 +62,27 @@ int BindDatagramSocket(const std::filesystem::path& path) {
   return fd.release();
 }
 
-bool SendDatagram(const std::filesystem::path& path, const void* data, std::size_t size) {
+bool SendDatagram(const std::filesystem::path& path, const void* data, std::size_t size,
+                  std::chrono::microseconds wait) {
   if (!FitsSocketAddress(path)) return false;
   sockaddr_un address = SocketAddress(path);
   ScopedFd fd(NewDatagramSocket());
   if (fd.get() < 0) return false;
-  ssize_t sent;
-  do {
-    sent = ::sendto(fd.get(), data, size, MSG_DONTWAIT | MSG_NOSIGNAL,
-                    reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (sent < 0 && errno == EINTR);
-  return sent == static_cast<ssize_t>(size);
+  // Connected, so that poll() reports when the receiver's queue has room again.
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const ssize_t sent = ::send(fd.get(), data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(size)) return true;
+    if (sent >= 0 || (errno != EINTR && errno != EAGAIN)) return false;
+    if (errno == EINTR) continue;
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return false;
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+    pollfd writable{fd.get(), POLLOUT, 0};
+    ::ppoll(&writable, 1, &timeout, nullptr);
+  }
 }
 
 Liveness ProbeDatagramSocket(const std::filesystem::path& path) {

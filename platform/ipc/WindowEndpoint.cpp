@@ -188,7 +188,7 @@ bool PostMessage(const WindowRef& window, unsigned message, WPARAM wParam, LPARA
   if (window.endpoint.empty()) return false;
   WireMessage wire{static_cast<std::uint32_t>(message), 0, static_cast<std::uint64_t>(wParam),
                    static_cast<std::int64_t>(lParam)};
-  return ipc::SendDatagram(window.endpoint, &wire, sizeof wire);
+  return ipc::SendDatagram(window.endpoint, &wire, sizeof wire, kPostRoomWait);
 }
 
 pid_t GetWindowThreadProcessId(const WindowRef& window) {

@@ -14,6 +14,7 @@
 
 #include "platform/loop/Message.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,7 +34,12 @@ struct WindowRef {
 std::optional<WindowRef> FindWindow(const std::string& title);
 // Title compared without regard to ASCII case.
 std::optional<WindowRef> FindWindowNoCase(const std::string& title);
-// Posts without ever blocking; false when the window is gone or its queue is full.
+// Longest a post waits for room in a window's queue.
+inline constexpr std::chrono::milliseconds kPostRoomWait{5};
+// Posts a message. When the window's queue is full (its program falls behind
+// for a moment) the post waits for room, kPostRoomWait at most, so a burst is
+// not lost and the poster is never held longer. False when the window is gone
+// or its queue stayed full.
 bool PostMessage(const WindowRef& window, unsigned message, WPARAM wParam, LPARAM lParam);
 // The owner's pid, or 0 when the window is gone.
 pid_t GetWindowThreadProcessId(const WindowRef& window);

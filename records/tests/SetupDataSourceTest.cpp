@@ -119,6 +119,26 @@ TEST_F(SetupDataSource, CreatesAFirstInstallationOnceAndLeavesItAloneAfterwards)
   EXPECT_EQ(ReadText(PasswordFile()), password + "\n");
 }
 
+// A database made before the Event Log had its date index gets it from the
+// next run, once; its rows stay.
+TEST_F(SetupDataSource, AnExistingDatabaseGetsWhatLaterSchemasAddOnce) {
+  ResolvConf("nameserver 127.0.0.1\n");
+  ASSERT_EQ(RunScript(), 0);
+  const std::string index = "SELECT count(*) FROM sqlite_master WHERE name = 'Event Log by date'";
+  EXPECT_EQ(Isql(index), "1\n");
+  Isql("DROP INDEX [Event Log by date]");
+  Isql("INSERT INTO [Event Log] ([Action], [Date]) VALUES ('CONN', '2026-01-02 03:04:05')");
+  ASSERT_EQ(Isql(index), "0\n");
+
+  std::string out;
+  ASSERT_EQ(RunScript(&out), 0);
+  EXPECT_EQ(Isql(index), "1\n");
+  EXPECT_THAT(out, HasSubstr("brought up to date"));
+  EXPECT_EQ(Isql("SELECT [Action], [Date] FROM [Event Log]"), "CONN|2026-01-02 03:04:05\n");
+  ASSERT_EQ(RunScript(&out), 0);
+  EXPECT_THAT(out, Not(HasSubstr("brought up to date")));
+}
+
 // The first IPv4 name server is taken when it answers over TCP; the
 // administrator may choose the password.
 TEST_F(SetupDataSource, TakesTheFirstNameServerAndTheGivenPassword) {

@@ -124,6 +124,17 @@ TEST_F(TolmLogFileTest, FailuresAreReportedAndAFailedOpenChangesNothing) {
                                              "Could open file for writing."}));
 }
 
+// The time and the pid are never cut: their columns are as wide as their texts.
+TEST_F(TolmLogFileTest, TimeAndPidColumnsAreAsWideAsTheirTexts) {
+  list_.AddOutputRow(4194303, "a line");
+  list_.SetRows({{"Wednesday, 30 September 2026 23:59:59", "4194304", "loaded"}});
+  list_.AddOutputRow(7, "short");
+  for (const OutputRow& row : list_.Rows()) {
+    EXPECT_GT(list_.columnWidth(0), list_.fontMetrics().horizontalAdvance(row.time)) << row.time.toStdString();
+    EXPECT_GT(list_.columnWidth(1), list_.fontMetrics().horizontalAdvance(row.pid)) << row.pid.toStdString();
+  }
+}
+
 TEST_F(TolmLogFileTest, ExtensionIsAddedOnlyToANameWithoutOne) {
   const std::pair<QString, QString> cases[] = {
       {"/tmp/log", "/tmp/log.tolm"},

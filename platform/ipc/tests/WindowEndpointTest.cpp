@@ -1,12 +1,17 @@
 #include "platform/ipc/WindowEndpoint.h"
 
+#include "platform/ipc/EndpointReceiver.h"
 #include "platform/ipc/tests/IpcTestSupport.h"
 #include "platform/loop/EventLoop.h"
 #include "testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
+#include <poll.h>
+#include <thread>
 #include <vector>
 
 namespace ostrane {
@@ -105,7 +110,7 @@ TEST_F(WindowEndpointTest, EndpointThatWouldNotFitASocketAddressThrows) {
   EXPECT_TRUE(std::filesystem::is_empty(deepRun / "windows"));
 }
 
-TEST_F(WindowEndpointTest, PostingToAProgramThatDoesNotReadNeverBlocks) {
+TEST_F(WindowEndpointTest, PostingToAProgramThatDoesNotReadWaitsOnlyItsBound) {
   ChildProcess child({"idle-window", "Vyn Server"});
   auto window = AwaitWindow("Vyn Server");
   ASSERT_TRUE(window);
@@ -114,8 +119,65 @@ TEST_F(WindowEndpointTest, PostingToAProgramThatDoesNotReadNeverBlocks) {
   for (int i = 0; i < 200; ++i) accepted += PostMessage(*window, WM_USER, i, i) ? 1 : 0;
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(accepted, 1);
-  EXPECT_LT(accepted, 200);  // the queue filled and later posts failed instead of waiting
-  EXPECT_LT(took, 2s);
+  EXPECT_LT(accepted, 200);  // the queue filled and later posts failed after their wait
+  EXPECT_LT(took, 200 * (kPostRoomWait + 5ms));
+}
+
+// Every message of a burst from many posters reaches a window whose thread is
+// busy meanwhile, each poster's in its order; a window that stops taking
+// messages fills its bounded queue and further posts fail after their wait.
+TEST_F(WindowEndpointTest, ReceiverKeepsABurstForABusyWindowWithinItsBound) {
+  WindowEndpoint endpoint("Vyn Server");
+  {
+    EndpointReceiver receiver(endpoint);
+    constexpr int kPosters = 8;
+    constexpr int kEach = 500;
+    std::vector<std::thread> posters;
+    std::atomic<bool> found{true};
+    for (int poster = 0; poster < kPosters; ++poster) {
+      posters.emplace_back([&, poster] {
+        auto window = FindWindow("Vyn Server");
+        if (!window) {
+          found = false;
+          return;
+        }
+        // A post that found the queue full after its wait is posted again,
+        // for a few seconds at most.
+        for (int i = 0; i < kEach; ++i) {
+          for (int attempt = 0; attempt < 500 && !PostMessage(*window, WM_USER + 14, poster, i); ++attempt) {
+          }
+        }
+      });
+    }
+    for (auto& poster : posters) poster.join();  // the window's thread has taken nothing yet
+    ASSERT_TRUE(found);
+    pollfd wake{receiver.WakeFd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&wake, 1, 1000), 1);
+    receiver.ClearWake();
+    std::map<WPARAM, LPARAM> next;
+    int taken = 0;
+    Msg m;
+    while (receiver.Take(m)) {
+      EXPECT_EQ(m.lParam, next[m.wParam]++) << "poster " << m.wParam;
+      ++taken;
+    }
+    EXPECT_EQ(taken, kPosters * kEach);
+  }
+  {
+    EndpointReceiver receiver(endpoint, 20);
+    auto window = FindWindow("Vyn Server");
+    ASSERT_TRUE(window);
+    int accepted = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) accepted += PostMessage(*window, WM_USER, 0, i) ? 1 : 0;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100 * (kPostRoomWait + 5ms));
+    EXPECT_GE(accepted, 20);
+    EXPECT_LT(accepted, 100);
+    Msg m;
+    int taken = 0;
+    while (receiver.Take(m)) EXPECT_EQ(m.lParam, taken++);
+    EXPECT_GE(taken, 20);
+  }
 }
 
 TEST_F(WindowEndpointTest, SameTitleTwiceFindsTheNewestRegistration) {

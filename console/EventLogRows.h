@@ -1,0 +1,70 @@
+#pragma once
+
+// The rows the Event Log page lists, as a table model: Domain, IP Address,
+// Action, Date/Time (the locale's date and time) and Info. A search may match
+// hundreds of thousands of rows, so the rows are held compactly: their texts
+// side by side in blocks of a fixed size and their dates as numbers,
+// formatted only when a row is painted. Nothing grows by copying itself, so
+// the memory a list takes is its rows' and never twice that for a moment.
+
+#include <QAbstractTableModel>
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ostrane::console {
+
+// One row as read from [Event Log].
+struct EventLogRow {
+  std::string domain;
+  std::string ip;
+  std::string action;
+  std::time_t date = 0;  // 0: no date
+  std::string info;
+};
+
+class EventLogRows : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { kDomain, kIp, kAction, kDate, kInfo, kColumns };
+
+  explicit EventLogRows(QObject* parent = nullptr);
+
+  // Adds rows after those held, in their order.
+  void Append(const std::vector<EventLogRow>& rows);
+  void Clear();
+  // The text a cell shows.
+  QString Text(int row, int column) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  static constexpr std::size_t kBlockSize = 1 << 20;
+
+  // The four texts of a row, one after the other, start at `start` in block
+  // `block` of texts_.
+  struct Stored {
+    std::uint32_t block;
+    std::uint32_t start;
+    std::uint16_t length[4];
+    std::int64_t date;
+  };
+
+  // Room for `size` bytes in one block; returns where they go.
+  char* Reserve(std::size_t size, Stored& stored);
+
+  std::vector<std::unique_ptr<char[]>> texts_;
+  std::size_t used_ = kBlockSize;  // bytes taken in the last block
+  std::deque<Stored> rows_;
+};
+
+}  // namespace ostrane::console
