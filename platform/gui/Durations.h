@@ -21,6 +21,10 @@ struct Durations {
   milliseconds reportStep{500};          // pause between the lines of a stepped report
   milliseconds shortPause{200};          // short settle pauses
   milliseconds retryPause{1000};         // pause before retrying a busy resource
+  milliseconds linkStepPause{200};       // administration link: pause after each login step
+  milliseconds linkConnectedPause{500};  // administration link: pause after the login, before the sheet opens
+  milliseconds linkQuitPause{1000};      // administration link: pause between QUIT and closing the connection
+  milliseconds linkReplyTimeout{30000};  // administration link: longest wait for the next reply line
 };
 
 // The durations in force: the ones installed last, else the defaults above.
