@@ -72,6 +72,8 @@ LinkResult ResultOf(LinkResult::Kind kind, LinkState command) {
 
 }  // namespace
 
+namespace {
+
 // Counts the entry points in progress, so that the change listener hears once,
 // when the outermost returns.
 class EntryScope {
@@ -90,7 +92,7 @@ class EntryScope {
   const std::function<void()>& listener_;
 };
 
-#define LINK_ENTRY EntryScope entryScope(depth_, changed_)
+}  // namespace
 
 AdminLink::AdminLink(std::string user, std::string password)
     : user_(std::move(user)), password_(std::move(password)) {
@@ -98,12 +100,12 @@ AdminLink::AdminLink(std::string user, std::string password)
 }
 
 void AdminLink::Connected() {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   Queue(Pending{LINK_USER_SENT}, "USER " + user_ + "\r\n");
 }
 
 void AdminLink::ConnectFailed(int winsockError) {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   if (quitting_) return;
   Box("Error: Error while trying to connect. All negotiations failed. Error: " + std::to_string(winsockError), "",
       BoxIcon::None);
@@ -115,7 +117,7 @@ void AdminLink::ConnectFailed(int winsockError) {
 }
 
 void AdminLink::ConnectFailedAtOnce(int winsockError) {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   if (quitting_) return;
   Box("Error while trying to connect. Error: " + std::to_string(winsockError), "Error on Connect", BoxIcon::Warning);
   Status("Connection Failure");
@@ -123,7 +125,7 @@ void AdminLink::ConnectFailedAtOnce(int winsockError) {
 }
 
 void AdminLink::HandleReply(std::string_view line) {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   if (quitting_) return;
   if (line == kIdleTimeOut) {
     EndWithBox(
@@ -333,14 +335,14 @@ void AdminLink::RestoreState() {
 }
 
 void AdminLink::CancelStatus() {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   if (!statusOpen_ || quitting_) return;
   Status("Closing Connection");
   SendQuit();
 }
 
 void AdminLink::SendQuit() {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   if (quitting_) return;
   Send("QUIT\r\n");
   quitting_ = true;
@@ -350,14 +352,14 @@ void AdminLink::SendQuit() {
 }
 
 void AdminLink::PeerClosed() {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   if (quitting_) return;
   EndWithBox("Remote Server has closed the connection. Please log on again if you need to update more data.",
              "Connection Closed", BoxIcon::Information);
 }
 
 void AdminLink::TransportFailed() {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   if (quitting_) return;
   if (statusOpen_) {
     CancelStatus();
@@ -367,7 +369,7 @@ void AdminLink::TransportFailed() {
 }
 
 void AdminLink::ReplyTimedOut() {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   if (quitting_) return;
   EndWithBox("Remote Server did not answer in time. Please log on again if you need to update more data.",
              "Server Not Responding", BoxIcon::Warning);
@@ -400,7 +402,7 @@ void AdminLink::CloseWindows() {
 
 WriteRefusal AdminLink::Write(Pending command, const std::string& word, const std::string& argument,
                               std::initializer_list<std::optional<ArgumentRefusal>> checks) {
-  LINK_ENTRY;
+  EntryScope entry(depth_, changed_);
   for (const auto& check : checks) {
     if (check) return check;
   }
