@@ -171,6 +171,11 @@ void CAdminLinkSocket::OnWritable() {
 }
 
 void CAdminLinkSocket::OnReadable() {
+  if (pumping_) {
+    // A modal loop of the sheet runs inside the link's work: read once it is over.
+    readNotifier_->setEnabled(false);
+    return;
+  }
   char buffer[2048];
   ssize_t received = ::recv(fd_, buffer, sizeof buffer, 0);
   if (received > 0) {
@@ -255,12 +260,10 @@ void CAdminLinkSocket::Execute(const LinkAction& action) {
       if (status_) status_->SetText(QString::fromStdString(action.text));
       return;
     case LinkAction::Kind::Box:
-      // Nothing is read and no reply handled while the box is open.
-      inBox_ = true;
-      UpdateWatch();
-      gui::MessageBox(nullptr, QString::fromStdString(action.text), QString::fromStdString(action.title),
-                      BoxFlags(action.icon));
-      inBox_ = false;
+      Hold([&] {
+        gui::MessageBox(nullptr, QString::fromStdString(action.text), QString::fromStdString(action.title),
+                        BoxFlags(action.icon));
+      });
       return;
     case LinkAction::Kind::Wait:
       waiting_ = true;
@@ -275,10 +278,10 @@ void CAdminLinkSocket::Execute(const LinkAction& action) {
       }
       return;
     case LinkAction::Kind::OpenSheet:
-      if (sheets_) sheet_ = sheets_(link_, action.fullAdministrator);
+      if (sheets_) Hold([&] { sheet_ = sheets_(link_, action.fullAdministrator); });
       return;
     case LinkAction::Kind::Deliver:
-      if (sheet_) sheet_->Deliver(action.result);
+      if (sheet_) Hold([&] { sheet_->Deliver(action.result); });
       return;
     case LinkAction::Kind::CloseSheet: sheet_.reset(); return;
     case LinkAction::Kind::End:
@@ -290,6 +293,13 @@ void CAdminLinkSocket::Execute(const LinkAction& action) {
       }
       return;
   }
+}
+
+void CAdminLinkSocket::Hold(const std::function<void()>& body) {
+  inBox_ = true;
+  UpdateWatch();
+  body();
+  inBox_ = false;
 }
 
 void CAdminLinkSocket::Resume() {

@@ -7,8 +7,8 @@
 // carries out the link's actions in order: lines to send, status texts,
 // message boxes, waits (single-shot timers of gui::Durations), the sheet.
 //
-// While a message box of the link is open or a wait runs, nothing more is
-// read and no further reply line is handled; the lines already received wait
+// While a message box of the link is open, the sheet's code runs, or a wait
+// runs, nothing more is read and no further reply line is handled; the lines already received wait
 // and are handled afterwards, in order, so a nested modal loop never re-enters
 // the link. A reply line that does not come within Durations::linkReplyTimeout
 // ends the connection. connectionDone() is emitted once, queued, when the
@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ class CAdminLinkSocket : public QObject {
   void Pump();
   void RunActions();
   void Execute(const LinkAction& action);
+  // Runs a message box or the sheet's code: nothing is read and no reply
+  // handled meanwhile, even when it runs a modal loop.
+  void Hold(const std::function<void()>& body);
   void Resume();
   void UpdateWatch();
   void CloseSocket();
@@ -88,7 +92,7 @@ class CAdminLinkSocket : public QObject {
   CommandQueue outgoing_;
   bool pumping_ = false;
   bool waiting_ = false;  // a wait of the link is running
-  bool inBox_ = false;
+  bool inBox_ = false;    // a box or the sheet's code is running
   bool doneEmitted_ = false;
 };
 
