@@ -101,7 +101,7 @@ AdminLink::AdminLink(std::string user, std::string password)
 
 void AdminLink::Connected() {
   EntryScope entry(depth_, changed_);
-  Queue(Pending{LINK_USER_SENT}, "USER " + user_ + "\r\n");
+  SendCommand(Pending{LINK_USER_SENT}, "USER " + user_ + "\r\n");
 }
 
 void AdminLink::ConnectFailed(int winsockError) {
@@ -229,7 +229,7 @@ void AdminLink::HandleLogin(LinkState kind, std::string_view line) {
       Wait(LinkWait::Step);
       return;
     case LINK_USER_SENT:
-      Queue(Pending{LINK_PASS_SENT}, "PASS " + password_ + "\r\n");
+      SendCommand(Pending{LINK_PASS_SENT}, "PASS " + password_ + "\r\n");
       Status("Verifying Password.");
       Wait(LinkWait::Step);
       state_ = LINK_PASS_SENT;
@@ -263,9 +263,9 @@ void AdminLink::HandleForwardStep(Pending& command, std::string_view line) {
     next.chain = std::move(command.chain);
     next.counter = command.counter - 1;
     std::string address = next.chain[next.counter];
-    Queue(std::move(next), "QUEFWD " + address + "\r\n");
+    SendCommand(std::move(next), "QUEFWD " + address + "\r\n");
   } else {
-    Queue(Pending{LINK_INSERTFWD}, "INSERTFWD\r\n");
+    SendCommand(Pending{LINK_INSERTFWD}, "INSERTFWD\r\n");
   }
   RestoreState();
 }
@@ -280,9 +280,9 @@ void AdminLink::HandleAutoResponderStep(Pending& command, std::string_view line)
     next.chain = std::move(command.chain);
     next.counter = command.counter + 1;
     std::string field = next.chain[command.counter];
-    Queue(std::move(next), "QUEAR " + field + "\r\n");
+    SendCommand(std::move(next), "QUEAR " + field + "\r\n");
   } else {
-    Queue(Pending{LINK_INSERTAR}, "INSERTAR\r\n");
+    SendCommand(Pending{LINK_INSERTAR}, "INSERTAR\r\n");
   }
   RestoreState();
 }
@@ -408,11 +408,11 @@ WriteRefusal AdminLink::Write(Pending command, const std::string& word, const st
   }
   if (auto tooLong = CheckArgumentLength(argument)) return tooLong;
   if (command.changesState) state_ = command.kind;
-  Queue(std::move(command), argument.empty() ? word + "\r\n" : word + " " + argument + "\r\n");
+  SendCommand(std::move(command), argument.empty() ? word + "\r\n" : word + " " + argument + "\r\n");
   return std::nullopt;
 }
 
-void AdminLink::Queue(Pending command, std::string line) {
+void AdminLink::SendCommand(Pending command, std::string line) {
   pending_.push_back(std::move(command));
   Send(std::move(line));
 }

@@ -125,7 +125,8 @@ class AdminLink {
   WriteRefusal WriteForwardChain(LinkState kind, const std::string& word, const std::string& name,
                                  const std::string& password, bool disabled);
   WriteRefusal WriteAutoResponderChain(LinkState kind, const std::string& word, const std::string& name);
-  void Queue(Pending command, std::string line);
+  // Remembers the command with the reply it expects and sends its line.
+  void SendCommand(Pending command, std::string line);
 
   void LoginRefused();
   void EndWithBox(const std::string& text, const std::string& title, BoxIcon icon);
