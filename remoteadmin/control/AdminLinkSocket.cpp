@@ -296,10 +296,11 @@ void CAdminLinkSocket::Execute(const LinkAction& action) {
 }
 
 void CAdminLinkSocket::Hold(const std::function<void()>& body) {
+  QPointer<CAdminLinkSocket> alive(this);  // the owner may delete the connection inside a modal loop
   inBox_ = true;
   UpdateWatch();
   body();
-  inBox_ = false;
+  if (alive) inBox_ = false;
 }
 
 void CAdminLinkSocket::Resume() {
