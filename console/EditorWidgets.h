@@ -1,31 +1,19 @@
 #pragma once
 
-// Small widget builders the console's pages and account editors share, so that
-// every control carries the object name tests and accessibility tools find it by.
+// The widget builders live in platform/gui, shared with the other GUI programs;
+// the console's pages keep calling them by their short names.
 
-#include <QString>
-#include <QStringList>
-
-class QCheckBox;
-class QFormLayout;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
+#include "platform/gui/EditorWidgets.h"
 
 namespace ostrane::console {
 
-QLineEdit* AddEdit(QFormLayout& form, const QString& label, const QString& objectName);
-QPushButton* MakeButton(const QString& text, const QString& objectName);
-QCheckBox* MakeCheck(const QString& text, const QString& objectName);
-QListWidget* MakeSortedList(const QString& objectName);
-
-// Every line of a list, in list order.
-QStringList ListTexts(const QListWidget& list);
-// True when the list holds exactly this text (same letter case).
-bool ListHoldsExactly(const QListWidget& list, const QString& text);
-// True when a line is selected; it is then `current`.
-bool HasSelectedLine(const QListWidget& list);
-// Deletes the selected line; false (and nothing deleted) when no line is selected.
-bool RemoveSelectedLine(QListWidget& list);
+using gui::AddEdit;
+using gui::HasSelectedLine;
+using gui::ListHoldsExactly;
+using gui::ListTexts;
+using gui::MakeButton;
+using gui::MakeCheck;
+using gui::MakeSortedList;
+using gui::RemoveSelectedLine;
 
 }  // namespace ostrane::console

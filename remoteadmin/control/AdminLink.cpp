@@ -425,20 +425,15 @@ WriteRefusal AdminLink::SendLockDomain(int index) {
 
 WriteRefusal AdminLink::SendList() { return Write({LINK_LIST, Shape::List}, "LIST", "", {}); }
 
-namespace {
-std::string UserArguments(const std::string& user, const std::string& password, bool disabled) {
-  return user + " " + password + " " + (disabled ? "1" : "0");
-}
-}  // namespace
 
 WriteRefusal AdminLink::SendAddUser(const std::string& user, const std::string& password, bool disabled) {
   return Write({LINK_ADDUSER}, "ADDUSER", UserArguments(user, password, disabled),
-               {CheckWord(user, "user name"), CheckWord(password, "password")});
+               {CheckUserArguments(user, password)});
 }
 
 WriteRefusal AdminLink::SendEditUser(const std::string& user, const std::string& password, bool disabled) {
   return Write({LINK_EDITUSER}, "EDITUSER", UserArguments(user, password, disabled),
-               {CheckWord(user, "user name"), CheckWord(password, "password")});
+               {CheckUserArguments(user, password)});
 }
 
 WriteRefusal AdminLink::SendDelUser(const std::string& user) {
@@ -448,12 +443,12 @@ WriteRefusal AdminLink::SendDelUser(const std::string& user) {
 WriteRefusal AdminLink::SendInfo() { return Write({LINK_INFO}, "INFO", "", {}); }
 
 WriteRefusal AdminLink::SendNs(const std::string& nameServer) {
-  return Write({LINK_NS}, "NS", nameServer, {CheckWord(nameServer, "name server")});
+  return Write({LINK_NS}, "NS", nameServer, {CheckNameServerArgument(nameServer)});
 }
 
 WriteRefusal AdminLink::SendChAdmin(const std::string& user, const std::string& password) {
   return Write({LINK_CHADMIN}, "CHADMIN", user + " " + password,
-               {CheckWord(user, "administrator name"), CheckWord(password, "password")});
+               {CheckAdminArguments(user, password)});
 }
 
 WriteRefusal AdminLink::SendRestart(const std::string& service) {
@@ -471,7 +466,7 @@ WriteRefusal AdminLink::SendDelDomain(const std::string& name) {
 WriteRefusal AdminLink::SendAddDomain(const std::string& name, const std::string& address,
                                       const std::string& directory) {
   return Write({LINK_ADDDOMAIN}, "ADDDOMAIN", name + " " + address + " " + directory,
-               {CheckWord(name, "domain name"), CheckWord(address, "IP address"), CheckWord(directory, "directory")});
+               {CheckDomainArguments(name, address, directory)});
 }
 
 WriteRefusal AdminLink::SendGetInfo(const std::string& user) {
@@ -481,16 +476,12 @@ WriteRefusal AdminLink::SendGetInfo(const std::string& user) {
 
 WriteRefusal AdminLink::WriteForwardChain(LinkState kind, const std::string& word, const std::string& name,
                                           const std::string& password, bool disabled) {
-  for (const auto& address : items_) {
-    if (auto refused = CheckWord(address, "forward address")) return refused;
-    if (auto tooLong = CheckArgumentLength(address)) return tooLong;
-  }
+  if (auto refused = CheckForwardArguments(name, password, items_)) return refused;
   Pending command{kind};
   command.chainStart = true;
   command.chain = items_;
   command.counter = items_.size();
-  return Write(std::move(command), word, UserArguments(name, password, disabled),
-               {CheckWord(name, "user name"), CheckWord(password, "password")});
+  return Write(std::move(command), word, UserArguments(name, password, disabled), {});
 }
 
 WriteRefusal AdminLink::SendAddFwd(const std::string& name, const std::string& password, bool disabled) {
@@ -502,16 +493,11 @@ WriteRefusal AdminLink::SendEditFwd(const std::string& name, const std::string& 
 }
 
 WriteRefusal AdminLink::WriteAutoResponderChain(LinkState kind, const std::string& word, const std::string& name) {
-  static const char* const kFields[] = {"subject", "introduction", "message file"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    std::string_view field = i < items_.size() ? std::string_view(items_[i]) : std::string_view();
-    if (auto refused = CheckTextField(field, kFields[i])) return refused;
-    if (auto tooLong = CheckArgumentLength(field)) return tooLong;
-  }
+  if (auto refused = CheckAutoResponderArguments(name, items_)) return refused;
   Pending command{kind};
   command.chainStart = true;
   command.chain.assign(items_.begin(), items_.begin() + 3);
-  return Write(std::move(command), word, name, {CheckWord(name, "user name")});
+  return Write(std::move(command), word, name, {});
 }
 
 WriteRefusal AdminLink::SendAddAr(const std::string& name) {

@@ -5,6 +5,7 @@
 #include "platform/gui/Ui.h"
 #include "platform/loop/WinsockErrors.h"
 #include "remoteadmin/AdminProtocol.h"
+#include "remoteadmin/control/ControlBoxes.h"
 #include "remoteadmin/control/LinkStatusDlg.h"
 
 #include <QHostAddress>
@@ -21,15 +22,6 @@
 
 namespace ostrane::falkrin {
 namespace {
-
-unsigned BoxFlags(BoxIcon icon) {
-  switch (icon) {
-    case BoxIcon::Warning: return gui::MB_OK | gui::MB_ICONWARNING;
-    case BoxIcon::Information: return gui::MB_OK | gui::MB_ICONINFORMATION;
-    case BoxIcon::None: break;
-  }
-  return gui::MB_OK;
-}
 
 gui::milliseconds WaitDuration(LinkWait wait) {
   const gui::Durations& durations = gui::CurrentDurations();
@@ -261,8 +253,7 @@ void CAdminLinkSocket::Execute(const LinkAction& action) {
       return;
     case LinkAction::Kind::Box:
       Hold([&] {
-        gui::MessageBox(nullptr, QString::fromStdString(action.text), QString::fromStdString(action.title),
-                        BoxFlags(action.icon));
+        ShowBox(QString::fromStdString(action.text), QString::fromStdString(action.title), action.icon);
       });
       return;
     case LinkAction::Kind::Wait:

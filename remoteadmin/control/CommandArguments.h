@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrane::falkrin {
 
@@ -32,6 +33,24 @@ std::optional<ArgumentRefusal> CheckWord(std::string_view value, std::string_vie
 std::optional<ArgumentRefusal> CheckTextField(std::string_view value, std::string_view what);
 // The argument after the command word must fit what the server keeps.
 std::optional<ArgumentRefusal> CheckArgumentLength(std::string_view argument);
+
+// The values of one command, checked as the writer sends them: every word,
+// every text field, and the length of the argument line they make.
+using Refusal = std::optional<ArgumentRefusal>;
+Refusal CheckLoginArguments(std::string_view user, std::string_view password);     // USER, then PASS
+Refusal CheckUserArguments(std::string_view user, std::string_view password);      // ADDUSER, EDITUSER, ADDFWD, EDITFWD
+Refusal CheckAdminArguments(std::string_view user, std::string_view password);     // CHADMIN
+Refusal CheckNameServerArgument(std::string_view nameServer);                      // NS
+Refusal CheckDomainArguments(std::string_view name, std::string_view address,
+                             std::string_view directory);                          // ADDDOMAIN
+// Each forward address (one QUEFWD each), then the account's name and password.
+Refusal CheckForwardArguments(std::string_view name, std::string_view password,
+                              const std::vector<std::string>& addresses);
+// The three auto-responder fields (one QUEAR each; missing ones are empty), then the name.
+Refusal CheckAutoResponderArguments(std::string_view name, const std::vector<std::string>& fields);
+
+// The argument line of ADDUSER, EDITUSER, ADDFWD and EDITFWD.
+std::string UserArguments(std::string_view user, std::string_view password, bool disabled);
 
 // A sentence for the user, e.g. "The password holds a character the server cannot keep."
 std::string Describe(const ArgumentRefusal& refusal);

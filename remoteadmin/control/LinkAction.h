@@ -15,7 +15,8 @@
 
 namespace ostrane::falkrin {
 
-enum class BoxIcon { None, Warning, Information };
+// Warning is the exclamation mark.
+enum class BoxIcon { None, Warning, Information, Error, Question };
 
 // The link's waits: a short one after each login step, one after the login
 // has been accepted, and one after QUIT before the connection is closed.

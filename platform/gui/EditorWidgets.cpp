@@ -1,4 +1,4 @@
-#include "console/EditorWidgets.h"
+#include "platform/gui/EditorWidgets.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace ostrane::console {
+namespace ostrane::gui {
 
 QLineEdit* AddEdit(QFormLayout& form, const QString& label, const QString& objectName) {
   auto* edit = new QLineEdit;
@@ -54,4 +54,4 @@ bool RemoveSelectedLine(QListWidget& list) {
   return true;
 }
 
-}  // namespace ostrane::console
+}  // namespace ostrane::gui
