@@ -1,6 +1,7 @@
 #include "remoteadmin/control/AdminSheet.h"
 
-#include "platform/gui/SlotGuard.h"
+#include "remoteadmin/control/SheetSlot.h"
+
 #include "remoteadmin/control/ControlBoxes.h"
 #include "remoteadmin/control/SystemPage.h"
 #include "remoteadmin/control/UserPage.h"
@@ -28,7 +29,9 @@ class SheetHandle : public AdminSheetPort {
     if (sheet_) sheet_->Detach();
   }
   void Deliver(const LinkResult& result) override {
-    if (sheet_) sheet_->Deliver(result);
+    if (!sheet_) return;
+    AdminSheet::Scope scope(*sheet_);
+    sheet_->Deliver(result);
   }
 
  private:
@@ -39,6 +42,7 @@ class SheetHandle : public AdminSheetPort {
 
 AdminSheet::AdminSheet(AdminLink& link, bool fullAdministrator) : link_(&link), tabs_(new QTabWidget(this)) {
   setObjectName("AdminSheet");
+  tabs_->setObjectName("pages");
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(tr("Falkrin Administration"));
   auto* layout = new QVBoxLayout(this);
@@ -53,21 +57,22 @@ AdminSheet::AdminSheet(AdminLink& link, bool fullAdministrator) : link_(&link), 
   AddPage(users_, tr("Users"));
 
   // GETINFO's account opens its dialog from the event loop, after the link's work.
-  connect(this, &AdminSheet::accountUserReady, users_, gui::Guarded([this](const QString& n, const QString& p, bool d) {
+  connect(this, &AdminSheet::accountUserReady, users_, SheetSlot(*this, [this](const QString& n, const QString& p, bool d) {
             if (users_) users_->OnUserReady(n, p, d);
           }), Qt::QueuedConnection);
   connect(this, &AdminSheet::accountForwardReady, users_,
-          gui::Guarded([this](const QString& n, const QString& p, const QStringList& a) {
+          SheetSlot(*this, [this](const QString& n, const QString& p, const QStringList& a) {
             if (users_) users_->OnForwardReady(n, p, a);
           }), Qt::QueuedConnection);
   connect(this, &AdminSheet::accountAutoResponderReady, users_,
-          gui::Guarded([this](const QString& n, const QStringList& f) {
+          SheetSlot(*this, [this](const QString& n, const QStringList& f) {
             if (users_) users_->OnAutoResponderReady(n, f);
           }), Qt::QueuedConnection);
-  connect(tabs_, &QTabWidget::currentChanged, this, gui::Guarded([this](int index) {
+  connect(tabs_, &QTabWidget::currentChanged, this, SheetSlot(*this, [this](int index) {
             if (auto* page = qobject_cast<AdminPage*>(tabs_->widget(index))) page->EnsureCreated();
           }));
 
+  Scope scope(*this);
   show();
   if (auto* first = qobject_cast<AdminPage*>(tabs_->currentWidget())) first->EnsureCreated();
 }
@@ -115,24 +120,29 @@ void AdminSheet::Deliver(const LinkResult& result) {
   }
 }
 
-void AdminSheet::EndDialogs() {
+AdminSheet::Scope::Scope(AdminSheet& sheet) : sheet_(sheet) { ++sheet_.running_; }
+
+AdminSheet::Scope::~Scope() {
+  if (--sheet_.running_ == 0 && sheet_.ending_) sheet_.deleteLater();
+}
+
+void AdminSheet::End() {
+  Scope scope(*this);  // deleted when the outermost scope leaves
+  ending_ = true;
   for (QDialog* dialog : findChildren<QDialog*>()) dialog->reject();
+  hide();
 }
 
 void AdminSheet::Detach() {
   link_ = nullptr;
-  EndDialogs();
-  hide();
-  deleteLater();
+  End();
 }
 
 void AdminSheet::closeEvent(QCloseEvent* event) {
   event->accept();
-  if (AdminLink* link = std::exchange(link_, nullptr)) {
-    EndDialogs();
-    link->SendQuit();  // the link lets go of the sheet, which then ends
-  }
-  deleteLater();
+  Scope scope(*this);
+  if (AdminLink* link = std::exchange(link_, nullptr)) link->SendQuit();  // the link lets go of the sheet
+  End();
 }
 
 SheetFactory AdminSheetFactory() {

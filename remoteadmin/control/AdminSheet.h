@@ -9,8 +9,11 @@
 // Closing the sheet sends QUIT; the sheet then ends, and so do the dialogs of
 // its pages still open. When the link closes the sheet (the connection ended)
 // the sheet lets go of the link at once: a page whose dialog was open finds
-// no link afterwards and sends nothing. The widget itself is deleted later,
-// from the event loop, never inside its own code.
+// no link afterwards and sends nothing. The widget itself is deleted only
+// when none of its code runs: every slot of the sheet and its pages, and every
+// result delivered, runs in a Scope (see SheetSlot.h), and an ending sheet is deleted (later,
+// from the event loop) when the outermost Scope has left, so a modal loop of
+// the sheet's code never returns into a deleted sheet.
 
 #include "remoteadmin/control/AdminLink.h"
 #include "remoteadmin/control/AdminSheetPort.h"
@@ -44,6 +47,19 @@ class AdminSheet : public QWidget {
   std::vector<std::string>& DomainNames() { return domainNames_; }
 
   void Deliver(const LinkResult& result);
+
+  // Runs the sheet's code: the sheet stays while a Scope lives.
+  class Scope {
+   public:
+    explicit Scope(AdminSheet& sheet);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    AdminSheet& sheet_;
+  };
+
   // The link has ended: let go of it, end the open dialogs, close and delete later.
   void Detach();
 
@@ -58,13 +74,16 @@ class AdminSheet : public QWidget {
 
  private:
   void AddPage(AdminPage* page, const QString& caption);
-  void EndDialogs();
+  // Ends the open dialogs, hides the sheet and deletes it once no code of it runs.
+  void End();
 
   AdminLink* link_;
   QTabWidget* tabs_;
   SystemPage* system_ = nullptr;  // pages are the sheet's children
   UserPage* users_ = nullptr;
   std::vector<std::string> domainNames_;
+  int running_ = 0;     // Scopes alive
+  bool ending_ = false;
 };
 
 // The factory the connection opens its sheet with.

@@ -1,8 +1,7 @@
 #include "remoteadmin/control/SystemPage.h"
 
 #include "platform/gui/EditorWidgets.h"
-#include "platform/gui/SlotGuard.h"
-#include "remoteadmin/control/AdminSheet.h"
+#include "remoteadmin/control/SheetSlot.h"
 #include "remoteadmin/control/ControlBoxes.h"
 #include "remoteadmin/control/DomainDialogs.h"
 #include "remoteadmin/control/LoginDialogs.h"
@@ -75,12 +74,12 @@ void SystemPage::OnInitDialog() {
   for (QPushButton* button : {changeAdministrator_, changeNameServer_, smtp_, pop_, deleteDomain_, addDomain_}) {
     button->setEnabled(false);
   }
-  connect(addDomain_, &QPushButton::clicked, this, gui::Guarded([this] { OnAddDomain(); }));
-  connect(changeAdministrator_, &QPushButton::clicked, this, gui::Guarded([this] { OnChangeAdministrator(); }));
-  connect(changeNameServer_, &QPushButton::clicked, this, gui::Guarded([this] { OnChangeNameServer(); }));
-  connect(deleteDomain_, &QPushButton::clicked, this, gui::Guarded([this] { OnDeleteDomain(); }));
-  connect(smtp_, &QPushButton::clicked, this, gui::Guarded([this] { OnService(kSmtpService, *smtp_); }));
-  connect(pop_, &QPushButton::clicked, this, gui::Guarded([this] { OnService(kPopService, *pop_); }));
+  connect(addDomain_, &QPushButton::clicked, this, SheetSlot(Sheet(), [this] { OnAddDomain(); }));
+  connect(changeAdministrator_, &QPushButton::clicked, this, SheetSlot(Sheet(), [this] { OnChangeAdministrator(); }));
+  connect(changeNameServer_, &QPushButton::clicked, this, SheetSlot(Sheet(), [this] { OnChangeNameServer(); }));
+  connect(deleteDomain_, &QPushButton::clicked, this, SheetSlot(Sheet(), [this] { OnDeleteDomain(); }));
+  connect(smtp_, &QPushButton::clicked, this, SheetSlot(Sheet(), [this] { OnService(kSmtpService, *smtp_); }));
+  connect(pop_, &QPushButton::clicked, this, SheetSlot(Sheet(), [this] { OnService(kPopService, *pop_); }));
 
   if (AdminLink* link = Link()) link->SendInfo();
 }

@@ -1,9 +1,8 @@
 #include "remoteadmin/control/UserPage.h"
 
-#include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "remoteadmin/control/AccountDialogs.h"
-#include "remoteadmin/control/AdminSheet.h"
+#include "remoteadmin/control/SheetSlot.h"
 #include "remoteadmin/control/ControlArt.h"
 #include "remoteadmin/control/ControlBoxes.h"
 
@@ -73,14 +72,14 @@ void UserPage::OnInitDialog() {
                           Button{ButtonArt::EditUser, "EDITUSER", "editUser", &UserPage::OnEdit}}) {
     auto* button = new CBitmapButton(b.art, b.caption, b.objectName);
     buttons->addWidget(button);
-    connect(button, &QPushButton::clicked, this, gui::Guarded([this, handler = b.handler] { (this->*handler)(); }));
+    connect(button, &QPushButton::clicked, this, SheetSlot(Sheet(), [this, handler = b.handler] { (this->*handler)(); }));
   }
   buttons->addStretch();
   layout->addLayout(buttons);
 
   // Only the user's choice locks a domain, not the filling of the box.
-  connect(domains_, &QComboBox::activated, this, gui::Guarded([this](int index) { OnDomainChosen(index); }));
-  connect(list_, &QTreeWidget::itemDoubleClicked, this, gui::Guarded([this] { OnEdit(); }));
+  connect(domains_, &QComboBox::activated, this, SheetSlot(Sheet(), [this](int index) { OnDomainChosen(index); }));
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, SheetSlot(Sheet(), [this] { OnEdit(); }));
 
   if (AdminLink* link = Link()) {
     link->SendDomain();
