@@ -435,25 +435,43 @@ TEST_F(SheetWithDunmereTest, TheEsmtpButtonStopsAndStartsTheRealSmtpServer) {
   CloseSheet(s);
 }
 
-TEST_F(SheetWithDunmereTest, ClosingTheSheetWithAnAccountDialogOpenEndsBoth) {
-  auto session = UsersOfFirstDomain();
-  SheetSession& s = *session;
-  QPointer<QWidget> sheet = s.Sheet();
-  QPointer<QDialog> open;
-  ui_.AnswerPopupMenu(UserPage::kAddNewForward);
-  ui_.AnswerModal([&](QDialog& d) {
-    open = &d;
-    Fill(d, "userName", "fwd");
-    sheet->close();
-    EXPECT_FALSE(d.isVisible());
-  });
-  ASSERT_TRUE(s.Click("addUser"));
-  EXPECT_TRUE(s.WaitForEnd());
-  EXPECT_EQ(s.DoneCount(), 1);
-  QTest::qWait(20);
-  EXPECT_TRUE(sheet.isNull());
-  EXPECT_TRUE(open.isNull());
-  EXPECT_EQ(UserRow("fwd"), "");
+TEST_F(SheetWithDunmereTest, ASheetEndingWithAnAccountDialogOpenEndsTheDialogAndSendsNothing) {
+  struct Case {
+    const char* how;
+    std::function<void(SheetSession&, QWidget& sheet)> end;
+  };
+  const Case cases[] = {
+      {"the user closes the sheet", [](SheetSession&, QWidget& sheet) { sheet.close(); }},
+      {"the link ends", [](SheetSession& s, QWidget&) {
+         s.Link().SendQuit();
+         QTest::qWait(50);  // the quit wait, then the link lets go of the sheet
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto session = UsersOfFirstDomain();
+    SheetSession& s = *session;
+    QPointer<QWidget> sheet = s.Sheet();
+    QPointer<QDialog> open;
+    ui_.AnswerPopupMenu(UserPage::kAddNewForward);
+    ui_.AnswerModal([&](QDialog& d) {
+      open = &d;
+      Fill(d, "userName", "fwd");
+      Fill(d, "password", "pw");
+      d.findChild<QListWidget*>("forwards")->addItem("a@one.test");
+      c.end(s, *sheet);
+      EXPECT_FALSE(d.isVisible());
+      EXPECT_FALSE(sheet.isNull());  // not while its code runs
+      Click(d, "ok");                // a late OK sends nothing
+    });
+    ASSERT_TRUE(s.Click("addUser"));
+    EXPECT_TRUE(s.WaitForEnd());
+    EXPECT_EQ(s.DoneCount(), 1);
+    QTest::qWait(20);
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_TRUE(open.isNull());
+    EXPECT_EQ(UserRow("fwd"), "");
+  }
 }
 
 }  // namespace
