@@ -5,6 +5,7 @@
 #include "platform/gui/EditorWidgets.h"
 #include "platform/gui/ScriptedUi.h"
 #include "remoteadmin/control/AccountDialogs.h"
+#include "remoteadmin/control/ControlArt.h"
 #include "remoteadmin/control/DomainDialogs.h"
 #include "remoteadmin/control/LoginDialogs.h"
 
@@ -253,6 +254,31 @@ TEST(ControlDialogs, AutoResponderShowsTheLinesItGotAndRefusesWhatTheServerCanno
               ElementsAre("Introduction must not be empty.",
                           "Introduction may hold only plain printable ASCII characters.",
                           "The values are too long: the server takes at most 100 characters after the command word."));
+}
+
+TEST(ControlArt, ListImagesAreSmallWithTheirGreenTransparentAndButtonsHaveTwoPictures) {
+  for (int image : {kUserImage, kAutoResponderImage, kForwardImage}) {
+    const QImage picture = AccountPicture(image).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(picture.size(), QSize(16, 16)) << image;
+    int green = 0, opaque = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const QColor pixel = picture.pixelColor(x, y);
+        if (pixel.alpha() == 0) continue;
+        ++opaque;
+        if (pixel.red() == 0 && pixel.green() == 255 && pixel.blue() == 0) ++green;
+      }
+    }
+    EXPECT_EQ(green, 0) << image;
+    EXPECT_GT(opaque, 0) << image;
+    EXPECT_EQ(picture.pixelColor(15, 0).alpha(), 0) << image;
+  }
+  EXPECT_NE(AccountPicture(kForwardImage).toImage(), AccountPicture(kAutoResponderImage).toImage());
+  for (ButtonArt art : {ButtonArt::AddUser, ButtonArt::DeleteUser, ButtonArt::ListUser, ButtonArt::LookupUser,
+                        ButtonArt::EditUser, ButtonArt::AddIt, ButtonArt::DelIt}) {
+    EXPECT_NE(ButtonPicture(art, false).toImage(), ButtonPicture(art, true).toImage());
+  }
+  EXPECT_NE(ButtonPicture(ButtonArt::AddUser, false).toImage(), ButtonPicture(ButtonArt::EditUser, false).toImage());
 }
 
 }  // namespace
