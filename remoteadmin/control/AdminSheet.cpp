@@ -43,31 +43,28 @@ class SheetHandle : public AdminSheetPort {
 AdminSheet::AdminSheet(AdminLink& link, bool fullAdministrator) : link_(&link), tabs_(new QTabWidget(this)) {
   setObjectName("AdminSheet");
   tabs_->setObjectName("pages");
-  setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(tr("Falkrin Administration"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   if (fullAdministrator) {
     system_ = new SystemPage(*this);
-    system_->setObjectName("SystemPage");
-    AddPage(system_, tr("System"));
+    AddPage(system_, tr("System"), "SystemPage");
   }
   users_ = new UserPage(*this);
-  users_->setObjectName("UserPage");
-  AddPage(users_, tr("Users"));
+  AddPage(users_, tr("Users"), "UserPage");
 
   // GETINFO's account opens its dialog from the event loop, after the link's work.
-  connect(this, &AdminSheet::accountUserReady, users_, SheetSlot(*this, [this](const QString& n, const QString& p, bool d) {
-            if (users_) users_->OnUserReady(n, p, d);
+  UserPage* users = users_;
+  connect(this, &AdminSheet::accountUserReady, users, SheetSlot(*this, [users](const QString& n, const QString& p, bool d) {
+            users->OnUserReady(n, p, d);
           }), Qt::QueuedConnection);
-  connect(this, &AdminSheet::accountForwardReady, users_,
-          SheetSlot(*this, [this](const QString& n, const QString& p, const QStringList& a) {
-            if (users_) users_->OnForwardReady(n, p, a);
+  connect(this, &AdminSheet::accountForwardReady, users,
+          SheetSlot(*this, [users](const QString& n, const QString& p, const QStringList& a) {
+            users->OnForwardReady(n, p, a);
           }), Qt::QueuedConnection);
-  connect(this, &AdminSheet::accountAutoResponderReady, users_,
-          SheetSlot(*this, [this](const QString& n, const QStringList& f) {
-            if (users_) users_->OnAutoResponderReady(n, f);
-          }), Qt::QueuedConnection);
+  connect(this, &AdminSheet::accountAutoResponderReady, users,
+          SheetSlot(*this, [users](const QString& n, const QStringList& f) { users->OnAutoResponderReady(n, f); }),
+          Qt::QueuedConnection);
   connect(tabs_, &QTabWidget::currentChanged, this, SheetSlot(*this, [this](int index) {
             if (auto* page = qobject_cast<AdminPage*>(tabs_->widget(index))) page->EnsureCreated();
           }));
@@ -77,9 +74,10 @@ AdminSheet::AdminSheet(AdminLink& link, bool fullAdministrator) : link_(&link), 
   if (auto* first = qobject_cast<AdminPage*>(tabs_->currentWidget())) first->EnsureCreated();
 }
 
-AdminSheet::~AdminSheet() = default;
-
-void AdminSheet::AddPage(AdminPage* page, const QString& caption) { tabs_->addTab(page, caption); }
+void AdminSheet::AddPage(AdminPage* page, const QString& caption, const QString& objectName) {
+  page->setObjectName(objectName);
+  tabs_->addTab(page, caption);
+}
 
 AdminLink* AdminSheet::IdleLink() const {
   if (!link_) return nullptr;

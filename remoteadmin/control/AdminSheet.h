@@ -35,7 +35,6 @@ class AdminSheet : public QWidget {
 
  public:
   AdminSheet(AdminLink& link, bool fullAdministrator);
-  ~AdminSheet() override;
 
   // The link while the sheet is open; nothing once it has ended.
   AdminLink* Link() const { return link_; }
@@ -73,7 +72,7 @@ class AdminSheet : public QWidget {
   void closeEvent(class QCloseEvent* event) override;
 
  private:
-  void AddPage(AdminPage* page, const QString& caption);
+  void AddPage(AdminPage* page, const QString& caption, const QString& objectName);
   // Ends the open dialogs, hides the sheet and deletes it once no code of it runs.
   void End();
 
