@@ -145,7 +145,7 @@ std::string UnknownAdminDomainText(std::string_view name) {
 }
 
 std::optional<std::string> CheckTextLength(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::nullopt;
+  if (CharacterCount(text) <= limit) return std::nullopt;
   return "Please enter no more than " + std::to_string(limit) + " characters.";
 }
 
@@ -224,7 +224,7 @@ std::optional<std::string> UpdateAccount(CDatabase& db, long id, long domainId, 
   OsUserProps user(&db, WrittenColumns(type, false));
   user.m_strFilter = FormatFilter("ID = %ld", id);
   user.Open();
-  if (user.IsEOF()) return std::string("The account no longer exists.");
+  if (user.IsEOF()) return std::string(kAccountGoneText);
   user.Edit();
   CopyFields(account.fields, user);
   user.Update();

@@ -102,6 +102,9 @@ struct AddedAccount {
 // names without a [Groups] row are skipped.
 AddedAccount AddAccount(CDatabase& db, long domainId, const AccountRows& account);
 
+// The refusal of UpdateAccount when the account has been deleted meanwhile.
+inline constexpr char kAccountGoneText[] = "The account no longer exists.";
+
 // Rewrites the stored account `id` of `domainId` from the editor's values (the
 // columns of its kind; name, type and Birthdate stay), and for a user account
 // replaces its memberships and administered domains. One transaction. Returns

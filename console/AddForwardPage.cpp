@@ -49,6 +49,8 @@ CAddForwardPage::CAddForwardPage(QWidget* parent) : QWidget(parent) {
 void CAddForwardPage::OnInitDialog(const AccountEditorInput& input) {
   try {
     if (input.Editing()) {
+      userName->setEnabled(false);
+      domain->setEnabled(false);
       if (auto account = LoadAccount(input.m_strID)) {
         editing_ = true;
         accountId_ = account->m_ID;
@@ -56,15 +58,24 @@ void CAddForwardPage::OnInitDialog(const AccountEditorInput& input) {
         password->setText(ToQ(account->m_Password));
         storeToDisk->setChecked(account->m_StoreToDisk);
       }
-      userName->setEnabled(false);
-      domain->setEnabled(false);
-      if (editing_) {
-        CForwardList stored(g_pDatabase);
-        stored.m_strFilter = FormatFilter("ID = %ld", accountId_);
-        stored.Open();
-        for (; !stored.IsEOF(); stored.MoveNext()) forwards->addItem(ToQ(stored.m_EmailAddr));
-      }
     }
+  } catch (const CDBException& e) {
+    ShowInitError(this, e);
+    return;
+  }
+  // A failed read of the addresses is a list's failure: its text alone, and
+  // the domain chooser is still filled.
+  if (editing_) {
+    try {
+      CForwardList stored(g_pDatabase);
+      stored.m_strFilter = FormatFilter("ID = %ld", accountId_);
+      stored.Open();
+      for (; !stored.IsEOF(); stored.MoveNext()) forwards->addItem(ToQ(stored.m_EmailAddr));
+    } catch (const CDBException& e) {
+      ShowListError(this, e);
+    }
+  }
+  try {
     FillDomainChooser(*domain, input.m_strDomainID, input.m_strDomainName);
   } catch (const CDBException& e) {
     ShowInitError(this, e);

@@ -2,7 +2,10 @@
 
 #include "console/BannSheet.h"
 #include "console/BlockUserSheet.h"
+#include "console/ConsoleArt.h"
+#include "console/ConsoleDatabase.h"
 #include "console/MailSheet.h"
+#include "console/SingleRow.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/SqlText.h"
@@ -71,6 +74,19 @@ void FillNames(Names& table, QListWidget& list) {
   for (; !table.IsEOF(); table.MoveNext()) list.addItem(QString::fromStdString(table.m_Name));
 }
 
+// A captioned box with a list of names, the edit of a new name and the
+// buttons that add and delete one.
+QGroupBox* NameListGroup(const QString& caption, QListWidget& list, QLineEdit& edit, QPushButton& add,
+                         QPushButton& remove, QWidget* parent) {
+  auto* group = new QGroupBox(caption, parent);
+  auto* layout = new QGridLayout(group);
+  layout->addWidget(&list, 0, 0, 1, 2);
+  layout->addWidget(&edit, 1, 0, 1, 2);
+  layout->addWidget(&add, 2, 0);
+  layout->addWidget(&remove, 2, 1);
+  return group;
+}
+
 }  // namespace
 
 Administration::Administration(CMailSheet& sheet)
@@ -85,16 +101,16 @@ Administration::Administration(CMailSheet& sheet)
       undeliveredTime_(new QLineEdit(this)),
       undeliveredType_(new QComboBox(this)),
       queueDir_(new QLineEdit(this)),
-      browseQueue_(new QPushButton("ADD", this)),
+      browseQueue_(MakePictureButton(ButtonArt::Folder, "Choose the directory of the outgoing message queue", this)),
       groups_(new QListWidget(this)),
       groupEdit_(new QLineEdit(this)),
-      addGroup_(new QPushButton("ADDGROUP", this)),
-      deleteGroup_(new QPushButton("DELETEGROUP", this)),
+      addGroup_(MakePictureButton(ButtonArt::Add, "Add the post group typed above", this)),
+      deleteGroup_(MakePictureButton(ButtonArt::Delete, "Delete the selected post group", this)),
       cards_(new QListWidget(this)),
       cardEdit_(new QLineEdit(this)),
-      addCard_(new QPushButton("ADDC", this)),
-      deleteCard_(new QPushButton("DELETEC", this)),
-      save_(new QPushButton("SAVE", this)),
+      addCard_(MakePictureButton(ButtonArt::Add, "Add the card type typed above", this)),
+      deleteCard_(MakePictureButton(ButtonArt::Delete, "Delete the selected card type", this)),
+      save_(MakePictureButton(ButtonArt::Save, "Save the administration settings", this)),
       siteBans_(new QPushButton("Site Bans", this)),
       mailBlocks_(new QPushButton("Mail Blocks", this)) {
   password_->setEchoMode(QLineEdit::Password);
@@ -125,14 +141,9 @@ Administration::Administration(CMailSheet& sheet)
   queueRow->addWidget(queueDir_, 0, 1);
   queueRow->addWidget(browseQueue_, 0, 2);
   grid->addWidget(queue, row++, 0, 1, 3);
-  grid->addWidget(groups_, 0, 3, 4, 1);
-  grid->addWidget(groupEdit_, 4, 3);
-  grid->addWidget(addGroup_, 5, 3);
-  grid->addWidget(deleteGroup_, 6, 3);
-  grid->addWidget(cards_, 0, 4, 4, 1);
-  grid->addWidget(cardEdit_, 4, 4);
-  grid->addWidget(addCard_, 5, 4);
-  grid->addWidget(deleteCard_, 6, 4);
+  grid->setRowStretch(row++, 1);  // room left over stays below the fields
+  grid->addWidget(NameListGroup("Post groups", *groups_, *groupEdit_, *addGroup_, *deleteGroup_, this), 0, 3, 7, 1);
+  grid->addWidget(NameListGroup("Card types", *cards_, *cardEdit_, *addCard_, *deleteCard_, this), 0, 4, 7, 1);
   grid->addWidget(siteBans_, row, 0);
   grid->addWidget(mailBlocks_, row, 1);
   grid->addWidget(save_, row, 2);
@@ -149,29 +160,39 @@ Administration::Administration(CMailSheet& sheet)
 
 // A database error while loading is shown with the driver's text; the page
 // stays, so the console goes on.
-void Administration::OnInitDialog() { gui::GuardSlot([this] { LoadValues(); }); }
+void Administration::OnInitDialog() {
+  // In the order of the stored values ReadStoredValues hands over.
+  shown_.Add(*name_);
+  shown_.Add(*password_);
+  shown_.Add(*remote_);
+  shown_.Add(*sendNow_);
+  shown_.Add(*checkQue_);
+  shown_.Add(*return_);
+  shown_.Add(*notify_);
+  shown_.Add(*undeliveredTime_);
+  shown_.Add(*undeliveredType_);
+  shown_.Add(*queueDir_);
+  gui::GuardSlot([this] {
+    ReadStoredValues();
+    FillNames(Sheet().m_CreditCard, *cards_);
+    FillNames(Sheet().m_Groups, *groups_);
+  });
+}
 
-void Administration::LoadValues() {
+void Administration::OnSetActive() { gui::GuardSlot([this] { ReadStoredValues(); }); }
+
+void Administration::ReadStoredValues() {
   OsAdminProps& admin = Sheet().m_Admin;
   admin.m_strFilter.clear();
   admin.Requery();
-  undeliveredType_->setCurrentIndex(0);
-  if (!admin.IsEOF()) {
-    name_->setText(QString::fromStdString(admin.m_Name));
-    password_->setText(QString::fromStdString(admin.m_Password));
-    remote_->setChecked(admin.m_Remote);
-    sendNow_->setChecked(admin.m_SendNow);
-    checkQue_->setText(QString::number(admin.m_CheckQue));
-    return_->setChecked(admin.m_Return);
-    notify_->setChecked(admin.m_Notify);
-    undeliveredTime_->setText(QString::number(admin.m_UndeliveredTime));
-    if (admin.m_UndeliveredType >= 0 && admin.m_UndeliveredType < undeliveredType_->count()) {
-      undeliveredType_->setCurrentIndex(admin.m_UndeliveredType);
-    }
-    queueDir_->setText(QString::fromStdString(admin.m_QueDir));
-  }
-  FillNames(Sheet().m_CreditCard, *cards_);
-  FillNames(Sheet().m_Groups, *groups_);
+  const bool row = !admin.IsEOF();
+  auto text = [row](const std::string& value) { return QVariant(row ? QString::fromStdString(value) : QString()); };
+  auto number = [row](long value) { return QVariant(row ? QString::number(value) : QString()); };
+  auto flag = [row](bool value) { return QVariant(row && value); };
+  // A stored type outside "days", "hours", "months" shows the first.
+  shown_.Read({text(admin.m_Name), text(admin.m_Password), flag(admin.m_Remote), flag(admin.m_SendNow),
+               number(admin.m_CheckQue), flag(admin.m_Return), flag(admin.m_Notify), number(admin.m_UndeliveredTime),
+               QVariant(row ? static_cast<int>(admin.m_UndeliveredType) : 0), text(admin.m_QueDir)});
 }
 
 void Administration::OnSave() {
@@ -186,26 +207,25 @@ void Administration::OnSave() {
     return;
   }
 
+  // Only the fields changed since the page read the row are written, so values
+  // stored meanwhile by another program stay; a missing row is added with every field.
   OsAdminProps& admin = Sheet().m_Admin;
-  admin.m_strFilter.clear();
-  admin.Requery();
-  if (admin.IsEOF()) {
-    admin.AddNew();
-  } else {
-    admin.Edit();
-  }
-  admin.m_Name = Text(*name_);
-  admin.m_Password = Text(*password_);
-  admin.m_Remote = remote_->isChecked();
-  admin.m_SendNow = sendNow_->isChecked();
-  admin.m_Notify = notify_->isChecked();
-  admin.m_CheckQue = *checkQue;
-  admin.m_Return = return_->isChecked();
-  admin.m_UndeliveredTime = *undeliveredTime;
-  admin.m_UndeliveredType = std::max(0, undeliveredType_->currentIndex());
-  admin.m_QueDir = Text(*queueDir_);
-  admin.Update();
-  gui::AfxMessageBox(kAdminSavedText, gui::MB_ICONINFORMATION);
+  const bool added = RequerySingleRow(admin, g_pDatabase);
+  auto changed = [&](Field field) { return added || shown_.Changed(field); };
+  admin.Edit();
+  if (changed(kNameField)) admin.m_Name = Text(*name_);
+  if (changed(kPasswordField)) admin.m_Password = Text(*password_);
+  if (changed(kRemoteField)) admin.m_Remote = remote_->isChecked();
+  if (changed(kSendNowField)) admin.m_SendNow = sendNow_->isChecked();
+  if (changed(kNotifyField)) admin.m_Notify = notify_->isChecked();
+  if (changed(kCheckQueField)) admin.m_CheckQue = *checkQue;
+  if (changed(kReturnField)) admin.m_Return = return_->isChecked();
+  if (changed(kUndeliveredTimeField)) admin.m_UndeliveredTime = *undeliveredTime;
+  if (changed(kUndeliveredTypeField)) admin.m_UndeliveredType = std::max(0, undeliveredType_->currentIndex());
+  if (changed(kQueueDirField)) admin.m_QueDir = Text(*queueDir_);
+  const bool written = admin.Update() || added;
+  ReadStoredValues();
+  gui::AfxMessageBox(written ? kAdminSavedText : kNothingChangedText, gui::MB_ICONINFORMATION);
 }
 
 void Administration::OnAddCard() { AddName(Sheet().m_CreditCard, *cardEdit_, *cards_); }

@@ -5,6 +5,7 @@
 // groups and card types, and per domain the site bans and mail blocks.
 
 #include "console/PropertyPage.h"
+#include "console/ShownValues.h"
 
 #include <vector>
 
@@ -27,7 +28,8 @@ class Administration : public CPropertyPage {
  public:
   explicit Administration(CMailSheet& sheet);
 
-  // SAVE: the [Admin] row, once every number is valid.
+  // SAVE: the fields of the [Admin] row changed since the page read them, once
+  // every number is valid; "saved" only when something was written.
   void OnSave();
   void OnAddCard();
   // Deletes the selected card type without a question.
@@ -68,11 +70,17 @@ class Administration : public CPropertyPage {
 
  protected:
   void OnInitDialog() override;
+  void OnSetActive() override;
 
  private:
-  void LoadValues();
+  // The fields of the [Admin] row, in the order ReadStoredValues reads them.
+  enum Field { kNameField, kPasswordField, kRemoteField, kSendNowField, kCheckQueField, kReturnField, kNotifyField,
+               kUndeliveredTimeField, kUndeliveredTypeField, kQueueDirField };
+  // Reads the [Admin] row into the fields not being edited.
+  void ReadStoredValues();
   void OnDomainMenu(bool bans);
 
+  ShownValues shown_;
   std::vector<long> domainIds_;
   QLineEdit* name_;
   QLineEdit* password_;

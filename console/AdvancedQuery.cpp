@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -82,7 +83,8 @@ void CAdvancedQuery::OnSave() {
   request.filter = kStatementFilter;
   auto path = gui::Ui().ChooseFile(this, request);
   if (!path) return;
-  if (!path->contains('.')) *path += ".sql";
+  // The file's own name decides: a dot in a folder's name is no extension.
+  if (!QFileInfo(*path).fileName().contains('.')) *path += ".sql";
   // Written aside and renamed, so an existing file is never left half written.
   QSaveFile file(*path);
   const QByteArray bytes = condition->toPlainText().toUtf8();

@@ -27,12 +27,13 @@ CAutoResponderPage::CAutoResponderPage(QWidget* parent) : QWidget(parent) {
   domain->setObjectName("Domain");
   form->addRow("Domain:", domain);
   subject = AddEdit(*form, "Subject:", "Subject");
-  subject->setMaxLength(kSubjectLimit);
+  LimitCharacters(*subject, kSubjectLimit);
   logResponses = new QCheckBox("Log Responses");
   logResponses->setEnabled(false);
   form->addRow(logResponses);
   introduction = new QPlainTextEdit;
   introduction->setObjectName("Introduction");
+  LimitCharacters(*introduction, kIntroductionLimit);
   form->addRow("Introductions:", introduction);
   message = new QLineEdit;
   message->setObjectName("Message");
@@ -68,7 +69,7 @@ void CAutoResponderPage::OnFile() {
   request.open = true;
   request.filter = "Msg Text File (*.*)";
   if (auto chosen = gui::Ui().ChooseFile(this, request)) message->setText(*chosen);
-  if (message->text().toStdString().size() > static_cast<std::size_t>(kPathLimit)) {
+  if (CharacterCount(message->text()) > kPathLimit) {
     gui::MessageBox(this, kPathTooLongText, "", gui::MB_ICONEXCLAMATION);
   }
 }
@@ -85,7 +86,7 @@ std::optional<std::string> CAutoResponderPage::OnOK(AccountRows& result, QString
   f.address2 = FromQ(message->text());
   if (auto refusal = CheckTextLength(f.city, kSubjectLimit)) return refusal;
   if (auto refusal = CheckTextLength(f.address1, kIntroductionLimit)) return refusal;
-  if (f.address2.size() > static_cast<std::size_t>(kPathLimit)) return std::string(kPathTooLongText);
+  if (CharacterCount(message->text()) > kPathLimit) return std::string(kPathTooLongText);
   domainName = domain->currentText();
   return CheckFieldLengths(f);
 }

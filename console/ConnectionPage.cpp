@@ -1,7 +1,9 @@
 #include "console/ConnectionPage.h"
 
+#include "console/ConsoleArt.h"
 #include "console/ConsoleDatabase.h"
 #include "console/MailSheet.h"
+#include "console/SingleRow.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 
@@ -16,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <string>
+#include <vector>
 
 namespace ostrane::console {
 namespace {
@@ -80,28 +83,38 @@ void Connection::OnInitDialog() {
   note->setWordWrap(true);
   form->addRow(note);
   disableReverseLookup_ = new QCheckBox("Disable Reverse Resolution on Host Name Lookups", this);
-  save_ = new QPushButton("SAVE", this);
+  save_ = MakePictureButton(ButtonArt::Save, "Save the ports and the resolver switch", this);
   connect(save_, &QPushButton::clicked, this, gui::Guarded([this] { OnSave(); }));
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   layout->addWidget(group);
   layout->addWidget(disableReverseLookup_);
   layout->addWidget(save_, 0, Qt::AlignRight);
 
+  for (QLineEdit* port : ports_) shown_.Add(*port);
+  shown_.Add(*disableReverseLookup_);
+  ReadStoredValues();
+}
+
+void Connection::OnSetActive() { gui::GuardSlot([this] { ReadStoredValues(); }); }
+
+void Connection::ReadStoredValues() {
   // Each field shows the first row of its name; a name without a row shows nothing.
+  std::vector<QVariant> stored(4, QVariant(QString()));
   CPortSettings& ports = Sheet().m_Ports;
   ports.m_strFilter.clear();
   ports.Requery();
-  std::array<bool, 4> shown{};
+  std::array<bool, 4> found{};
   for (; !ports.IsEOF(); ports.MoveNext()) {
     const int index = PortIndexOf(ports.m_Name);
-    if (index < 0 || shown[index]) continue;
-    shown[index] = true;
-    ports_[index]->setText(QString::number(ports.m_Num));
+    if (index < 0 || found[index]) continue;
+    found[index] = true;
+    stored[index] = QString::number(ports.m_Num);
   }
   OsMailProps& system = Sheet().m_System;
   system.m_strFilter.clear();
   system.Requery();
-  disableReverseLookup_->setChecked(!system.IsEOF() && system.m_DisableReverseLookup);
+  stored.emplace_back(!system.IsEOF() && system.m_DisableReverseLookup);
+  shown_.Read(stored);
 }
 
 std::optional<long> Connection::ParsePort(const QString& text) {
@@ -116,20 +129,13 @@ std::optional<long> Connection::ParsePort(const QString& text) {
 }
 
 void Connection::OnSave() {
-  // Every field is checked before anything is written. An empty field of a name
-  // that has no row asks for none.
+  // Only the fields changed since the page read them are checked and written,
+  // so values stored meanwhile by another program stay. A changed field must
+  // hold a port number; one that was left as read is not looked at.
   std::array<std::optional<long>, 4> values{};
-  CPortSettings& ports = Sheet().m_Ports;
-  ports.m_strFilter.clear();
-  ports.Requery();
-  std::array<bool, 4> hasRow{};
-  for (; !ports.IsEOF(); ports.MoveNext()) {
-    const int index = PortIndexOf(ports.m_Name);
-    if (index >= 0) hasRow[index] = true;
-  }
   for (int i = 0; i < 4; ++i) {
+    if (!shown_.Changed(i)) continue;
     const QString text = ports_[i]->text();
-    if (text.trimmed().isEmpty() && !hasRow[i]) continue;
     values[i] = ParsePort(text);
     if (!values[i]) {
       gui::AfxMessageBox(QString("\"%1\" is not a port number for %2. Port numbers run from 1 to 65535. "
@@ -143,42 +149,40 @@ void Connection::OnSave() {
 
   // The first row of each name is the one shown and the one written; a name
   // without a row gets one.
+  bool written = false;
+  CPortSettings& ports = Sheet().m_Ports;
+  ports.m_strFilter.clear();
   ports.Requery();
-  std::array<bool, 4> written{};
+  std::array<bool, 4> hasRow{};
   for (; !ports.IsEOF(); ports.MoveNext()) {
     const int index = PortIndexOf(ports.m_Name);
-    if (index < 0 || written[index]) continue;
-    written[index] = true;
-    if (!values[index] || ports.m_Num == *values[index]) continue;
+    if (index < 0 || hasRow[index]) continue;
+    hasRow[index] = true;
+    if (!values[index]) continue;
     ports.Edit();
     ports.m_Num = *values[index];
-    ports.Update();
+    written |= ports.Update();
   }
   for (int i = 0; i < 4; ++i) {
-    if (written[i] || !values[i]) continue;
+    if (hasRow[i] || !values[i]) continue;
     ports.AddNew();
     ports.m_Name = kPortNames[i];
     ports.m_Num = *values[i];
-    ports.Update();
+    written |= ports.Update();
   }
 
   // Only the switch is written, so other columns changed meanwhile by another
-  // page or program keep their values.
+  // page or program keep their values. A missing row is added, with the switch
+  // and the other columns' defaults.
   OsMailProps& system = Sheet().m_System;
-  system.m_strFilter.clear();
-  system.Requery();
-  const bool disable = disableReverseLookup_->isChecked();
-  if (system.IsEOF()) {
-    // The single row is missing: it is added, with the switch and the other columns' defaults.
-    g_pDatabase->ExecuteSQL(std::string("INSERT INTO [System] ([DisableReverseLookup]) VALUES (") +
-                            (disable ? "1" : "0") + ")");
-  } else {
+  const bool added = RequerySingleRow(system, g_pDatabase);
+  if (added || shown_.Changed(kDisableReverseLookupField)) {
     system.Edit();
-    system.m_DisableReverseLookup = disable;
-    system.Update();
+    system.m_DisableReverseLookup = disableReverseLookup_->isChecked();
+    written |= system.Update() || added;
   }
-
-  gui::AfxMessageBox(kSaved, gui::MB_ICONINFORMATION);
+  ReadStoredValues();
+  gui::AfxMessageBox(written ? kSaved : kNothingChangedText, gui::MB_ICONINFORMATION);
 }
 
 }  // namespace ostrane::console

@@ -6,6 +6,7 @@
 // [System].[DisableReverseLookup].
 
 #include "console/PropertyPage.h"
+#include "console/ShownValues.h"
 
 #include <array>
 #include <optional>
@@ -36,7 +37,8 @@ class Connection : public CPropertyPage {
   QCheckBox& DisableReverseLookup() const { return *disableReverseLookup_; }
   QPushButton& SaveButton() const { return *save_; }
 
-  // Writes the fields; nothing is written when one holds no valid port number.
+  // Writes the fields changed since the page read them; nothing is written when
+  // one of them holds no valid port number. "saved" only when something was written.
   void OnSave();
 
   // A port number 1..65535 written in decimal digits, else nothing.
@@ -44,8 +46,15 @@ class Connection : public CPropertyPage {
 
  protected:
   void OnInitDialog() override;
+  void OnSetActive() override;
 
  private:
+  // The switch's field, after the four ports.
+  static constexpr int kDisableReverseLookupField = 4;
+  // Reads the [Ports] rows and the switch into the fields not being edited.
+  void ReadStoredValues();
+
+  ShownValues shown_;
   QTreeWidget* smtpSessions_;
   QTreeWidget* pop3Sessions_;
   std::array<QLineEdit*, 4> ports_{};

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <QPushButton>
 
 namespace ostrane::console {
 namespace {
@@ -81,6 +82,49 @@ QPixmap WizardImage(int index) {
       break;
   }
   return picture;
+}
+
+QIcon ButtonPicture(ButtonArt art) {
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (art) {
+    case ButtonArt::Add:  // a green plus
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(30, 140, 50));
+      p.drawRect(6, 2, 4, 12);
+      p.drawRect(2, 6, 12, 4);
+      break;
+    case ButtonArt::Delete:  // a red cross
+      p.setPen(QPen(QColor(190, 30, 30), 3, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(3, 3, 13, 13);
+      p.drawLine(13, 3, 3, 13);
+      break;
+    case ButtonArt::Folder:  // a yellow folder
+      p.setPen(QColor(140, 100, 10));
+      p.setBrush(QColor(240, 200, 70));
+      p.drawPolygon(QPolygon({QPoint(1, 4), QPoint(6, 4), QPoint(8, 6), QPoint(15, 6), QPoint(15, 14), QPoint(1, 14)}));
+      break;
+    case ButtonArt::Save:  // a blue disk with its label and shutter
+      p.setPen(QColor(20, 40, 100));
+      p.setBrush(QColor(50, 90, 180));
+      p.drawRect(1, 1, 14, 14);
+      p.setBrush(Qt::white);
+      p.drawRect(4, 1, 8, 5);
+      p.setBrush(QColor(200, 200, 200));
+      p.drawRect(4, 9, 8, 6);
+      break;
+  }
+  return QIcon(picture);
+}
+
+QPushButton* MakePictureButton(ButtonArt art, const QString& toolTip, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setIcon(ButtonPicture(art));
+  button->setToolTip(toolTip);
+  button->setAccessibleName(toolTip);
+  return button;
 }
 
 }  // namespace ostrane::console

@@ -8,7 +8,9 @@
 namespace ostrane::console {
 
 using gui::AddEdit;
+using gui::CharacterCount;
 using gui::HasSelectedLine;
+using gui::LimitCharacters;
 using gui::ListHoldsExactly;
 using gui::ListTexts;
 using gui::MakeButton;

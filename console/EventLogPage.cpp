@@ -2,6 +2,7 @@
 
 #include "console/ConsoleDatabase.h"
 #include "console/MailSheet.h"
+#include "console/SingleRow.h"
 #include "platform/gui/Durations.h"
 #include "platform/gui/LocaleTime.h"
 #include "platform/gui/SlotGuard.h"
@@ -211,12 +212,9 @@ void EventLog::LoadLogSwitches() {
 
 void EventLog::SaveLogSwitches() {
   OsMailProps system(g_pDatabase, {std::begin(kLogSwitchColumns), std::end(kLogSwitchColumns)});
-  system.Open();
-  if (system.IsEOF()) {
-    system.AddNew();
-  } else {
-    system.Edit();
-  }
+  // A missing row is added whatever the switches, all six off included.
+  RequerySingleRow(system, g_pDatabase);
+  system.Edit();
   system.m_LogConnect = logConnect_->isChecked();
   system.m_LogDisconnect = logDisconnect_->isChecked();
   system.m_LogErrors = logErrors_->isChecked();

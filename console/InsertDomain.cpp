@@ -1,6 +1,8 @@
 #include "console/InsertDomain.h"
 
+#include "console/ConsoleArt.h"
 #include "console/ConsoleDatabase.h"
+#include "mailstore/DomainDirectory.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstring>
+
 namespace ostrane::console {
 
 CInsertDomainPage::CInsertDomainPage(QWidget* parent)
@@ -20,7 +24,7 @@ CInsertDomainPage::CInsertDomainPage(QWidget* parent)
       ip_(new QLineEdit(this)),
       dir_(new QLineEdit(this)),
       limit_(new QLineEdit(this)),
-      browse_(new QPushButton("ADD", this)) {
+      browse_(MakePictureButton(ButtonArt::Folder, "Choose the domain's mail directory", this)) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Name:", this), 0, 0);
   grid->addWidget(name_, 0, 1);
@@ -44,7 +48,7 @@ void CInsertDomainPage::OnInitDialog() {
       domain.Open();
       if (!domain.IsEOF()) {
         values_ = {QString::fromStdString(domain.m_Name), QString::fromStdString(domain.m_IP),
-                   QString::fromStdString(domain.m_Dir), domain.m_EmailLimit, domain.m_ID};
+                   QString::fromStdString(domain.m_Dir), domain.m_EmailLimit, domain.m_ID, {}};
       }
     } catch (const CDBException& e) {
       values_ = DomainValues{};
@@ -73,10 +77,21 @@ bool CInsertDomainPage::TakeValues() {
     limit_->setFocus();
     return false;
   }
+  // The domain's mail directory is made now, as the administration server's
+  // ADDDOMAIN makes it: a domain without one cannot take mail.
+  const DomainDirectoryResult made = MakeDomainDirectory(dir_->text().toStdString());
+  if (!made.ok) {
+    gui::AfxMessageBox(QString("The directory \"%1\" could not be made: %2. Nothing was saved.")
+                           .arg(dir_->text(), QString::fromLocal8Bit(std::strerror(made.error))),
+                       gui::MB_OK | gui::MB_ICONEXCLAMATION);
+    dir_->setFocus();
+    return false;
+  }
   values_.name = name_->text();
   values_.ip = ip_->text();
   values_.dir = dir_->text();
   values_.emailLimit = limit;
+  values_.directoryMade = made;
   return true;
 }
 

@@ -3,8 +3,11 @@
 // The domain dialog: one row of [Domain] (name, IP address, mail directory,
 // limit of accounts) entered for a new domain or changed for an existing one.
 // The dialog only reads the database; the System page writes the row after OK.
+// OK makes the last level of the mail directory; when it cannot be made the
+// dialog says why and stays open.
 
 #include "console/ModalSheet.h"
+#include "mailstore/DomainDirectory.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,6 +24,7 @@ struct DomainValues {
   QString dir;
   long emailLimit = 0;
   long id = -1;  // the edited domain's ID; -1 when adding, or when the name matched no row
+  DomainDirectoryResult directoryMade;  // the directory, made (or found) at OK
 };
 
 class CInsertDomainPage : public QWidget {
@@ -36,7 +40,8 @@ class CInsertDomainPage : public QWidget {
   void OnInitDialog();
   // "ADD" beside the directory: the folder chooser replaces the directory.
   void OnBrowse();
-  // Takes the values from the fields; false (after saying so) when the limit is no whole number.
+  // Takes the values from the fields and makes the directory; false (after
+  // saying so) when the limit is no whole number or the directory cannot be made.
   bool TakeValues();
 
   const DomainValues& Values() const { return values_; }

@@ -90,7 +90,7 @@ CMailSheet::CMailSheet(ConsoleOptions options, QWidget* parent)
     tabs_->addTab(page, page->Caption());
   }
   connect(tabs_, &QTabWidget::currentChanged, this, gui::Guarded([this](int index) {
-            if (index >= 0) Page(index).EnsureCreated();
+            if (index >= 0) Page(index).Activate();
           }));
   auto* layout = new QVBoxLayout(this);
   const int frameX = gui::GetSystemMetrics(gui::SM_CXDLGFRAME);
@@ -197,6 +197,14 @@ void CMailSheet::RestoreFromTray() {
   activateWindow();
 }
 
+void CMailSheet::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Back from the tray or from being minimised: the page shown reads its values again.
+  if (tabs_ != nullptr && tabs_->currentIndex() >= 0) {
+    gui::GuardSlot([this] { Page(tabs_->currentIndex()).Activate(); });
+  }
+}
+
 void CMailSheet::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // In the tray, a minimised console leaves the task bar; without a tray icon it
@@ -227,8 +235,12 @@ CPropertyPage& CMailSheet::Page(int index) const { return static_cast<CPropertyP
 int CMailSheet::PageCount() const { return tabs_->count(); }
 
 void CMailSheet::SetActivePage(int index) {
+  if (tabs_->currentIndex() == index) {
+    Page(index).Activate();
+    return;
+  }
   Page(index).EnsureCreated();
-  tabs_->setCurrentIndex(index);
+  tabs_->setCurrentIndex(index);  // the change activates it
 }
 
 int CMailSheet::ActivePageIndex() const { return tabs_->currentIndex(); }

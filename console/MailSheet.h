@@ -114,6 +114,7 @@ class CMailSheet : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   bool OpenMemberRecordsets();

@@ -4,6 +4,7 @@
 #include "console/MailSheet.h"
 #include "platform/base/Paths.h"
 #include "platform/gui/SplashWnd.h"
+#include "platform/gui/TerminationSignals.h"
 #include "platform/gui/Ui.h"
 #include "platform/ipc/NamedMutex.h"
 #include "platform/ipc/WindowEndpoint.h"
@@ -41,9 +42,16 @@ int RunConsole(int argc, char** argv) {
     return 0;
   }
 
+  // A console killed earlier left its window endpoint behind: looking the
+  // window up removes an endpoint whose owner has gone, before this one
+  // registers its own.
+  FindWindow(kConsoleWindowTitle);
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(kConsoleWindowTitle);
   gui::SetSplashAllowed(SplashAllowedBy(argc, argv));
+  // From here SIGTERM, SIGINT and SIGHUP close the main window the orderly way.
+  gui::TerminationSignals termination;
 
   std::unique_ptr<CMailSheet> sheet;
   try {
@@ -53,6 +61,9 @@ int RunConsole(int argc, char** argv) {
     return 1;
   }
   if (sheet->Failed() || !sheet->OnInitDialog()) return 1;
+  // A signal that came while the window was being set up ends it before it shows.
+  if (termination.Received()) return 0;
+  termination.CloseOnSignal(*sheet);
   QObject::connect(sheet.get(), &CMailSheet::raiseRequested, sheet.get(), [w = sheet.get()] {
     w->showNormal();
     w->raise();

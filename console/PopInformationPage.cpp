@@ -69,26 +69,41 @@ void POPInformation::OnInitDialog(const AccountEditorInput& input) {
     ShowListError(this, e);
     return;
   }
+  std::optional<long> accountId;
   try {
     if (input.Editing()) {
+      userName->setEnabled(false);
+      domain->setEnabled(false);
       if (auto account = LoadAccount(input.m_strID)) {
         userName->setText(ToQ(account->m_UserName));
         password->setText(ToQ(account->m_Password));
         diskLimit->setText(QString::number(account->m_DiskLimit));
         disable->setChecked(account->m_Disable);
-        CGroupList memberships(g_pDatabase, {"UserID", "GroupID"});
-        memberships.m_strFilter = FormatFilter("UserID=%ld", account->m_ID);
-        memberships.Open();
-        for (; !memberships.IsEOF(); memberships.MoveNext()) {
-          CGroups group(g_pDatabase, {"ID", "Name"});
-          group.m_strFilter = FormatFilter("ID=%ld", memberships.m_GroupID);
-          group.Open();
-          if (!group.IsEOF()) groups->addItem(ToQ(group.m_Name));
-        }
+        accountId = account->m_ID;
       }
-      userName->setEnabled(false);
-      domain->setEnabled(false);
     }
+  } catch (const CDBException& e) {
+    ShowInitError(this, e);
+    return;
+  }
+  // A failed read of the memberships is a list's failure: its text alone, and
+  // the page goes on.
+  if (accountId) {
+    try {
+      CGroupList memberships(g_pDatabase, {"UserID", "GroupID"});
+      memberships.m_strFilter = FormatFilter("UserID=%ld", *accountId);
+      memberships.Open();
+      for (; !memberships.IsEOF(); memberships.MoveNext()) {
+        CGroups group(g_pDatabase, {"ID", "Name"});
+        group.m_strFilter = FormatFilter("ID=%ld", memberships.m_GroupID);
+        group.Open();
+        if (!group.IsEOF()) groups->addItem(ToQ(group.m_Name));
+      }
+    } catch (const CDBException& e) {
+      ShowListError(this, e);
+    }
+  }
+  try {
     FillDomainChooser(*domain, input.m_strDomainID, input.m_strDomainName);
   } catch (const CDBException& e) {
     ShowInitError(this, e);

@@ -10,4 +10,9 @@ void CPropertyPage::EnsureCreated() {
   OnInitDialog();
 }
 
+void CPropertyPage::Activate() {
+  EnsureCreated();
+  OnSetActive();
+}
+
 }  // namespace ostrane::console

@@ -2,7 +2,8 @@
 
 // One page of the console's main sheet. A page is built (OnInitDialog) the first
 // time the sheet shows it, or when the sheet builds it at start; until then its
-// widgets may be empty.
+// widgets may be empty. Each time it is shown afterwards (its tab chosen, the
+// window brought back) it hears OnSetActive.
 
 #include <QString>
 #include <QWidget>
@@ -23,10 +24,14 @@ class CPropertyPage : public QWidget {
   // Runs OnInitDialog once; later calls do nothing.
   void EnsureCreated();
   bool IsCreated() const { return created_; }
+  // Builds the page when needed, then lets it know it is being shown.
+  void Activate();
 
  protected:
   // Builds the page's widgets and loads its values.
   virtual void OnInitDialog() {}
+  // The page is being shown; a page that shows stored values reads them again.
+  virtual void OnSetActive() {}
 
  private:
   CMailSheet& sheet_;

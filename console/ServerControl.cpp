@@ -69,6 +69,15 @@ ServerControl::ServerControl(CMailSheet& sheet, QWidget* parent)
 ServerControl::~ServerControl() = default;
 
 void ServerControl::OnStartStop(ServerKind kind) {
+  const bool traced = kind == ServerKind::Pop3;
+  if (traced) debugLines_.Write("1");
+  // "2" also when a database or other error leaves the handler.
+  struct Exit {
+    DebugOutputQueue* lines;
+    ~Exit() {
+      if (lines != nullptr) lines->Write("2");
+    }
+  } exit{traced ? &debugLines_ : nullptr};
   if (Button(kind).text() != kStartText) {
     Stop(kind);
   } else {

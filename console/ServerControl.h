@@ -13,6 +13,8 @@
 // its window owned by another process than before (a restarted server numbers
 // its sessions anew, so old rows would be taken by new closing notices).
 
+#include "platform/diag/DebugOutputQueue.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -60,7 +62,9 @@ class ServerControl : public QWidget {
   // The "Run Service on Startup" box; the System page loads and saves it.
   QCheckBox& StartupBox(ServerKind kind) const { return *Row(kind).startup; }
 
-  // The Start/Stop buttons: stop when the button reads "Stop", else start.
+  // The Start/Stop buttons: stop when the button reads "Stop", else start. The
+  // POP3 row's handler writes "1" on the debug-output channel on entry and "2"
+  // on exit, through a queue, so the GUI thread never waits for the channel.
   void OnSmtpStart() { OnStartStop(ServerKind::Smtp); }
   void OnPop3Start() { OnStartStop(ServerKind::Pop3); }
   void OnAdminStart() { OnStartStop(ServerKind::Admin); }
@@ -99,6 +103,7 @@ class ServerControl : public QWidget {
   void RefreshRow(ServerKind kind);
 
   CMailSheet& sheet_;
+  DebugOutputQueue debugLines_;
   std::array<ServerRow, 3> rows_;
   QTimer* refreshTimer_;
 };

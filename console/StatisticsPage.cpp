@@ -8,6 +8,7 @@
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/TolmLogFile.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QProgressBar>
@@ -19,14 +20,8 @@ namespace {
 
 using gui::Guarded;
 
-struct Component {
-  const char* file;
-  const char* found;      // followed by the version
-  const char* notFound;
-};
-
 // Each text is used exactly as it stands, spacing and full stops included.
-constexpr Component kComponentTable[Statistics::kComponents] = {
+constexpr gui::ReportComponent kComponentTable[Statistics::kComponents] = {
     {"vyn", "Vyn: Local Admin Tool - v", "Vyn : Local Admin Tool - Not Installed."},
     {"corvane", "Corvane : SMTP Server - v", "Corvane : SMTP Server - Not Installed."},
     {"sellivo", "Sellivo : POP3 Server - v", "Sellivo : POP3 Server - Not Installed"},
@@ -47,9 +42,7 @@ Statistics::~Statistics() {
 }
 
 QString Statistics::DescribeComponent(const std::filesystem::path& directory, int index) {
-  const Component& component = kComponentTable[index];
-  const QString version = gui::GetComponentVersion(directory, component.file);
-  return version.isEmpty() ? QString(component.notFound) : component.found + version;
+  return gui::DescribeComponent(directory, kComponentTable[index]);
 }
 
 void Statistics::OnInitDialog() {
@@ -70,7 +63,9 @@ void Statistics::OnInitDialog() {
           [this](quint32 pid, const QString& text) { AddOutputRow(pid, text); });
   connect(capture_.get(), &gui::DebugOutputCaptureProc::watchingChanged, watch_, &QPushButton::setChecked);
 
-  auto* reportRow = new QHBoxLayout;
+  check_->setToolTip("List the programs of the suite installed beside the console, with their versions");
+  auto* reportGroup = new QGroupBox("Installed programs and their versions", this);
+  auto* reportRow = new QHBoxLayout(reportGroup);
   reportRow->addWidget(report_);
   auto* reportSide = new QVBoxLayout;
   reportSide->addWidget(check_);
@@ -81,7 +76,7 @@ void Statistics::OnInitDialog() {
   for (QPushButton* button : {watch_, erase, save, load}) outputButtons->addWidget(button);
   outputButtons->addStretch();
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(reportRow);
+  layout->addWidget(reportGroup);
   layout->addWidget(output_);
   layout->addLayout(outputButtons);
 

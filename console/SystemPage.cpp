@@ -1,9 +1,11 @@
 #include "console/SystemPage.h"
 
+#include "console/ConsoleArt.h"
 #include "console/ConsoleDatabase.h"
 #include "console/InsertDomain.h"
 #include "console/MailSheet.h"
 #include "console/ServerControl.h"
+#include "console/SingleRow.h"
 #include "console/UsersPage.h"
 #include "platform/diag/Registry.h"
 #include "platform/gui/SlotGuard.h"
@@ -32,6 +34,20 @@ DomainFields FieldsOf(const DomainValues& values) {
   return {values.name.toStdString(), values.ip.toStdString(), values.dir.toStdString(), values.emailLimit};
 }
 
+// Runs `write`; a directory the dialog made for a row that was not written
+// (nothing to write, or a database error) is taken away again.
+template <typename Write>
+void KeepDirectoryOnlyIf(const DomainValues& values, Write write) {
+  bool written = false;
+  try {
+    written = write();
+  } catch (...) {
+    RemoveCreatedDomainDirectory(values.dir.toStdString(), values.directoryMade);
+    throw;
+  }
+  if (!written) RemoveCreatedDomainDirectory(values.dir.toStdString(), values.directoryMade);
+}
+
 }  // namespace
 
 // The server rows exist from the start: the main window starts servers through
@@ -47,7 +63,7 @@ System::System(CMailSheet& sheet)
       domains_(new QListWidget(this)),
       add_(new QPushButton("Add", this)),
       delete_(new QPushButton("Delete", this)),
-      save_(new QPushButton("SAVE", this)) {
+      save_(MakePictureButton(ButtonArt::Save, "Save the server settings", this)) {
   auto* fields = new QGridLayout;
   fields->addWidget(new QLabel("Host Name:", this), 0, 0);
   fields->addWidget(host_, 0, 1);
@@ -80,48 +96,65 @@ System::System(CMailSheet& sheet)
 
 // A database error while loading is shown with the driver's text; the page
 // stays, so the console goes on.
-void System::OnInitDialog() { gui::GuardSlot([this] { LoadValues(); }); }
-
-void System::LoadValues() {
-  OsMailProps& system = Sheet().m_System;
-  system.m_strFilter.clear();
-  system.Requery();
-  if (!system.IsEOF()) {
-    host_->setText(QString::fromStdString(system.m_Host));
-    domainIp_->setText(QString::fromStdString(system.m_Domain));
-    nameServer_->setText(QString::fromStdString(system.m_NameServer));
-    servers_->StartupBox(ServerKind::Pop3).setChecked(system.m_AutoPOP3);
-    servers_->StartupBox(ServerKind::Smtp).setChecked(system.m_AutoSMTP);
-    servers_->StartupBox(ServerKind::Admin).setChecked(system.m_AutoAdmin);
-    tray_->setChecked(system.m_Tray);
+void System::OnInitDialog() {
+  // In the order of the stored values ReadStoredValues hands over.
+  for (QLineEdit* edit : {host_, domainIp_, nameServer_}) shown_.Add(*edit);
+  for (ServerKind kind : {ServerKind::Pop3, ServerKind::Smtp, ServerKind::Admin}) {
+    shown_.Add(servers_->StartupBox(kind));
   }
-  FillDomainList();
-  service_->setChecked(RegQueryDword(kSuiteKey, kServiceValue).value_or(0) == 1);
+  shown_.Add(*tray_);
+  serviceField_ = shown_.Add(*service_);
+  gui::GuardSlot([this] {
+    ReadStoredValues();
+    FillDomainList();
+  });
   // The servers run as services here as on NT, so the switch can be changed.
   service_->setEnabled(true);
 }
 
-void System::OnSave() {
+void System::OnSetActive() { gui::GuardSlot([this] { ReadStoredValues(); }); }
+
+void System::ReadStoredValues() {
   OsMailProps& system = Sheet().m_System;
   system.m_strFilter.clear();
   system.Requery();
-  if (system.IsEOF()) {
-    system.AddNew();
-  } else {
-    system.Edit();
-  }
-  // Only these columns: the log switches and DisableReverseLookup belong to other pages.
-  system.m_Host = Text(*host_);
-  system.m_Domain = Text(*domainIp_);
-  system.m_NameServer = Text(*nameServer_);
-  system.m_AutoPOP3 = servers_->StartupBox(ServerKind::Pop3).isChecked();
-  system.m_AutoSMTP = servers_->StartupBox(ServerKind::Smtp).isChecked();
-  system.m_AutoAdmin = servers_->StartupBox(ServerKind::Admin).isChecked();
-  system.m_Tray = tray_->isChecked();
-  system.Update();
+  const bool row = !system.IsEOF();
+  auto text = [row](const std::string& value) { return QVariant(row ? QString::fromStdString(value) : QString()); };
+  auto flag = [row](bool value) { return QVariant(row && value); };
+  shown_.Read({text(system.m_Host), text(system.m_Domain), text(system.m_NameServer), flag(system.m_AutoPOP3),
+               flag(system.m_AutoSMTP), flag(system.m_AutoAdmin), flag(system.m_Tray),
+               QVariant(RegQueryDword(kSuiteKey, kServiceValue).value_or(0) == 1)});
+}
 
-  if (!RegSetDword(kSuiteKey, kServiceValue, service_->isChecked() ? 1 : 0)) {
-    gui::AfxMessageBox(kRegistrySaveFailedText, gui::MB_ICONEXCLAMATION);
+void System::OnSave() {
+  // Only the fields changed since the page read the row are written, so values
+  // stored meanwhile by another program stay. The log switches and
+  // DisableReverseLookup belong to other pages and are never written here.
+  OsMailProps& system = Sheet().m_System;
+  // A missing row is added whatever the values: every field is then written.
+  const bool added = RequerySingleRow(system, g_pDatabase);
+  auto changed = [&](int field) { return added || shown_.Changed(field); };
+  system.Edit();
+  if (changed(kHostField)) system.m_Host = Text(*host_);
+  if (changed(kDomainIpField)) system.m_Domain = Text(*domainIp_);
+  if (changed(kNameServerField)) system.m_NameServer = Text(*nameServer_);
+  if (changed(kAutoPop3Field)) system.m_AutoPOP3 = servers_->StartupBox(ServerKind::Pop3).isChecked();
+  if (changed(kAutoSmtpField)) system.m_AutoSMTP = servers_->StartupBox(ServerKind::Smtp).isChecked();
+  if (changed(kAutoAdminField)) system.m_AutoAdmin = servers_->StartupBox(ServerKind::Admin).isChecked();
+  if (changed(kTrayField)) system.m_Tray = tray_->isChecked();
+  bool written = system.Update() || added;
+
+  if (shown_.Changed(serviceField_)) {
+    if (!RegSetDword(kSuiteKey, kServiceValue, service_->isChecked() ? 1 : 0)) {
+      ReadStoredValues();
+      gui::AfxMessageBox(kRegistrySaveFailedText, gui::MB_ICONEXCLAMATION);
+      return;
+    }
+    written = true;
+  }
+  ReadStoredValues();
+  if (!written) {
+    gui::AfxMessageBox(kNothingChangedText, gui::MB_ICONINFORMATION);
     return;
   }
   gui::AfxMessageBox(kSystemSavedText, gui::MB_ICONEXCLAMATION);
@@ -139,7 +172,11 @@ void System::OnAddDomain() {
   CInsertDomain dialog(QString(), this);
   if (gui::Ui().RunModal(dialog) == gui::IDOK) {
     // The row and both accounts in one transaction: "postmaster" first, then "root".
-    AddDomainWithBuiltInAccounts(*g_pDatabase, FieldsOf(dialog.Values()), BuiltInAccountOrder::PostmasterFirst);
+    const DomainValues& values = dialog.Values();
+    KeepDirectoryOnlyIf(values, [&] {
+      return AddDomainWithBuiltInAccounts(*g_pDatabase, FieldsOf(values), BuiltInAccountOrder::PostmasterFirst)
+          .has_value();
+    });
     Sheet().UsersPage().RebuildTree();
   }
   FillDomainList();
@@ -151,17 +188,19 @@ void System::OnEditDomain() {
   CInsertDomain dialog(item->text(), this);
   if (gui::Ui().RunModal(dialog) == gui::IDOK) {
     const DomainValues& values = dialog.Values();
-    CDomains domain(g_pDatabase, {"ID", "Name", "IP", "Dir", "EmailLimit"});
-    domain.m_strFilter = FormatFilter("ID = %ld", values.id);
-    domain.Open();
-    if (!domain.IsEOF()) {
+    KeepDirectoryOnlyIf(values, [&] {
+      CDomains domain(g_pDatabase, {"ID", "Name", "IP", "Dir", "EmailLimit"});
+      domain.m_strFilter = FormatFilter("ID = %ld", values.id);
+      domain.Open();
+      if (domain.IsEOF()) return false;
       domain.Edit();
       domain.m_IP = values.ip.toStdString();
       domain.m_Name = values.name.toStdString();
       domain.m_Dir = values.dir.toStdString();
       domain.m_EmailLimit = values.emailLimit;
       domain.Update();
-    }
+      return true;
+    });
     Sheet().UsersPage().RebuildTree();
   }
   FillDomainList();

@@ -6,6 +6,7 @@
 // and double-click editing, and the three server rows.
 
 #include "console/PropertyPage.h"
+#include "console/ShownValues.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -34,7 +35,8 @@ class System : public CPropertyPage {
   // that the domains changed).
   void FillDomainList();
 
-  // SAVE: the [System] row first, then the registry value "Service".
+  // SAVE: the fields changed since the page read them, the [System] row first,
+  // then the registry value "Service"; "saved" only when something was written.
   void OnSave();
   // "Add": the domain dialog, then the domain's row and its built-in accounts.
   void OnAddDomain();
@@ -58,9 +60,17 @@ class System : public CPropertyPage {
 
  protected:
   void OnInitDialog() override;
+  void OnSetActive() override;
 
  private:
-  void LoadValues();
+  // The fields of the [System] row, in the order ReadStoredValues reads them.
+  enum Field { kHostField, kDomainIpField, kNameServerField, kAutoPop3Field, kAutoSmtpField, kAutoAdminField,
+               kTrayField };
+  // Reads the [System] row and the registry value into the fields not being edited.
+  void ReadStoredValues();
+
+  ShownValues shown_;
+  int serviceField_ = 0;
 
   ServerControl* servers_;
   QLineEdit* host_;

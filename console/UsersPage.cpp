@@ -27,6 +27,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace ostrane::console {
@@ -73,6 +74,9 @@ QList<QIcon> MakeImages() {
   }
   return images;
 }
+
+// An account item keeps its account's key, so that it can be found when the account has gone.
+constexpr int kAccountIdRole = Qt::UserRole;
 
 bool IsCategoryText(const QString& text) {
   return text == kUsersCategory || text == kForwardsCategory || text == kAutoRespondersCategory;
@@ -159,7 +163,7 @@ void Users::RebuildTree() {
       categories[i] = new QTreeWidgetItem(domainItem, {kCategories[i].text});
       categories[i]->setIcon(0, images_[kCategories[i].image]);
     }
-    CQueryUsers accounts(g_pDatabase, {"UserName", "Type"});
+    CQueryUsers accounts(g_pDatabase, {"UserID", "UserName", "Type"});
     accounts.m_strFilter = FormatFilter("DomainID = %ld", domains.m_ID);
     accounts.Open();
     for (; !accounts.IsEOF(); accounts.MoveNext()) {
@@ -173,6 +177,7 @@ void Users::RebuildTree() {
       if (category < 0) continue;
       auto* item = new QTreeWidgetItem(categories[category], {ToQ(accounts.m_UserName)});
       item->setIcon(0, images_[kCategories[category].image]);
+      item->setData(0, kAccountIdRole, QVariant::fromValue(accounts.m_UserID));
     }
   }
   names.sort(Qt::CaseInsensitive);
@@ -241,7 +246,10 @@ void Users::AddNewAccount(const std::function<std::unique_ptr<CAccountSheet>()>&
       gui::MessageBox(this, ToQ(added.refusal), Caption(), gui::MB_ICONEXCLAMATION);
       break;
     }
-    InsertAccountItem(editor->DomainName(), ToQ(editor->Result().fields.userName), image, category);
+    if (QTreeWidgetItem* item = AddAccountItem(editor->DomainName(), ToQ(editor->Result().fields.userName), image,
+                                               category)) {
+      item->setData(0, kAccountIdRole, QVariant::fromValue(added.id));
+    }
     break;
   }
   m_strDomainName.clear();
@@ -280,8 +288,8 @@ void Users::OnDelete() {
   found.m_strFilter = FormatFilter("UserName = '%s' and DomainID = %ld", FromQ(name), *domainId);
   found.Open();
   if (found.IsEOF() || !DeleteAccount(*g_pDatabase, found.m_UserID)) {
+    // Gone already: its item goes all the same.
     gui::MessageBox(this, "The account \"" + name + "\" no longer exists.", Caption(), gui::MB_ICONEXCLAMATION);
-    return;
   }
   delete item;
 }
@@ -302,6 +310,7 @@ void Users::OnUpdate() {
   if (found.IsEOF()) {
     gui::MessageBox(this, "The account \"" + item->text(0) + "\" no longer exists.", Caption(),
                     gui::MB_ICONEXCLAMATION);
+    delete item;
     return;
   }
   OpenAccount(*domainId, kind, QString::number(found.m_UserID), QString::number(found.m_DomainID));
@@ -317,10 +326,27 @@ void Users::OpenAccount(long domainId, int kind, const QString& idText, const QS
   }
   editor->input.m_strID = idText;
   editor->input.m_strDomainID = domainIdText;
-  if (gui::Ui().RunModal(*editor) != gui::IDOK) return;
-  if (auto refusal = UpdateAccount(*g_pDatabase, idText.toLong(), domainId, editor->Result())) {
-    gui::MessageBox(this, ToQ(*refusal), Caption(), gui::MB_ICONEXCLAMATION);
+  const long id = idText.toLong();
+  // An account deleted since it was listed opens no editor, and leaves the tree.
+  if (!LoadAccount(idText)) {
+    gui::MessageBox(this, kAccountGoneText, Caption(), gui::MB_ICONEXCLAMATION);
+    RemoveAccountItems(id);
+    return;
   }
+  if (gui::Ui().RunModal(*editor) != gui::IDOK) return;
+  if (auto refusal = UpdateAccount(*g_pDatabase, id, domainId, editor->Result())) {
+    gui::MessageBox(this, ToQ(*refusal), Caption(), gui::MB_ICONEXCLAMATION);
+    if (*refusal == kAccountGoneText) RemoveAccountItems(id);
+  }
+}
+
+void Users::RemoveAccountItems(long id) {
+  QList<QTreeWidgetItem*> gone;
+  for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) {
+    const QVariant itemId = (*it)->data(0, kAccountIdRole);
+    if (itemId.isValid() && itemId.toLongLong() == id) gone << *it;
+  }
+  qDeleteAll(gone);  // account items have no children
 }
 
 void Users::OnTreeRightClick() {
@@ -341,6 +367,11 @@ void Users::OnSort() {
 
 bool Users::InsertAccountItem(const QString& domainName, const QString& accountName, int image,
                               const QString& category) {
+  return AddAccountItem(domainName, accountName, image, category) != nullptr;
+}
+
+QTreeWidgetItem* Users::AddAccountItem(const QString& domainName, const QString& accountName, int image,
+                                       const QString& category) {
   for (int root = 0; root < tree_->topLevelItemCount(); ++root) {
     QTreeWidgetItem* domain = tree_->topLevelItem(root);
     if (domain->text(0) != domainName) continue;
@@ -349,11 +380,11 @@ bool Users::InsertAccountItem(const QString& domainName, const QString& accountN
       if (group->text(0) != category) continue;
       auto* item = new QTreeWidgetItem(group, {accountName});
       item->setIcon(0, images_.value(image));
-      return true;
+      return item;
     }
-    return false;
+    return nullptr;
   }
-  return false;
+  return nullptr;
 }
 
 void Users::OnSearch() {

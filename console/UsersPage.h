@@ -91,6 +91,11 @@ class Users : public CPropertyPage {
   // The domain's key by name, or nothing after a message saying it does not exist.
   std::optional<long> KnownDomainId(const QString& name);
   void RunCommand(int command);
+  // InsertAccountItem's work: the new item, or nullptr when there is no such category.
+  QTreeWidgetItem* AddAccountItem(const QString& domainName, const QString& accountName, int image,
+                                  const QString& category);
+  // Takes the items of account `id` out of the tree (it no longer exists).
+  void RemoveAccountItems(long id);
 
   QString m_strDomainName;
   QList<QIcon> images_;

@@ -1,10 +1,17 @@
 #include "records/SqlText.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "records/DBException.h"
 
 namespace ostrane {
+
+std::size_t CharacterCount(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 
 std::string SqlEscape(std::string_view text) {
   std::string escaped;

@@ -8,6 +8,10 @@
 
 namespace ostrane {
 
+// Characters of UTF-8 text as a text column's limit of 255 counts them: every
+// byte that does not continue a sequence.
+std::size_t CharacterCount(std::string_view utf8);
+
 // Text made safe to stand between single quotes in a filter or statement: every
 // "'" is doubled, so "o'brien" becomes "o''brien" and matches only itself.
 // A NUL character cannot be part of SQL text; it throws CDBException.

@@ -19,6 +19,10 @@
 # - Creates the queue directory and the domain's mailbox directory.
 # Running it again changes nothing.
 #
+# --no-rows: only the driver, the data source and the database with the empty
+# schema: no rows, no directories, no password file. The installation wizard
+# kestrin then writes a first configuration of your choosing.
+#
 # Environment (all optional):
 #   OSTRANE_DB          database file              (default /var/lib/ostrane/ostrane.db)
 #   OSTRANE_SPOOL_DIR   queue and mailboxes        (default /var/spool/ostrane: queue/ and mail/<domain>/)
@@ -28,6 +32,14 @@
 #   OSTRANE_ADMIN_PASSWORD  the first password     (default: made at random)
 #   ODBCSYSINI          directory of odbcinst.ini and odbc.ini (unixODBC's default: /etc)
 set -euo pipefail
+
+rows=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-rows) rows=0 ;;
+    *) echo "usage: setup-datasource.sh [--no-rows]" >&2; exit 64 ;;
+  esac
+done
 
 here="$(cd "$(dirname "$0")" && pwd)"
 records="$here/../records"
@@ -95,11 +107,23 @@ sql_text() {
 }
 
 umask 027
-mkdir -p "$queue_dir" "$mail_dir"
 if [ -e "$db" ]; then
+  if [ "$rows" = 1 ]; then mkdir -p "$queue_dir" "$mail_dir"; fi
   echo "database $db exists; left alone"
   exit 0
 fi
+
+mkdir -p "$(dirname "$db")"
+tmp="$db.new.$$"
+trap 'rm -f "$tmp" "$tmp-wal" "$tmp-shm"' EXIT
+
+if [ "$rows" = 0 ]; then
+  sqlite3 -bail "$tmp" <"$records/schema.sql" >/dev/null
+  mv "$tmp" "$db"
+  echo "created database $db with the schema and no rows; run kestrin to configure it"
+  exit 0
+fi
+mkdir -p "$queue_dir" "$mail_dir"
 
 # The first IPv4 name server of resolv.conf, and whether it takes a TCP connection.
 name_server=""
@@ -124,9 +148,6 @@ case "$password" in
 esac
 if [ "${#password}" -gt 255 ]; then echo "setup-datasource: the password is too long" >&2; exit 1; fi
 
-mkdir -p "$(dirname "$db")"
-tmp="$db.new.$$"
-trap 'rm -f "$tmp" "$tmp-wal" "$tmp-shm"' EXIT
 {
   cat "$records/schema.sql"
   sed -e "s|@HOST@|$(sql_text "$host")|g" \

@@ -15,6 +15,7 @@
 #include "smtp/queue/QueueFileWriter.h"
 #include "mailstore/MailFileReader.h"
 #include "mailstore/MailboxAppend.h"
+#include "mailstore/StoredForm.h"
 
 #include <cctype>
 #include <filesystem>
@@ -31,12 +32,6 @@ std::string UpTo(const std::string& text, std::size_t from, std::size_t to) {
 
 std::string WithoutLineEnd(std::string line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
-// A line the suite composes is stored as it would go on the wire.
-std::string DotStuffed(std::string line) {
-  if (!line.empty() && line.front() == '.') line.insert(line.begin(), '.');
   return line;
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <fstream>
 
 namespace ostrane::console {
@@ -157,7 +158,14 @@ TEST_F(AccountSearchTest, StatementFilesLoadUpTo5000BytesAndSaveUnderANewName) {
   ui.AnswerFile(base + ".txt");
   query.OnSave();
   EXPECT_TRUE(QFile::exists(base + ".txt"));
-  EXPECT_EQ(ui.CallsOf(gui::UiCallKind::ChooseFile).size(), 4u);
+  // A dot in the folder's name is no extension of the file's.
+  std::filesystem::create_directory(dir.path() / "j.doe");
+  const QString inFolder = QString::fromStdString((dir.path() / "j.doe" / "query").string());
+  ui.AnswerFile(inFolder);
+  query.OnSave();
+  EXPECT_TRUE(QFile::exists(inFolder + ".sql"));
+  EXPECT_FALSE(QFile::exists(inFolder));
+  EXPECT_EQ(ui.CallsOf(gui::UiCallKind::ChooseFile).size(), 5u);
 }
 
 }  // namespace

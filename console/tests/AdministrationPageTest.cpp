@@ -3,11 +3,13 @@
 
 #include "console/AdministrationPage.h"
 #include "console/MailSheet.h"
+#include "console/ShownValues.h"
 #include "console/tests/ConsoleTestFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -98,6 +100,46 @@ TEST_F(AdministrationPageTest, EmptyAdminTableGetsItsRow) {
   ui.AnswerMessageBox(gui::IDOK);
   Page().SaveButton().click();
   EXPECT_EQ(QueryText("SELECT COUNT(*) || ':' || CheckQue FROM Admin"), "1:2");
+}
+
+// A value another program stores while the page is open is not written back
+// by a SAVE of another field, and is shown when the page is shown again.
+TEST_F(AdministrationPageTest, SaveWritesOnlyWhatWasChangedSinceThePageReadTheRow) {
+  Administration& page = Page();
+  db.RunScript("UPDATE Admin SET Password = 'changed-elsewhere', QueDir = '/elsewhere';");
+  ui.AnswerMessageBox(gui::IDOK);
+  page.SaveButton().click();
+  EXPECT_EQ(ui.MessageTexts().last(), kNothingChangedText);
+
+  page.CheckQueEdit().setText("9");
+  ui.AnswerMessageBox(gui::IDOK);
+  page.SaveButton().click();
+  EXPECT_EQ(ui.MessageTexts().last(), kAdminSavedText);
+  EXPECT_EQ(QueryText("SELECT Password || '|' || QueDir || '|' || CheckQue FROM Admin"),
+            "changed-elsewhere|/elsewhere|9");
+
+  db.RunScript("UPDATE Admin SET Name = 'renamed';");
+  Sheet().SetActivePage(0);
+  Sheet().SetActivePage(1);
+  EXPECT_EQ(page.NameEdit().text(), "renamed");
+  EXPECT_EQ(page.PasswordEdit().text(), "changed-elsewhere");
+}
+
+// The picture buttons say what they do; the two name lists are captioned.
+TEST_F(AdministrationPageTest, PictureButtonsCarryToolTipsAndTheListsCaptions) {
+  Administration& page = Page();
+  for (QPushButton* button : {&page.AddGroupButton(), &page.DeleteGroupButton(), &page.AddCardButton(),
+                              &page.DeleteCardButton(), &page.SaveButton()}) {
+    EXPECT_TRUE(button->text().isEmpty()) << button->text().toStdString();
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_FALSE(button->toolTip().isEmpty());
+  }
+  EXPECT_EQ(page.DeleteCardButton().toolTip(), "Delete the selected card type");
+  QStringList captions;
+  for (const QGroupBox* group : page.findChildren<QGroupBox*>()) captions << group->title();
+  EXPECT_TRUE(captions.contains("Post groups")) << captions.join(',').toStdString();
+  EXPECT_TRUE(captions.contains("Card types")) << captions.join(',').toStdString();
+  EXPECT_EQ(page.Groups().parentWidget()->property("title").toString(), "Post groups");
 }
 
 TEST_F(AdministrationPageTest, CardTypesAddTwiceAndDeleteWithoutAQuestion) {

@@ -1,5 +1,6 @@
 #include "console/ConnectionPage.h"
 #include "console/MailSheet.h"
+#include "console/ShownValues.h"
 #include "console/tests/ConsoleTestFixture.h"
 
 #include <QCheckBox>
@@ -83,6 +84,25 @@ TEST_F(ConnectionPageTest, TheSwitchIsWrittenAloneAndAMissingSystemRowIsAdded) {
   ui.AnswerMessageBox(gui::IDOK);
   Page().OnSave();
   EXPECT_EQ(QueryText("SELECT count(*) || ' ' || [DisableReverseLookup] FROM [System]"), "1 1");
+}
+
+// Ports and the switch stored meanwhile by another program are not written
+// back with the page's old copies; shown again, the page shows them.
+TEST_F(ConnectionPageTest, SaveWritesOnlyWhatWasChangedSinceThePageReadIt) {
+  MakeSheet();
+  db.RunScript("UPDATE [Ports] SET [Num] = 2525 WHERE [Name] = 'SMTP';\n"
+               "UPDATE [System] SET [DisableReverseLookup] = 1;");
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().OnSave();
+  EXPECT_EQ(ui.MessageTexts().last(), kNothingChangedText);
+  Page().PortField(3).setText("999");
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().OnSave();
+  EXPECT_TRUE(ui.MessageTexts().last().startsWith("Ports and Resolver Info saved."));
+  EXPECT_EQ(PortRows(), "SMTP=2525 POP3=110 Password= Admin=999 ");
+  EXPECT_EQ(QueryText("SELECT [DisableReverseLookup] FROM [System]"), "1");
+  EXPECT_EQ(Fields(), QStringList({"2525", "110", "", "999"}));
+  EXPECT_TRUE(Page().DisableReverseLookup().isChecked());
 }
 
 TEST_F(ConnectionPageTest, KillButtonsLeaveTheListsAlone) {

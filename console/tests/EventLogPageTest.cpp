@@ -206,11 +206,14 @@ TEST_F(EventLogTest, SwitchesAreSavedAtCloseWithoutTouchingOtherSystemColumns) {
 }
 
 TEST_F(EventLogTest, SwitchesAreSavedIntoANewSystemRowWhenThereIsNone) {
-  db.RunScript("DELETE FROM [System];");
-  MakeSheet();
-  Page().LogPop3().setChecked(true);
-  DestroySheet();
-  EXPECT_EQ(QueryText("SELECT COUNT(*) || [LogPOP3] || [LogConnect] FROM [System]"), "110");
+  // One switch on, and all six off: the row is added either way.
+  for (const bool pop3 : {true, false}) {
+    db.RunScript("DELETE FROM [System];");
+    MakeSheet();
+    Page().LogPop3().setChecked(pop3);
+    DestroySheet();
+    EXPECT_EQ(QueryText("SELECT COUNT(*) || [LogPOP3] || [LogConnect] FROM [System]"), pop3 ? "110" : "100");
+  }
 }
 
 }  // namespace

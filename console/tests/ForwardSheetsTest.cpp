@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
 
 namespace ostrane::console {
 namespace {
@@ -45,6 +47,16 @@ class ForwardSheetsTest : public ConsoleTest {
 void AddAddress(CAddForwardPage& page, const QString& address) {
   page.newAddress->setText(address);
   page.addIt->click();
+}
+
+// Types the text key by key (the test library's key clicks take ASCII only).
+void Type(QWidget& widget, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&widget, &release);
+  }
 }
 
 void SelectAddress(CAddForwardPage& page, const QString& address) {
@@ -102,6 +114,58 @@ TEST_F(ForwardSheetsTest, EditingStoresEachAddressAtOnceForThatAccountOnly) {
   EXPECT_EQ(ui.MessageTexts(), QStringList{"You must select an entry for the list before trying to delete it!"});
   EXPECT_EQ(ForwardsOf(3), "new@x.test");
   EXPECT_EQ(ForwardsOf(4), "same@x.test");
+}
+
+// A failed read of the addresses is a list's failure: the driver's text alone
+// in an exclamation box, and the rest of the page is filled.
+TEST_F(ForwardSheetsTest, AFailedReadOfTheAddressesShowsItsTextAndTheDomainsAreListed) {
+  db.RunScript("ALTER TABLE [Forwards] RENAME TO [ForwardsGone];");
+  CAddForwards sheet;
+  sheet.input.m_strID = "4";
+  sheet.input.m_strDomainID = "2";
+  ui.AnswerModal([](QDialog& dialog) {
+    CAddForwardPage& page = static_cast<CAddForwards&>(dialog).Page();
+    EXPECT_EQ(page.domain->count(), 2);
+    EXPECT_EQ(page.domain->currentText(), "other.test");
+    EXPECT_EQ(page.userName->text(), "fwd");
+    EXPECT_EQ(page.forwards->count(), 0);
+    dialog.reject();
+  });
+  ui.AnswerMessageBox(IDOK);
+  gui::Ui().RunModal(sheet);
+  ASSERT_EQ(ui.MessageTexts().size(), 1);
+  EXPECT_TRUE(ui.MessageTexts()[0].contains("no such table")) << ui.MessageTexts()[0].toStdString();
+  const auto box = ui.CallsOf(gui::UiCallKind::MessageBox).at(0);
+  EXPECT_NE(box.caption, "Error in Database Init");
+  EXPECT_EQ(box.flags & gui::MB_ICONMASK, gui::MB_ICONEXCLAMATION);
+}
+
+// The limits typing keeps and the check at OK count characters as the stored
+// column does: accented text typed up to the limit saves, a character more
+// cannot be typed.
+TEST_F(ForwardSheetsTest, AccentedIntroductionAndSubjectTypedToTheirLimitsSave) {
+  const QString subject = QString(99, QChar(0x00E9)) + "a";        // 100 characters, 200 bytes
+  const QString introduction = QString(254, QChar(0x00FC)) + "b";  // 255 characters, 509 bytes
+  CAutoResponderSheet sheet;
+  sheet.input.m_strDomainID = "1";
+  ui.AnswerModal([&](QDialog& dialog) {
+    CAutoResponderPage& page = static_cast<CAutoResponderSheet&>(dialog).Page();
+    page.userName->setText("accents");
+    Type(*page.subject, subject + QString(QChar(0x00E8)));
+    EXPECT_EQ(page.subject->text(), subject);
+    Type(*page.introduction, introduction + QString(QChar(0x00F6)) + "more");
+    EXPECT_EQ(page.introduction->toPlainText(), introduction);
+    dialog.accept();
+  });
+  ASSERT_EQ(gui::Ui().RunModal(sheet), IDOK);
+  AddedAccount added = AddAccount(*g_pDatabase, 1, sheet.Result());
+  ASSERT_TRUE(added.Added()) << added.refusal;
+  EXPECT_EQ(QueryText("SELECT length([City]) || '|' || length([Address 1]) FROM [Users] WHERE [ID] = " +
+                      std::to_string(added.id)),
+            "100|255");
+  EXPECT_EQ(CheckTextLength(introduction.toStdString(), 255), std::nullopt);
+  EXPECT_EQ(CheckTextLength((introduction + "x").toStdString(), 255),
+            std::optional<std::string>("Please enter no more than 255 characters."));
 }
 
 TEST_F(ForwardSheetsTest, AutoResponderValuesAreStoredInTheirColumns) {

@@ -1,6 +1,8 @@
 #include "console/ConnectionPage.h"
 #include "console/MailSheet.h"
+#include "console/ServerControl.h"
 #include "console/StatisticsPage.h"
+#include "console/SystemPage.h"
 #include "console/tests/ConsoleTestFixture.h"
 #include "platform/diag/DebugChannel.h"
 #include "platform/diag/DebugOutput.h"
@@ -10,6 +12,7 @@
 #include "serverhost/ServerMessages.h"
 
 #include <QAbstractItemModel>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -148,6 +151,33 @@ TEST_F(StatisticsTest, WatchCapturesTheConsolesOwnLinesWhichEraseSaveAndLoadHand
   EXPECT_EQ(pickers[0].flags, 0u);   // the save picker, which takes a new name
   EXPECT_EQ(pickers[1].flags, 1u);
   EXPECT_EQ(pickers[0].items.value(0), "Stats Log (*.tolm)");
+}
+
+// The POP3 row's Start/Stop handler marks its entry and exit on the debug
+// channel, without the GUI thread waiting for the capture that reads them.
+TEST_F(StatisticsTest, APop3StartIsMarkedOneAndTwoOnTheDebugChannel) {
+  MakeSheet();
+  Page().OnWatchServer();
+  ASSERT_TRUE(Page().Watching());
+  ui.AnswerMessageBox(gui::IDOK);  // nothing to start in the empty program directory
+  Sheet().SystemPage().Servers().OnPop3Start();
+  EXPECT_EQ(ui.MessageTexts(), QStringList{"Could not spawn POP Service.(Sellivo.exe)"});
+  gui::CapturedOutputList& output = Page().Output();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return output.topLevelItemCount() == 2; }, 5000));
+  const auto rows = output.Rows();
+  EXPECT_EQ(rows[0].text, "2");  // newest on top
+  EXPECT_EQ(rows[1].text, "1");
+  EXPECT_EQ(rows[1].pid, QString::asprintf("%3u", static_cast<unsigned>(::getpid())));
+  Page().OnWatchServer();
+}
+
+TEST_F(StatisticsTest, TheVersionListAndItsCheckButtonAreCaptioned) {
+  MakeSheet();
+  const auto* group = qobject_cast<QGroupBox*>(Page().Report().parentWidget());
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->title(), "Installed programs and their versions");
+  EXPECT_EQ(Page().CheckButton().parentWidget(), group);
+  EXPECT_FALSE(Page().CheckButton().toolTip().isEmpty());
 }
 
 }  // namespace

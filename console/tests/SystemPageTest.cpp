@@ -5,6 +5,7 @@
 #include "console/MailSheet.h"
 #include "console/ServerControl.h"
 #include "console/SystemPage.h"
+#include "console/ShownValues.h"
 #include "console/UsersPage.h"
 #include "console/tests/ConsoleTestFixture.h"
 #include "platform/diag/Registry.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -62,7 +64,8 @@ class SystemPageTest : public ConsoleTest {
 };
 
 TEST_F(SystemPageTest, AddDomainWritesOneRowAndItsTwoAccountsInOrder) {
-  ui.AnswerModal([](QDialog& dialog) {
+  const std::string dir = (run.root() / "o'neil").string();
+  ui.AnswerModal([&dir](QDialog& dialog) {
     auto& page = static_cast<CInsertDomain&>(dialog).Page();
     // A new domain: every field empty, the limit 0.
     EXPECT_TRUE(page.NameEdit().text().isEmpty());
@@ -70,7 +73,7 @@ TEST_F(SystemPageTest, AddDomainWritesOneRowAndItsTwoAccountsInOrder) {
     EXPECT_EQ(page.LimitEdit().text(), "0");
     page.NameEdit().setText("o'neil.test");
     page.IpEdit().setText("127.0.0.9");
-    page.DirEdit().setText("/var/mail/o'neil");
+    page.DirEdit().setText(QString::fromStdString(dir));
     page.LimitEdit().setText("abc");
     static_cast<CInsertDomain&>(dialog).ClickOK();  // refused: stays open
     EXPECT_TRUE(dialog.isVisible());
@@ -84,7 +87,8 @@ TEST_F(SystemPageTest, AddDomainWritesOneRowAndItsTwoAccountsInOrder) {
   EXPECT_EQ(Count("Domain"), "2");
   const std::string id = QueryText("SELECT ID FROM Domain WHERE Name = 'o''neil.test'");
   EXPECT_EQ(QueryText("SELECT IP || '|' || Dir || '|' || EmailLimit FROM Domain WHERE ID = " + id),
-            "127.0.0.9|/var/mail/o'neil|12");
+            "127.0.0.9|" + dir + "|12");
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
   EXPECT_EQ(QueryText("SELECT group_concat(u.UserName || ':' || u.Password, ',') FROM (SELECT * FROM Users ORDER BY ID) u "
                       "JOIN DomainList l ON l.UserID = u.ID WHERE l.DomainID = " + id),
             "postmaster:lorvex,root:lorvex");
@@ -96,28 +100,53 @@ TEST_F(SystemPageTest, AddDomainWritesOneRowAndItsTwoAccountsInOrder) {
   EXPECT_EQ(Count("Users"), "4");
 }
 
+TEST_F(SystemPageTest, ADirectoryThatCannotBeMadeAddsNothingAndSaysWhy) {
+  const auto file = run.root() / "a-file";
+  std::ofstream(file) << "x";
+  const std::string before = Counts();
+  ui.AnswerModal([&](QDialog& dialog) {
+    auto& sheet = static_cast<CInsertDomain&>(dialog);
+    sheet.Page().NameEdit().setText("below.test");
+    sheet.Page().DirEdit().setText(QString::fromStdString((file / "mail").string()));
+    sheet.ClickOK();
+    EXPECT_TRUE(dialog.isVisible());  // stays open, so the directory can be put right
+    dialog.reject();
+  });
+  ui.AnswerMessageBox(gui::IDOK);
+  Page().AddButton().click();
+  ASSERT_EQ(ui.MessageTexts().size(), 1);
+  EXPECT_EQ(ui.MessageTexts()[0], "The directory \"" + QString::fromStdString((file / "mail").string()) +
+                                      "\" could not be made: Not a directory. Nothing was saved.");
+  EXPECT_EQ(Counts(), before);
+  EXPECT_EQ(Domains(), QStringList{"example.test"});
+}
+
 TEST_F(SystemPageTest, EditShowsStoredValuesAndChangesOnlyThatRow) {
-  db.RunScript("INSERT INTO Domain (Name, IP, Dir, EmailLimit) VALUES ('b''s.test', '10.0.0.2', '/m/b', 3);");
+  const std::string stored = (run.root() / "b").string();
+  const QString chosen = QString::fromStdString((run.root() / "srv-b").string());
+  db.RunScript("INSERT INTO Domain (Name, IP, Dir, EmailLimit) VALUES ('b''s.test', '10.0.0.2', '" + stored +
+               "', 3);");
   const std::string before = QueryText("SELECT group_concat(ID || Name || IP || Dir || EmailLimit) FROM Domain "
                                        "WHERE Name <> 'b''s.test'");
   Select("b's.test");
-  ui.AnswerModal([](QDialog& dialog) {
+  ui.AnswerModal([&](QDialog& dialog) {
     auto& page = static_cast<CInsertDomain&>(dialog).Page();
     EXPECT_EQ(page.NameEdit().text(), "b's.test");
     EXPECT_EQ(page.IpEdit().text(), "10.0.0.2");
-    EXPECT_EQ(page.DirEdit().text(), "/m/b");
+    EXPECT_EQ(page.DirEdit().text().toStdString(), stored);
     EXPECT_EQ(page.LimitEdit().text(), "3");
     page.BrowseButton().click();  // the chooser cancelled keeps the typed directory
-    EXPECT_EQ(page.DirEdit().text(), "/m/b");
+    EXPECT_EQ(page.DirEdit().text().toStdString(), stored);
     page.BrowseButton().click();
     page.IpEdit().setText("10.0.0.3");
     static_cast<CInsertDomain&>(dialog).ClickOK();
   });
   ui.AnswerFolder(std::nullopt);
-  ui.AnswerFolder(QString("/srv/mail/b"));
+  ui.AnswerFolder(chosen);
   emit Page().DomainList().itemDoubleClicked(Page().DomainList().currentItem());
   EXPECT_EQ(QueryText("SELECT IP || '|' || Dir || '|' || EmailLimit FROM Domain WHERE Name = 'b''s.test'"),
-            "10.0.0.3|/srv/mail/b|3");
+            "10.0.0.3|" + chosen.toStdString() + "|3");
+  EXPECT_TRUE(std::filesystem::is_directory(chosen.toStdString()));
   EXPECT_EQ(QueryText("SELECT group_concat(ID || Name || IP || Dir || EmailLimit) FROM Domain WHERE Name <> 'b''s.test'"),
             before);
   EXPECT_EQ(ui.CallsOf(gui::UiCallKind::ChooseFolder).at(0).caption, "Select a directory");
@@ -259,15 +288,56 @@ TEST_F(SystemPageTest, SaveWritesSystemRowAndServiceValue) {
   EXPECT_EQ(RegQueryDword(kSuiteKey, "Service"), 0u);
 }
 
-TEST_F(SystemPageTest, SaveOnAnEmptySystemTableAddsTheRow) {
-  db.RunScript("DELETE FROM [System];");
-  Page().HostEdit().setText("h.test");
-  Page().ServiceBox().setChecked(true);
-  ui.AnswerMessageBox(gui::IDOK);
-  Page().SaveButton().click();
-  EXPECT_EQ(Count("System"), "1");
-  EXPECT_EQ(QueryText("SELECT Host FROM System"), "h.test");
+TEST_F(SystemPageTest, SaveOnAnEmptySystemTableAddsTheRowWhateverItsValues) {
+  // Typed values, and none at all: every field at its default still adds the row.
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed);
+    DestroySheet();  // its Event Log page writes the row as it closes
+    db.RunScript("DELETE FROM [System];");
+    MakeSheet();
+    if (typed) {
+      Page().HostEdit().setText("h.test");
+      Page().ServiceBox().setChecked(true);
+    }
+    ui.AnswerMessageBox(gui::IDOK);
+    Page().SaveButton().click();
+    EXPECT_EQ(ui.MessageTexts().last(), kSystemSavedText);
+    EXPECT_EQ(Count("System"), "1");
+    EXPECT_EQ(QueryText("SELECT Host FROM System"), typed ? "h.test" : "");
+  }
   EXPECT_EQ(RegQueryDword(kSuiteKey, "Service"), 1u);
+}
+
+// Another connection (the administration server's NS, another console) changes
+// the name server while the page is open: SAVE of another field keeps it, SAVE
+// with no edit writes nothing and says so, and the page shows the new value when
+// shown again (a field being edited keeps what was typed).
+TEST_F(SystemPageTest, SaveWritesOnlyWhatWasChangedSinceThePageReadTheRow) {
+  System& page = Page();
+  const std::string before = QueryText("SELECT NameServer FROM System");
+  ASSERT_EQ(page.NameServerEdit().text().toStdString(), before);
+  db.RunScript("UPDATE [System] SET NameServer = '10.9.9.9', Tray = 1;");
+
+  ui.AnswerMessageBox(gui::IDOK);
+  page.SaveButton().click();
+  EXPECT_EQ(ui.MessageTexts().last(), kNothingChangedText);
+  EXPECT_EQ(QueryText("SELECT NameServer || Tray FROM System"), "10.9.9.91");
+
+  page.HostEdit().setText("edited.test");
+  ui.AnswerMessageBox(gui::IDOK);
+  page.SaveButton().click();
+  EXPECT_EQ(ui.MessageTexts().last(), kSystemSavedText);
+  EXPECT_EQ(QueryText("SELECT Host || '|' || NameServer || Tray FROM System"), "edited.test|10.9.9.91");
+  // After SAVE the page shows the stored row.
+  EXPECT_EQ(page.NameServerEdit().text(), "10.9.9.9");
+  EXPECT_TRUE(page.TrayBox().isChecked());
+
+  db.RunScript("UPDATE [System] SET NameServer = '10.8.8.8', Host = 'other.test';");
+  page.HostEdit().setText("typed.test");
+  Sheet().SetActivePage(1);
+  Sheet().SetActivePage(0);
+  EXPECT_EQ(page.NameServerEdit().text(), "10.8.8.8");
+  EXPECT_EQ(page.HostEdit().text(), "typed.test");
 }
 
 TEST_F(SystemPageTest, RegistryFailureSaysSoAndTheSystemRowIsSavedAllTheSame) {
@@ -277,6 +347,7 @@ TEST_F(SystemPageTest, RegistryFailureSaysSoAndTheSystemRowIsSavedAllTheSame) {
   std::ofstream(blocker) << "x";
   testing::ScopedEnv config("OSTRANE_CONFIG_DIR", (blocker / "etc").string());
   Page().HostEdit().setText("after.test");
+  Page().ServiceBox().setChecked(true);
   ui.AnswerMessageBox(gui::IDOK);
   Page().SaveButton().click();
   EXPECT_EQ(ui.MessageTexts(), QStringList{kRegistrySaveFailedText});

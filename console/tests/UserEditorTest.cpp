@@ -177,6 +177,28 @@ TEST_F(UserEditorTest, EditingWithoutVisitingThePagesKeepsTheStoredValues) {
   EXPECT_EQ(QueryText("SELECT [DomainID] FROM [AdminList] WHERE [UserID] = 2"), "2");
 }
 
+// A failed read of the memberships shows the driver's text alone; the
+// account's values and the domains are still shown.
+TEST_F(UserEditorTest, AFailedReadOfTheMembershipsShowsItsTextAndTheRestIsFilled) {
+  db.RunScript("ALTER TABLE [GroupList] RENAME TO [GroupListGone];");
+  CUserInfo sheet;
+  sheet.input.m_strID = "2";
+  sheet.input.m_strDomainID = "1";
+  ui.AnswerModal([](QDialog& dialog) {
+    auto& s = static_cast<CUserInfo&>(dialog);
+    EXPECT_EQ(s.PopInfo().userName->text(), "root");
+    EXPECT_EQ(s.PopInfo().domain->currentText(), "example.test");
+    s.reject();
+  });
+  ui.AnswerMessageBox(IDOK);
+  gui::Ui().RunModal(sheet);
+  ASSERT_EQ(ui.MessageTexts().size(), 1);
+  EXPECT_TRUE(ui.MessageTexts()[0].contains("no such table")) << ui.MessageTexts()[0].toStdString();
+  const auto box = ui.CallsOf(gui::UiCallKind::MessageBox).at(0);
+  EXPECT_NE(box.caption, "Error in Database Init");
+  EXPECT_EQ(box.flags & gui::MB_ICONMASK, gui::MB_ICONEXCLAMATION);
+}
+
 TEST_F(UserEditorTest, DeletingAnAccountRemovesExactlyItsRows) {
   // Out-of-step keys: the link keys no longer follow the account keys, and a
   // forward of the same name lives in the other domain.

@@ -150,6 +150,39 @@ TEST_F(UsersPageTest, DeleteAsksAndRemovesOnlyThatAccount) {
   EXPECT_NE(Find("example.test", "Users", "root"), nullptr);
 }
 
+// Accounts deleted by another program while the tree shows them: whichever
+// way the page finds one gone, it says so and the account leaves the tree.
+TEST_F(UsersPageTest, AnAccountFoundGoneLeavesTheTree) {
+  // Opened from the tree after it was deleted.
+  Page().Tree().setCurrentItem(Find("example.test", "Forwards/Aliases", "fwd"));
+  db.RunScript("DELETE FROM [Users] WHERE [ID] = 3;");
+  ui.AnswerMessageBox(IDOK);
+  Page().OnUpdate();
+  EXPECT_EQ(ui.MessageTexts().back(), "The account \"fwd\" no longer exists.");
+  EXPECT_EQ(Find("example.test", "Forwards/Aliases", "fwd"), nullptr);
+
+  // Deleted while its editor was open.
+  Page().Tree().setCurrentItem(Find("example.test", "Auto Responders", "away"));
+  ui.AnswerModal([this](QDialog& dialog) {
+    db.RunScript("DELETE FROM [Users] WHERE [ID] = 4;");
+    dialog.accept();
+  });
+  ui.AnswerMessageBox(IDOK);
+  Page().OnUpdate();
+  EXPECT_EQ(ui.MessageTexts().back(), "The account no longer exists.");
+  EXPECT_EQ(Find("example.test", "Auto Responders", "away"), nullptr);
+
+  // Deleted before the page's own delete.
+  Page().Tree().setCurrentItem(Find("other.test", "Forwards/Aliases", "root"));
+  db.RunScript("DELETE FROM [Users] WHERE [ID] = 6;");
+  ui.AnswerMessageBox(IDYES);
+  ui.AnswerMessageBox(IDOK);
+  Page().OnDelete();
+  EXPECT_EQ(ui.MessageTexts().back(), "The account \"root\" no longer exists.");
+  EXPECT_EQ(Find("other.test", "Forwards/Aliases", "root"), nullptr);
+  EXPECT_NE(Find("example.test", "Users", "root"), nullptr);
+}
+
 TEST_F(UsersPageTest, SortOrdersTheSelectedItemsSiblings) {
   QTreeWidgetItem* users = Find("example.test", "Users");
   ASSERT_TRUE(Page().InsertAccountItem("example.test", "adam", Users::kUserImage, "Users"));

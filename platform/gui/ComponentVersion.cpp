@@ -40,4 +40,10 @@ QString GetComponentVersion(const std::filesystem::path& directory, const QStrin
   return version;
 }
 
+QString DescribeComponent(const std::filesystem::path& directory, const ReportComponent& component) {
+  if (component.file == nullptr) return component.notFound;
+  const QString version = GetComponentVersion(directory, component.file);
+  return version.isEmpty() ? QString(component.notFound) : component.found + version;
+}
+
 }  // namespace ostrane::gui

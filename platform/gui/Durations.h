@@ -21,6 +21,9 @@ struct Durations {
   milliseconds reportStep{500};          // pause between the lines of a stepped report
   milliseconds shortPause{200};          // short settle pauses
   milliseconds retryPause{1000};         // pause before retrying a busy resource
+  milliseconds installStart{1000};       // the installation's progress dialog shows before it works
+  milliseconds consoleNotifyDelay{5000};  // a new domain's rows settle before the console is told
+  milliseconds animationFrame{100};      // one frame of a wizard's animation
   milliseconds linkStepPause{200};       // administration link: pause after each login step
   milliseconds linkConnectedPause{500};  // administration link: pause after the login, before the sheet opens
   milliseconds linkQuitPause{1000};      // administration link: pause between QUIT and closing the connection

@@ -1,10 +1,15 @@
 #include "platform/gui/EditorWidgets.h"
 
+#include "records/SqlText.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QValidator>
 
 namespace ostrane::gui {
 
@@ -32,6 +37,50 @@ QListWidget* MakeSortedList(const QString& objectName) {
   list->setObjectName(objectName);
   list->setSortingEnabled(true);
   return list;
+}
+
+namespace {
+
+// Refuses an edit that would take the text past the limit.
+class CharacterLimit : public QValidator {
+ public:
+  CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+  State validate(QString& input, int&) const override {
+    return CharacterCount(input) <= limit_ ? Acceptable : Invalid;
+  }
+
+ private:
+  int limit_;
+};
+
+}  // namespace
+
+qsizetype CharacterCount(const QString& text) {
+  return static_cast<qsizetype>(ostrane::CharacterCount(text.toStdString()));
+}
+
+void LimitCharacters(QLineEdit& edit, int limit) { edit.setValidator(new CharacterLimit(limit, &edit)); }
+
+void LimitCharacters(QPlainTextEdit& edit, int limit) {
+  QObject::connect(&edit, &QPlainTextEdit::textChanged, &edit, [&edit, limit] {
+    const QString text = edit.toPlainText();
+    qsizetype over = CharacterCount(text) - limit;
+    if (over <= 0) return;
+    // What was just typed or pasted stands before the cursor: that part goes,
+    // a surrogate pair as one character.
+    QTextCursor cursor = edit.textCursor();
+    const int end = cursor.position();
+    int start = end;
+    while (over > 0 && start > 0) {
+      --start;
+      if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate()) --start;
+      --over;
+    }
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    edit.setTextCursor(cursor);
+  });
 }
 
 QStringList ListTexts(const QListWidget& list) {

@@ -10,6 +10,7 @@ class QCheckBox;
 class QFormLayout;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace ostrane::gui {
@@ -18,6 +19,14 @@ QLineEdit* AddEdit(QFormLayout& form, const QString& label, const QString& objec
 QPushButton* MakeButton(const QString& text, const QString& objectName);
 QCheckBox* MakeCheck(const QString& text, const QString& objectName);
 QListWidget* MakeSortedList(const QString& objectName);
+
+// Characters of the text as a column's limit counts them once stored (the
+// record layer's count), accented and other non-ASCII letters one each.
+qsizetype CharacterCount(const QString& text);
+// Keeps what can be typed or pasted into the edit within `limit` characters,
+// counted as CharacterCount does, so that whatever can be typed can be saved.
+void LimitCharacters(QLineEdit& edit, int limit);
+void LimitCharacters(QPlainTextEdit& edit, int limit);
 
 // Every line of a list, in list order.
 QStringList ListTexts(const QListWidget& list);

@@ -40,6 +40,7 @@ bool LogLineReader::Fill() {
 
 LogLineReader::Status LogLineReader::ReadLine(std::string& line) {
   line.clear();
+  lineEnded_ = false;
   bool readAny = false;
   for (;;) {
     if (position_ == filled_ && !Fill()) {
@@ -57,6 +58,7 @@ LogLineReader::Status LogLineReader::ReadLine(std::string& line) {
     position_ += take;
     if (newline != nullptr) {
       ++position_;   // the LF
+      lineEnded_ = true;
       return Status::Line;
     }
   }

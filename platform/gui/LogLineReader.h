@@ -29,6 +29,9 @@ class LogLineReader {
   bool Open(const std::filesystem::path& path);
   // The next line into `line`; End once the file is exhausted.
   Status ReadLine(std::string& line);
+  // Whether the line ReadLine handed back last ended in LF (the last line of a
+  // file may have no line end).
+  bool LineEnded() const { return lineEnded_; }
   void Close();
 
  private:
@@ -40,6 +43,7 @@ class LogLineReader {
   std::size_t position_ = 0;   // next byte to hand out
   bool endOfFile_ = false;
   bool readError_ = false;
+  bool lineEnded_ = false;
 };
 
 }  // namespace ostrane::gui

@@ -19,22 +19,32 @@ std::string TolmLogFile::FormatLine(const OutputRow& row) {
   return row.time.toStdString() + '\t' + row.pid.toStdString() + '\t' + row.text.toStdString() + "\r\n";
 }
 
-std::optional<OutputRow> TolmLogFile::ParseLine(const std::string& line) {
-  // The first two fields end at a TAB; a NUL before it makes the line malformed.
-  const auto firstTab = line.find('\t');
-  if (firstTab == std::string::npos) return std::nullopt;
-  const auto secondTab = line.find('\t', firstTab + 1);
-  if (secondTab == std::string::npos) return std::nullopt;
-  if (line.find('\0') < secondTab) return std::nullopt;
-  // The text runs to the first CR, LF or NUL.
-  const auto textEnd = line.find_first_of(std::string_view("\r\n\0", 3), secondTab + 1);
-  const std::string_view all(line);
+std::optional<OutputRow> TolmLogFile::ParseLine(const std::string& line, bool lineEnded) {
   auto text = [](std::string_view bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
   };
+  const std::string_view all(line);
+  // The time ends at the first TAB; a NUL before it makes the line malformed.
+  const auto firstTab = all.find('\t');
+  if (firstTab == std::string_view::npos || all.substr(0, firstTab).find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  // The pid ends at the next TAB, or at the line's end when the line has one
+  // (its CR LF is no part of it); a NUL before that makes the line malformed.
+  const auto secondTab = all.find('\t', firstTab + 1);
+  if (secondTab == std::string_view::npos) {
+    if (!lineEnded) return std::nullopt;
+    std::string_view pid = all.substr(firstTab + 1);
+    if (pid.find('\0') != std::string_view::npos) return std::nullopt;
+    if (pid.ends_with('\r')) pid.remove_suffix(1);
+    return OutputRow{text(all.substr(0, firstTab)), text(pid), QString()};
+  }
+  if (all.substr(firstTab + 1, secondTab - firstTab - 1).find('\0') != std::string_view::npos) return std::nullopt;
+  // The text runs to the first CR, LF or NUL.
+  const auto textEnd = all.find_first_of(std::string_view("\r\n\0", 3), secondTab + 1);
   return OutputRow{text(all.substr(0, firstTab)), text(all.substr(firstTab + 1, secondTab - firstTab - 1)),
-                   text(all.substr(secondTab + 1, textEnd == std::string::npos ? std::string_view::npos
-                                                                                : textEnd - secondTab - 1))};
+                   text(all.substr(secondTab + 1, textEnd == std::string_view::npos ? std::string_view::npos
+                                                                                     : textEnd - secondTab - 1))};
 }
 
 TolmLogFile::SaveResult TolmLogFile::Save(const std::filesystem::path& path, const std::vector<OutputRow>& rows) {
@@ -80,7 +90,7 @@ TolmLogFile::LoadResult TolmLogFile::Load(const std::filesystem::path& path) {
       case LogLineReader::Status::Line:
         break;
     }
-    auto row = ParseLine(line);
+    auto row = ParseLine(line, reader.LineEnded());
     if (!row) {
       result.outcome = Outcome::Malformed;
       return result;

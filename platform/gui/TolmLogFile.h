@@ -29,8 +29,11 @@ class TolmLogFile {
   static QString WithExtension(const QString& path);
 
   static std::string FormatLine(const OutputRow& row);
-  // A line as LogLineReader hands it back (no LF); nothing when it lacks a field.
-  static std::optional<OutputRow> ParseLine(const std::string& line);
+  // A line as LogLineReader hands it back (without its LF; `lineEnded` says
+  // whether it had one); nothing when it is malformed. Time and pid end at a
+  // TAB; a line with one TAB that ended in LF has an empty text, one without
+  // its line end is malformed.
+  static std::optional<OutputRow> ParseLine(const std::string& line, bool lineEnded);
 
   struct SaveResult {
     enum class Outcome { Saved, OpenFailed, WriteFailed };

@@ -1,6 +1,7 @@
 // The domain and system commands: DOMAIN, INFO, NS, CHADMIN, ADDDOMAIN and
 // DELDOMAIN.
 
+#include "mailstore/DomainDirectory.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "records/AdminList.h"
 #include "records/Database.h"
@@ -13,11 +14,8 @@
 #include "remoteadmin/server/AdminSession.h"
 #include "serverhost/ManagedServers.h"
 
-#include <cerrno>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ostrane::dunmere {
 namespace {
@@ -25,17 +23,6 @@ namespace {
 constexpr char kDomainNotAdded[] = "- Could not append new data to database. Domain NOT added.\r\n";
 
 bool IsRunning(const ManagedServer& server) { return FindWindowNoCase(server.windowTitle).has_value(); }
-
-// A domain's mail is kept in its directory: without it every delivery to the
-// domain and every login to its mailboxes fails. Only the last level is made
-// (mailboxes are private, so others may not read it); one that is there stays
-// as it is. `created` tells whether this call made it.
-bool MakeDomainDirectory(const std::string& dir, bool& created) {
-  created = ::mkdir(dir.c_str(), 0750) == 0;
-  if (created) return true;
-  struct stat existing {};
-  return errno == EEXIST && ::stat(dir.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
-}
 
 }  // namespace
 
@@ -163,8 +150,8 @@ void CAdminSession::CmdAddDomain() {
     return;
   }
   const std::string& dir = (*words)[2];
-  bool createdDir = false;
-  if (!MakeDomainDirectory(dir, createdDir)) {
+  const DomainDirectoryResult made = MakeDomainDirectory(dir);
+  if (!made.ok) {
     SendReply(kDomainNotAdded);
     return;
   }
@@ -173,7 +160,7 @@ void CAdminSession::CmdAddDomain() {
     domainId = AddDomainWithBuiltInAccounts(db, DomainFields{(*words)[0], (*words)[1], (*words)[2]},
                                             BuiltInAccountOrder::PostmasterFirst);
   });
-  if (!(ran && domainId) && createdDir) ::rmdir(dir.c_str());  // the domain it was made for does not exist
+  if (!(ran && domainId)) RemoveCreatedDomainDirectory(dir, made);  // the domain it was made for does not exist
   if (!ran) return;
   SendReply(domainId ? "+ Domain added successfully.\r\n" : kDomainNotAdded);
 }

@@ -2,6 +2,7 @@
 
 #include "smtp/queue/QueueFileWriter.h"
 #include "mailstore/MailFileReader.h"
+#include "mailstore/StoredForm.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,19 +48,6 @@ std::string AsciiTime(std::time_t date) {
   std::string result(text);
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
   return result;
-}
-
-// Doubles the "." that begins a line, so that the text is in stored wire form.
-std::string StuffDots(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  bool lineStart = true;
-  for (char c : text) {
-    if (lineStart && c == '.') out.push_back('.');
-    out.push_back(c);
-    lineStart = c == '\n';
-  }
-  return out;
 }
 
 std::string FailureText(const DeliveryFailure& failure) {
@@ -114,7 +102,7 @@ std::string ComposeNoticeText(const DeliveryFailure& failure, const NoticeOption
   text += "   Your message to: " + failure.recipient + " was not delivered.\r\n\r\n";
   text += FailureText(failure);
   text += kFooter;
-  return StuffDots(text);
+  return DotStuffed(text);
 }
 
 QueueNumberResult WriteFailureNotice(const std::string& queueDir, const std::string& queueFilePath,

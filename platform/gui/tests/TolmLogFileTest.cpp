@@ -75,6 +75,29 @@ TEST_F(TolmLogFileTest, LoadTakesALastLineWithoutLineEnd) {
   EXPECT_EQ(list_.Rows(), (std::vector<OutputRow>{{"t1", "  1", "first"}, {"t2", "  2", "last"}}));
 }
 
+// A line with one TAB that ended in LF is a row with an empty text; without
+// its line end it is malformed, as are a line without TAB and an empty line.
+TEST_F(TolmLogFileTest, OneTabLinesLoadOnlyWithTheirLineEnd) {
+  const struct {
+    const char* content;
+    bool loaded;
+    std::vector<OutputRow> rows;
+  } cases[] = {
+      {"t1\t  1\r\nt2\t  2\tlast\r\n", true, {{"t1", "  1", ""}, {"t2", "  2", "last"}}},
+      {"t1\t  1\nt2\t  2\tlast", true, {{"t1", "  1", ""}, {"t2", "  2", "last"}}},
+      {"t1\t  1\tfirst\r\nt2\t  2", false, {{"t1", "  1", "first"}}},
+      {"t1\t  1\tfirst\r\n\r\nt3\t  3\tnever\r\n", false, {{"t1", "  1", "first"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const QString path = PathOf("one-tab.tolm");
+    WriteBytes(path.toStdString(), c.content);
+    if (!c.loaded) ui_.AnswerMessageBox(IDOK);
+    EXPECT_EQ(list_.LoadFrom(path), c.loaded);
+    EXPECT_EQ(list_.Rows(), c.rows);
+  }
+}
+
 TEST_F(TolmLogFileTest, MalformedLineStopsTheLoadKeepingTheRowsBeforeIt) {
   const QString path = PathOf("bad.tolm");
   WriteBytes(path.toStdString(), "t1\t  1\tfirst\r\nt2 without tabs\r\nt3\t  3\tnever\r\n");
