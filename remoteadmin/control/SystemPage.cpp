@@ -137,15 +137,13 @@ void SystemPage::OnAddDomain() {
 
 void SystemPage::OnChangeAdministrator() {
   RunDialog(new CAdminLoginDlg(this), [this](CAdminLoginDlg& dialog) {
-    sent_ = dialog.User();
-    if (AdminLink* link = IdleLink()) Written(link->SendChAdmin(dialog.User(), dialog.Password()));
+    if (AdminLink* link = IdleLink()) Remember(dialog.User(), link->SendChAdmin(dialog.User(), dialog.Password()));
   });
 }
 
 void SystemPage::OnChangeNameServer() {
   RunDialog(new CNameServerDlg(nameServer_->text(), this), [this](CNameServerDlg& dialog) {
-    sent_ = dialog.NameServer();
-    if (AdminLink* link = IdleLink()) Written(link->SendNs(dialog.NameServer()));
+    if (AdminLink* link = IdleLink()) Remember(dialog.NameServer(), link->SendNs(dialog.NameServer()));
   });
 }
 
@@ -160,16 +158,20 @@ void SystemPage::OnDeleteDomain() {
 void SystemPage::OnDomainsForDeletion(const std::vector<std::string>& names) {
   deletionPending_ = false;
   RunDialog(new CDeleteDomainDlg(names, this), [this](CDeleteDomainDlg& dialog) {
-    sent_ = dialog.Chosen();
-    if (AdminLink* link = IdleLink()) Written(link->SendDelDomain(dialog.Chosen()));
+    if (AdminLink* link = IdleLink()) Remember(dialog.Chosen(), link->SendDelDomain(dialog.Chosen()));
   });
 }
 
 void SystemPage::OnService(const std::string& service, QPushButton& button) {
-  service_ = service;
   AdminLink* link = IdleLink();
   if (!link) return;
-  Written(button.text() == tr("Start") ? link->SendRestart(service) : link->SendStop(service));
+  // Remembered only when the request goes out: a refused click while another
+  // request waits must not send that request's result to this service's button.
+  if (Written(button.text() == tr("Start") ? link->SendRestart(service) : link->SendStop(service))) service_ = service;
+}
+
+void SystemPage::Remember(const std::string& value, const Refusal& refusal) {
+  if (Written(refusal)) sent_ = value;
 }
 
 }  // namespace ostrane::falkrin

@@ -7,6 +7,7 @@
 // reply has arrived.
 
 #include "remoteadmin/control/AdminPage.h"
+#include "remoteadmin/control/CommandArguments.h"
 #include "remoteadmin/control/LinkAction.h"
 
 #include <string>
@@ -41,6 +42,8 @@ class SystemPage : public AdminPage {
   void OnDeleteDomain();
   void OnService(const std::string& service, QPushButton& button);
   void ShowService(const std::string& service, bool running);
+  // Keeps the value a command sent, for its result; a refused command sent nothing.
+  void Remember(const std::string& value, const Refusal& refusal);
 
   QLineEdit* nameServer_;
   QLineEdit* administrator_;
@@ -54,7 +57,7 @@ class SystemPage : public AdminPage {
   QPushButton* deleteDomain_;
 
   bool deletionPending_ = false;
-  std::string service_;  // of the last start or stop request
+  std::string service_;  // of the last start or stop request sent
   std::string sent_;     // the last name server, administrator or domain sent
 };
 

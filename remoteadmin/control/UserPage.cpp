@@ -250,13 +250,15 @@ void UserPage::OnDelete() {
   if (!DomainChosen()) return;
   auto name = SelectedName();
   if (!name) return;
-  name_ = *name;
   if (ShowBox(tr("You are about to delete a user from the database. Once done.. it can NEVER be recovered. Are "
                  "you sure you wish to proceed?"),
               tr("Falkrin - Confirm Delete"), BoxIcon::Warning, gui::MB_YESNO) != gui::IDYES) {
     return;
   }
-  if (AdminLink* link = Link()) Written(link->SendDelUser(*name));
+  // Remembered once sent: a result that arrives while the question is open
+  // still names its own account.
+  AdminLink* link = Link();
+  if (link && Written(link->SendDelUser(*name))) name_ = *name;
 }
 
 void UserPage::OnEdit() {

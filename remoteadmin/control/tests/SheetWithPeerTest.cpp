@@ -39,6 +39,8 @@ TEST(SheetWithPeer, LongInfoFieldsRefusedServicesAndAShortAutoResponderReply) {
     c.Send("- Could not restart Mail Service.(Sellivo)\r\n");
     if (c.ReadLine() != "STOP CORVANE") return;
     c.Send("- Could not stop Mail Service.(Corvane)\r\n");
+    if (c.ReadLine() != "STOP CORVANE") return;
+    c.Send("+ Attempting to shutdown Corvane service....\r\n+ Corvane service has been shutdown....\r\n");
     if (c.ReadLine() != "DOMAIN") return;
     c.Send("+ Domains\r\n+ =======\r\n+ 0 example.test\r\n+ .\r\n");
     if (c.ReadLine() != "DOMAIN 0") return;
@@ -73,6 +75,15 @@ TEST(SheetWithPeer, LongInfoFieldsRefusedServicesAndAShortAutoResponderReply) {
   EXPECT_EQ(s.Text("popState"), "Not Started");
   EXPECT_EQ(s.Text("esmtpService"), "Stop");
   EXPECT_EQ(s.Text("esmtpState"), "Running...");
+
+  // A click on the other service while STOP waits is refused, and the result still goes to ESMTP.
+  ASSERT_TRUE(s.Click("esmtpService"));
+  ui.AnswerMessageBox(gui::IDOK);
+  ASSERT_TRUE(s.Click("popService"));
+  EXPECT_EQ(ui.MessageTexts().back(), "Socket not available for output. Please try again");
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(s.Text("esmtpService"), "Start");
+  EXPECT_EQ(s.Text("esmtpState"), "Not Started");
 
   s.Find<QTabWidget>("pages")->setCurrentIndex(1);
   ASSERT_TRUE(s.WaitIdle());
