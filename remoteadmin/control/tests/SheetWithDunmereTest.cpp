@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -265,7 +266,8 @@ TEST_F(SheetWithDunmereTest, AccountsAreAddedEditedListedAndDeletedThroughTheDia
   });
   ui_.AnswerMessageBox(IDOK);
   s.SelectRow("away");
-  ASSERT_TRUE(s.Click("editUser"));
+  auto* list = s.Find<QTreeWidget>("users");
+  emit list->itemDoubleClicked(list->selectedItems().front(), 0);  // a double click edits too
   ASSERT_TRUE(QTest::qWaitFor([&] { return ui_.PendingAnswers() == 0 && !s.Link().AwaitingReply(); }, 10000));
   EXPECT_EQ(LastBox(),
             "AutoResponder Updated: Auto Responder 'away' was updated successfully. Their account has been enabled.");
