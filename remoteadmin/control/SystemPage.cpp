@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace ostrane::falkrin {
 namespace {
 
@@ -137,13 +139,13 @@ void SystemPage::OnAddDomain() {
 
 void SystemPage::OnChangeAdministrator() {
   RunDialog(new CAdminLoginDlg(this), [this](CAdminLoginDlg& dialog) {
-    if (AdminLink* link = IdleLink()) Remember(dialog.User(), link->SendChAdmin(dialog.User(), dialog.Password()));
+    if (AdminLink* link = IdleLink()) Remember(sent_, dialog.User(), [&] { return link->SendChAdmin(dialog.User(), dialog.Password()); });
   });
 }
 
 void SystemPage::OnChangeNameServer() {
   RunDialog(new CNameServerDlg(nameServer_->text(), this), [this](CNameServerDlg& dialog) {
-    if (AdminLink* link = IdleLink()) Remember(dialog.NameServer(), link->SendNs(dialog.NameServer()));
+    if (AdminLink* link = IdleLink()) Remember(sent_, dialog.NameServer(), [&] { return link->SendNs(dialog.NameServer()); });
   });
 }
 
@@ -158,20 +160,20 @@ void SystemPage::OnDeleteDomain() {
 void SystemPage::OnDomainsForDeletion(const std::vector<std::string>& names) {
   deletionPending_ = false;
   RunDialog(new CDeleteDomainDlg(names, this), [this](CDeleteDomainDlg& dialog) {
-    if (AdminLink* link = IdleLink()) Remember(dialog.Chosen(), link->SendDelDomain(dialog.Chosen()));
+    if (AdminLink* link = IdleLink()) Remember(sent_, dialog.Chosen(), [&] { return link->SendDelDomain(dialog.Chosen()); });
   });
 }
 
 void SystemPage::OnService(const std::string& service, QPushButton& button) {
   AdminLink* link = IdleLink();
   if (!link) return;
-  // Remembered only when the request goes out: a refused click while another
-  // request waits must not send that request's result to this service's button.
-  if (Written(button.text() == tr("Start") ? link->SendRestart(service) : link->SendStop(service))) service_ = service;
+  const bool start = button.text() == tr("Start");
+  Remember(service_, service, [&] { return start ? link->SendRestart(service) : link->SendStop(service); });
 }
 
-void SystemPage::Remember(const std::string& value, const Refusal& refusal) {
-  if (Written(refusal)) sent_ = value;
+void SystemPage::Remember(std::string& field, const std::string& value, const std::function<Refusal()>& send) {
+  std::string previous = std::exchange(field, value);
+  if (!Written(send())) field = std::move(previous);
 }
 
 }  // namespace ostrane::falkrin

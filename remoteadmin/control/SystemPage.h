@@ -10,6 +10,7 @@
 #include "remoteadmin/control/CommandArguments.h"
 #include "remoteadmin/control/LinkAction.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,10 @@ class SystemPage : public AdminPage {
   void OnDeleteDomain();
   void OnService(const std::string& service, QPushButton& button);
   void ShowService(const std::string& service, bool running);
-  // Keeps the value a command sent, for its result; a refused command sent nothing.
-  void Remember(const std::string& value, const Refusal& refusal);
+  // Keeps the value of a command for its result while `send` writes it. A
+  // click refused (link busy, value refused) sends nothing and keeps the value
+  // of the command still waiting, so its result reaches the right field.
+  void Remember(std::string& field, const std::string& value, const std::function<Refusal()>& send);
 
   QLineEdit* nameServer_;
   QLineEdit* administrator_;
