@@ -234,6 +234,15 @@ bool RegSetString(RegRoot root, const std::string& key, const std::string& value
   return Modify(root, [&](RegistryKeys& keys) { SetData(keys, key, StoredValueName(value), FormatString(text)); });
 }
 
+bool RegCreateKey(RegRoot root, const std::string& key) {
+  if (!ValidKeyName(key)) return false;
+  return Modify(root, [&](RegistryKeys& keys) {
+    if (std::none_of(keys.begin(), keys.end(), [&](const auto& k) { return SameName(k.name, key); })) {
+      keys.push_back({key, {}});
+    }
+  });
+}
+
 bool RegDeleteValue(RegRoot root, const std::string& key, const std::string& value) {
   const std::string stored = StoredValueName(value);
   return Modify(root, [&](RegistryKeys& keys) {

@@ -42,6 +42,9 @@ std::optional<std::string> RegQueryString(RegRoot root, const std::string& key, 
 // be stored, text holding a line break, or a file that cannot be written.
 bool RegSetString(RegRoot root, const std::string& key, const std::string& value, const std::string& text);
 
+// Creates `key` (without values) unless it is there.
+bool RegCreateKey(RegRoot root, const std::string& key);
+
 // Removes one value of `key`; true when it is gone afterwards (also when it never was).
 bool RegDeleteValue(RegRoot root, const std::string& key, const std::string& value);
 

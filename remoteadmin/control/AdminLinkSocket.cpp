@@ -60,6 +60,19 @@ CAdminLinkSocket::~CAdminLinkSocket() {
   delete status_.data();
 }
 
+void CAdminLinkSocket::Abandon() {
+  if (!connected_ || link_.Quitting() || fd_ < 0) return;
+  outgoing_.Append("QUIT\r\n");
+  while (!outgoing_.Empty()) {
+    std::string_view pending = outgoing_.Pending();
+    ssize_t sent = ::send(fd_, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) break;  // a full buffer is not waited for: the connection ends now
+    outgoing_.Advance(static_cast<std::size_t>(sent));
+  }
+  outgoing_.Clear();
+}
+
 void CAdminLinkSocket::Start() {
   status_ = new CLinkStatusDlg();
   connect(status_, &CLinkStatusDlg::cancelRequested, this, gui::Guarded([this] { link_.CancelStatus(); }));

@@ -47,6 +47,11 @@ class CAdminLinkSocket : public QObject {
   // Shows the status window and starts connecting to `address` on the admin port.
   void Start();
 
+  // The owner goes while the connection runs: a connected link that has not
+  // quit sends QUIT at once, without waiting; deleting this object then ends
+  // the connection and closes the sheet.
+  void Abandon();
+
   AdminLink& Link() { return link_; }
   CLinkStatusDlg* StatusWindow() const { return status_; }
   AdminSheetPort* Sheet() const { return sheet_.get(); }

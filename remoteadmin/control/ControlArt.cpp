@@ -106,6 +106,33 @@ QPixmap AccountPicture(int image) {
   return picture;
 }
 
+QImage LoginPicture() {
+  QImage picture(kLoginPictureWidth, kLoginPictureHeight, QImage::Format_RGB32);
+  if (picture.isNull()) return picture;
+  picture.fill(QColor(192, 192, 192));
+  QPainter p(&picture);
+  p.setPen(Qt::white);  // a raised frame
+  p.drawLine(0, 0, kLoginPictureWidth - 1, 0);
+  p.drawLine(0, 0, 0, kLoginPictureHeight - 1);
+  p.setPen(QColor(64, 64, 64));
+  p.drawLine(1, kLoginPictureHeight - 1, kLoginPictureWidth - 1, kLoginPictureHeight - 1);
+  p.drawLine(kLoginPictureWidth - 1, 1, kLoginPictureWidth - 1, kLoginPictureHeight - 1);
+  // A key: bow, shank and two bits.
+  p.setPen(QPen(QColor(150, 110, 20), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(5, 9, 10, 10);
+  p.drawLine(15, 14, 27, 14);
+  p.drawLine(23, 14, 23, 19);
+  p.drawLine(27, 14, 27, 18);
+  p.setPen(QColor(0, 0, 128));
+  QFont font = p.font();
+  font.setPixelSize(12);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(QRect(30, 2, 56, 27), Qt::AlignCenter, QStringLiteral("Falkrin"));
+  return picture;
+}
+
 CBitmapButton::CBitmapButton(ButtonArt art, const QString& name, const QString& objectName, QWidget* parent)
     : QPushButton(parent), up_(ButtonPicture(art, false)), down_(ButtonPicture(art, true)) {
   setObjectName(objectName);

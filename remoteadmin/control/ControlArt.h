@@ -4,6 +4,7 @@
 // up and down pictures and the account list's small images.
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -18,6 +19,12 @@ QPixmap ButtonPicture(ButtonArt art, bool down);
 // responder. They are drawn on pure green (0, 255, 0), which is transparent.
 enum AccountImage : int { kUserImage = 1, kAutoResponderImage = 3, kForwardImage = 6 };
 QPixmap AccountPicture(int image);
+
+// The control's 88 x 31 login picture: a key and "Falkrin" on a framed panel.
+// Null when it cannot be made.
+QImage LoginPicture();
+constexpr int kLoginPictureWidth = 88;
+constexpr int kLoginPictureHeight = 31;
 
 // A button that shows its up picture, and its down picture while pressed.
 class CBitmapButton : public QPushButton {

@@ -141,7 +141,9 @@ TEST_F(RegistryTest, ValuesAndKeyTreesAreDeletedAndSubkeysListed) {
     ASSERT_TRUE(RegSetString(RegRoot::ClassesRoot, k, "", "v")) << k;
   }
   ASSERT_TRUE(RegSetString(RegRoot::ClassesRoot, "CLSID\\{1}", "Other", "w"));
-  EXPECT_EQ(RegEnumSubkeys(RegRoot::ClassesRoot, "CLSID"), (std::vector<std::string>{"{1}", "{10}", "{2}"}));
+  ASSERT_TRUE(RegCreateKey(RegRoot::ClassesRoot, "CLSID\\{3}"));
+  ASSERT_TRUE(RegCreateKey(RegRoot::ClassesRoot, "CLSID\\{3}"));
+  EXPECT_EQ(RegEnumSubkeys(RegRoot::ClassesRoot, "CLSID"), (std::vector<std::string>{"{1}", "{10}", "{2}", "{3}"}));
   EXPECT_EQ(RegEnumSubkeys(RegRoot::ClassesRoot, "clsid\\{1}"),
             (std::vector<std::string>{"ProgID", "Implemented Categories"}));
 
@@ -152,7 +154,7 @@ TEST_F(RegistryTest, ValuesAndKeyTreesAreDeletedAndSubkeysListed) {
 
   // The tree of {1} goes; {10}, which only shares the prefix, stays.
   ASSERT_TRUE(RegDeleteTree(RegRoot::ClassesRoot, "CLSID\\{1}"));
-  EXPECT_EQ(RegEnumSubkeys(RegRoot::ClassesRoot, "CLSID"), (std::vector<std::string>{"{10}", "{2}"}));
+  EXPECT_EQ(RegEnumSubkeys(RegRoot::ClassesRoot, "CLSID"), (std::vector<std::string>{"{10}", "{2}", "{3}"}));
   EXPECT_EQ(RegQueryString(RegRoot::ClassesRoot, "CLSID\\{1}\\ProgID", ""), std::nullopt);
   EXPECT_EQ(RegQueryString(RegRoot::ClassesRoot, "CLSIDX", ""), "v");
 }
