@@ -34,10 +34,6 @@ ControlLibrary::ControlLibrary(const std::filesystem::path& path) {
   }
 }
 
-ControlLibrary::~ControlLibrary() {
-  if (handle_ && canUnloadNow_() == S_OK) ::dlclose(handle_);
-}
-
 HRESULT ControlLibrary::Register() const { return handle_ ? register_() : E_FAIL; }
 HRESULT ControlLibrary::Unregister() const { return handle_ ? unregister_() : E_FAIL; }
 HRESULT ControlLibrary::CanUnloadNow() const { return handle_ ? canUnloadNow_() : S_OK; }

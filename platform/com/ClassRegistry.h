@@ -1,7 +1,7 @@
 #pragma once
 
 // Finding a registered class in the class keys, and loading the library that
-// serves it: dlopen, its four exports, and unloading only when it says it may.
+// serves it: dlopen and its four exports.
 
 #include "platform/com/Exports.h"
 
@@ -20,8 +20,10 @@ class ControlLibrary {
  public:
   // Loads `path` and finds its exports; Loaded() tells whether both worked.
   explicit ControlLibrary(const std::filesystem::path& path);
-  // Unloads the library only when DllCanUnloadNow answers S_OK.
-  ~ControlLibrary();
+  // Leaves the library loaded. A Qt library cannot be unloaded safely even
+  // when DllCanUnloadNow answers S_OK: Qt keeps its meta-objects and type
+  // registrations, and objects it deletes later may still be queued.
+  ~ControlLibrary() = default;
   ControlLibrary(const ControlLibrary&) = delete;
   ControlLibrary& operator=(const ControlLibrary&) = delete;
 
