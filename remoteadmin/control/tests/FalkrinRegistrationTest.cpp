@@ -4,6 +4,7 @@
 
 #include "platform/com/ClassRegistry.h"
 #include "platform/diag/Registry.h"
+#include "platform/diag/VersionInfo.h"
 #include "remoteadmin/control/tests/FalkrinLibrary.h"
 
 #include <gmock/gmock.h>
@@ -185,7 +186,10 @@ TEST_F(FalkrinRegistrationTest, AConfigurationDirectoryThatCannotBeWrittenFailsA
   EXPECT_EQ(run.output, "DllRegisterServer: 0x80040200\n");
 }
 
-TEST_F(FalkrinRegistrationTest, TheLibraryExportsOnlyItsFourFunctions) {
+TEST_F(FalkrinRegistrationTest, TheLibraryExportsOnlyItsFourFunctionsAndCarriesTheVersionRecord) {
+  // The console's version report reads the record of the library beside it.
+  EXPECT_GT(GetFileVersionInfoSize(FalkrinLibraryPath()), 0u);
+
   CommandRun run = RunCommand("nm -D --defined-only " + FalkrinLibraryPath().string());
   ASSERT_EQ(run.status, 0) << run.output;
   std::vector<std::string> names;
