@@ -1,40 +1,21 @@
 #pragma once
 
-// Small widget builders the console's pages and account editors share, so that
-// every control carries the object name tests and accessibility tools find it by.
+// The widget builders live in platform/gui, shared with the other GUI programs;
+// the console's pages keep calling them by their short names.
 
-#include <QString>
-#include <QStringList>
-
-class QCheckBox;
-class QFormLayout;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
+#include "platform/gui/EditorWidgets.h"
 
 namespace ostrane::console {
 
-QLineEdit* AddEdit(QFormLayout& form, const QString& label, const QString& objectName);
-QPushButton* MakeButton(const QString& text, const QString& objectName);
-QCheckBox* MakeCheck(const QString& text, const QString& objectName);
-QListWidget* MakeSortedList(const QString& objectName);
-
-// Characters of the text as a column's limit counts them once stored (the
-// record layer's count), accented and other non-ASCII letters one each.
-qsizetype CharacterCount(const QString& text);
-// Keeps what can be typed or pasted into the edit within `limit` characters,
-// counted as CharacterCount does, so that whatever can be typed can be saved.
-void LimitCharacters(QLineEdit& edit, int limit);
-void LimitCharacters(QPlainTextEdit& edit, int limit);
-
-// Every line of a list, in list order.
-QStringList ListTexts(const QListWidget& list);
-// True when the list holds exactly this text (same letter case).
-bool ListHoldsExactly(const QListWidget& list, const QString& text);
-// True when a line is selected; it is then `current`.
-bool HasSelectedLine(const QListWidget& list);
-// Deletes the selected line; false (and nothing deleted) when no line is selected.
-bool RemoveSelectedLine(QListWidget& list);
+using gui::AddEdit;
+using gui::CharacterCount;
+using gui::HasSelectedLine;
+using gui::LimitCharacters;
+using gui::ListHoldsExactly;
+using gui::ListTexts;
+using gui::MakeButton;
+using gui::MakeCheck;
+using gui::MakeSortedList;
+using gui::RemoveSelectedLine;
 
 }  // namespace ostrane::console

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -103,6 +104,55 @@ std::string FormatDword(std::uint32_t number) {
   return text;
 }
 
+constexpr char kDefaultValueName[] = "@";
+
+// The name a value is stored under: the default value ("") as "@".
+std::string StoredValueName(const std::string& value) { return value.empty() ? kDefaultValueName : value; }
+
+// True when `name` lies somewhere below `key` ("A\\B\\C" is below "A\\B").
+bool IsBelow(const std::string& name, const std::string& key) {
+  return name.size() > key.size() + 1 && name[key.size()] == '\\' && SameName(name.substr(0, key.size()), key);
+}
+
+std::optional<std::string> FindData(const RegistryKeys& keys, const std::string& key, const std::string& value) {
+  for (const auto& k : keys) {
+    if (!SameName(k.name, key)) continue;
+    for (const auto& v : k.values) {
+      if (SameName(v.name, value)) return v.data;
+    }
+  }
+  return std::nullopt;
+}
+
+void SetData(RegistryKeys& keys, const std::string& key, const std::string& value, std::string data) {
+  auto k = std::find_if(keys.begin(), keys.end(), [&](const auto& x) { return SameName(x.name, key); });
+  RegistryKey& target = k != keys.end() ? *k : keys.emplace_back(RegistryKey{key, {}});
+  auto v = std::find_if(target.values.begin(), target.values.end(),
+                        [&](const auto& x) { return SameName(x.name, value); });
+  RegistryValue& entry = v != target.values.end() ? *v : target.values.emplace_back(RegistryValue{value, {}});
+  entry.data = std::move(data);
+}
+
+// "text" with backslash and quote escaped.
+std::string FormatString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::optional<std::string> ParseString(const std::string& data) {
+  if (data.size() < 2 || data.front() != '"' || data.back() != '"') return std::nullopt;
+  std::string text;
+  for (std::size_t i = 1; i + 1 < data.size(); ++i) {
+    if (data[i] == '\\' && i + 2 < data.size()) ++i;
+    text += data[i];
+  }
+  return text;
+}
+
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -131,45 +181,96 @@ bool Replace(const std::filesystem::path& file, const std::string& text) {
   return true;
 }
 
-}  // namespace
-
-std::filesystem::path RegistryFile() { return ConfigDir() / "registry"; }
-
-std::optional<std::uint32_t> RegQueryDword(const std::string& key, const std::string& value) {
-  for (const auto& k : Load(RegistryFile())) {
-    if (!SameName(k.name, key)) continue;
-    for (const auto& v : k.values) {
-      if (SameName(v.name, value)) return ParseDword(v.data);
-    }
-  }
-  return std::nullopt;
-}
-
-bool RegSetDword(const std::string& key, const std::string& value, std::uint32_t data) {
-  if (!ValidKeyName(key) || !ValidValueName(value)) return false;
-  const auto file = RegistryFile();
+// Reads the file of `root`, applies `change` and writes it back aside and
+// renamed. Writers take turns so that no change is lost between read and rename.
+bool Modify(RegRoot root, const std::function<void(RegistryKeys&)>& change) {
+  const auto file = RegistryFile(root);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
 
-  // Writers take turns so that no change is lost between read and rename.
   auto lockPath = file;
   lockPath += ".lock";
   int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock < 0) return false;
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }
-
   RegistryKeys keys = Load(file);
-  auto k = std::find_if(keys.begin(), keys.end(), [&](const auto& x) { return SameName(x.name, key); });
-  RegistryKey& target = k != keys.end() ? *k : keys.emplace_back(RegistryKey{key, {}});
-  auto v = std::find_if(target.values.begin(), target.values.end(),
-                        [&](const auto& x) { return SameName(x.name, value); });
-  RegistryValue& entry = v != target.values.end() ? *v : target.values.emplace_back(RegistryValue{value, {}});
-  entry.data = FormatDword(data);
-
+  change(keys);
   bool ok = Replace(file, Format(keys));
   ::close(lock);
   return ok;
+}
+
+}  // namespace
+
+std::filesystem::path RegistryFile() { return ConfigDir() / "registry"; }
+
+std::optional<std::uint32_t> RegQueryDword(const std::string& key, const std::string& value) {
+  auto data = FindData(Load(RegistryFile()), key, value);
+  if (!data) return std::nullopt;
+  return ParseDword(*data);
+}
+
+bool RegSetDword(const std::string& key, const std::string& value, std::uint32_t data) {
+  if (!ValidKeyName(key) || !ValidValueName(value)) return false;
+  return Modify(RegRoot::LocalMachine, [&](RegistryKeys& keys) { SetData(keys, key, value, FormatDword(data)); });
+}
+
+std::filesystem::path RegistryFile(RegRoot root) {
+  return root == RegRoot::ClassesRoot ? ConfigDir() / "classes" : RegistryFile();
+}
+
+std::optional<std::string> RegQueryString(RegRoot root, const std::string& key, const std::string& value) {
+  auto data = FindData(Load(RegistryFile(root)), key, StoredValueName(value));
+  if (!data) return std::nullopt;
+  return ParseString(*data);
+}
+
+bool RegSetString(RegRoot root, const std::string& key, const std::string& value, const std::string& text) {
+  if (!ValidKeyName(key) || (!value.empty() && !ValidValueName(value)) || value == kDefaultValueName ||
+      HasLineBreak(text)) {
+    return false;
+  }
+  return Modify(root, [&](RegistryKeys& keys) { SetData(keys, key, StoredValueName(value), FormatString(text)); });
+}
+
+bool RegCreateKey(RegRoot root, const std::string& key) {
+  if (!ValidKeyName(key)) return false;
+  return Modify(root, [&](RegistryKeys& keys) {
+    if (std::none_of(keys.begin(), keys.end(), [&](const auto& k) { return SameName(k.name, key); })) {
+      keys.push_back({key, {}});
+    }
+  });
+}
+
+bool RegDeleteValue(RegRoot root, const std::string& key, const std::string& value) {
+  const std::string stored = StoredValueName(value);
+  return Modify(root, [&](RegistryKeys& keys) {
+    for (auto& k : keys) {
+      if (!SameName(k.name, key)) continue;
+      std::erase_if(k.values, [&](const auto& v) { return SameName(v.name, stored); });
+    }
+  });
+}
+
+bool RegDeleteTree(RegRoot root, const std::string& key) {
+  return Modify(root, [&](RegistryKeys& keys) {
+    std::erase_if(keys, [&](const auto& k) { return SameName(k.name, key) || IsBelow(k.name, key); });
+  });
+}
+
+std::vector<std::string> RegEnumSubkeys(RegRoot root, const std::string& key) {
+  std::vector<std::string> names;
+  for (const auto& k : Load(RegistryFile(root))) {
+    if (!IsBelow(k.name, key)) continue;
+    // The first part below `key`; a deeper key names its parent even when the parent has no section.
+    std::string rest = k.name.substr(key.size() + 1);
+    std::string child = rest.substr(0, rest.find('\\'));
+    if (std::none_of(names.begin(), names.end(), [&](const auto& n) { return SameName(n, child); })) {
+      names.push_back(child);
+    }
+  }
+  return names;
 }
 
 }  // namespace ostrane

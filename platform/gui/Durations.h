@@ -24,6 +24,10 @@ struct Durations {
   milliseconds installStart{1000};       // the installation's progress dialog shows before it works
   milliseconds consoleNotifyDelay{5000};  // a new domain's rows settle before the console is told
   milliseconds animationFrame{100};      // one frame of a wizard's animation
+  milliseconds linkStepPause{200};       // administration link: pause after each login step
+  milliseconds linkConnectedPause{500};  // administration link: pause after the login, before the sheet opens
+  milliseconds linkQuitPause{1000};      // administration link: pause between QUIT and closing the connection
+  milliseconds linkReplyTimeout{30000};  // administration link: longest wait for the next reply line
 };
 
 // The durations in force: the ones installed last, else the defaults above.

@@ -5,6 +5,8 @@
 // commands ("%s %s %d" and the like), checking account names, and masking the
 // passwords of a line before it is traced.
 
+#include "remoteadmin/AdminProtocol.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -16,7 +18,7 @@
 namespace ostrane::dunmere {
 
 inline constexpr std::size_t kCommandWordMax = 10;
-inline constexpr std::size_t kArgumentMax = 100;
+using remoteadmin::kArgumentMax;
 
 struct CommandLine {
   std::string word;      // at most kCommandWordMax characters

@@ -4,6 +4,7 @@
 // accepted connection a CAdminSession on its own thread. Nothing is posted to
 // the console.
 
+#include "remoteadmin/AdminProtocol.h"
 #include "serverhost/SessionListener.h"
 
 namespace ostrane::dunmere {
@@ -12,7 +13,7 @@ class CMainFrame;
 
 class CAdminBox : public CSessionListener {
  public:
-  static constexpr unsigned kAdminPort = 998;
+  static constexpr unsigned kAdminPort = remoteadmin::kAdminPort;
 
   explicit CAdminBox(CMainFrame& frame);
 

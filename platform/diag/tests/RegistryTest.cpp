@@ -104,5 +104,68 @@ TEST_F(RegistryTest, DamagedOrUnstorableEntriesAreRefused) {
   EXPECT_EQ(RegQueryDword(kSuiteKey, "Service"), 10u);   // entries of others survive a write
 }
 
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(RegistryTest, ClassKeysHoldStringAndDefaultValuesInTheirOwnFile) {
+  const std::string key = "CLSID\\{1}\\InprocServer32";
+  ASSERT_TRUE(RegSetString(RegRoot::ClassesRoot, key, "", "/opt/x \"y\"\\z.so"));
+  ASSERT_TRUE(RegSetString(RegRoot::ClassesRoot, key, "ThreadingModel", "Apartment"));
+  ASSERT_TRUE(RegSetString(RegRoot::ClassesRoot, key, "ThreadingModel", "Both"));   // replaced, not added
+  EXPECT_EQ(RegQueryString(RegRoot::ClassesRoot, key, ""), "/opt/x \"y\"\\z.so");
+  EXPECT_EQ(RegQueryString(RegRoot::ClassesRoot, "clsid\\{1}\\inprocserver32", "threadingmodel"), "Both");
+  EXPECT_EQ(RegQueryString(RegRoot::LocalMachine, key, ""), std::nullopt);
+  EXPECT_EQ(FileText(RegistryFile(RegRoot::ClassesRoot)),
+            "[CLSID\\{1}\\InprocServer32]\n@=\"/opt/x \\\"y\\\"\\\\z.so\"\nThreadingModel=\"Both\"\n\n");
+  EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+
+  // A DWORD is not a string, nor a string a DWORD; unstorable names and texts are refused.
+  ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", 1));
+  EXPECT_EQ(RegQueryString(RegRoot::LocalMachine, kSuiteKey, "Service"), std::nullopt);
+  ASSERT_TRUE(RegSetString(RegRoot::LocalMachine, kSuiteKey, "Name", "x"));
+  EXPECT_EQ(RegQueryDword(kSuiteKey, "Name"), std::nullopt);
+  EXPECT_EQ(RegQueryDword(kSuiteKey, "Service"), 1u);
+  EXPECT_FALSE(RegSetString(RegRoot::ClassesRoot, key, "@", "x"));
+  EXPECT_FALSE(RegSetString(RegRoot::ClassesRoot, key, "A=B", "x"));
+  EXPECT_FALSE(RegSetString(RegRoot::ClassesRoot, key, "", "two\nlines"));
+  EXPECT_FALSE(RegSetString(RegRoot::ClassesRoot, "", "", "x"));
+}
+
+TEST_F(RegistryTest, ValuesAndKeyTreesAreDeletedAndSubkeysListed) {
+  for (const char* k : {"CLSID\\{1}", "CLSID\\{1}\\ProgID", "CLSID\\{1}\\Implemented Categories\\{C}",
+                        "CLSID\\{10}", "CLSID\\{2}\\Control", "CLSIDX"}) {
+    ASSERT_TRUE(RegSetString(RegRoot::ClassesRoot, k, "", "v")) << k;
+  }
+  ASSERT_TRUE(RegSetString(RegRoot::ClassesRoot, "CLSID\\{1}", "Other", "w"));
+  ASSERT_TRUE(RegCreateKey(RegRoot::ClassesRoot, "CLSID\\{3}"));
+  ASSERT_TRUE(RegCreateKey(RegRoot::ClassesRoot, "CLSID\\{3}"));
+  EXPECT_EQ(RegEnumSubkeys(RegRoot::ClassesRoot, "CLSID"), (std::vector<std::string>{"{1}", "{10}", "{2}", "{3}"}));
+  EXPECT_EQ(RegEnumSubkeys(RegRoot::ClassesRoot, "clsid\\{1}"),
+            (std::vector<std::string>{"ProgID", "Implemented Categories"}));
+
+  ASSERT_TRUE(RegDeleteValue(RegRoot::ClassesRoot, "CLSID\\{1}", "Other"));
+  ASSERT_TRUE(RegDeleteValue(RegRoot::ClassesRoot, "CLSID\\{1}", "Never"));
+  EXPECT_EQ(RegQueryString(RegRoot::ClassesRoot, "CLSID\\{1}", "Other"), std::nullopt);
+  EXPECT_EQ(RegQueryString(RegRoot::ClassesRoot, "CLSID\\{1}", ""), "v");
+
+  // The tree of {1} goes; {10}, which only shares the prefix, stays.
+  ASSERT_TRUE(RegDeleteTree(RegRoot::ClassesRoot, "CLSID\\{1}"));
+  EXPECT_EQ(RegEnumSubkeys(RegRoot::ClassesRoot, "CLSID"), (std::vector<std::string>{"{10}", "{2}", "{3}"}));
+  EXPECT_EQ(RegQueryString(RegRoot::ClassesRoot, "CLSID\\{1}\\ProgID", ""), std::nullopt);
+  EXPECT_EQ(RegQueryString(RegRoot::ClassesRoot, "CLSIDX", ""), "v");
+}
+
+TEST_F(RegistryTest, AFileHoldingOnlyTheServiceValueReadsAsBefore) {
+  std::filesystem::create_directories(RegistryFile().parent_path());
+  std::ofstream(RegistryFile()) << "[" << kSuiteKey << "]\nService=dword:00000001\n";
+  EXPECT_EQ(RegQueryDword(kSuiteKey, "Service"), 1u);
+  EXPECT_EQ(RegEnumSubkeys(RegRoot::LocalMachine, "Software\\Varnholt Zidodezozidivi"),
+            (std::vector<std::string>{"Ostrane"}));
+}
+
 }  // namespace
 }  // namespace ostrane

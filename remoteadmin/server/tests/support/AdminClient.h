@@ -5,6 +5,7 @@
 // (returned without their CR LF; a line that did not end in CR LF comes back
 // as it arrived, so a comparison shows it).
 
+#include "remoteadmin/AdminProtocol.h"
 #include "serverhost/tests/support/LineClient.h"
 
 #include <chrono>
@@ -13,7 +14,7 @@
 
 namespace ostrane::dunmere::testing {
 
-inline constexpr unsigned kAdminPort = 998;
+using remoteadmin::kAdminPort;
 inline constexpr char kNoLine[] = "<no line>";
 
 class AdminClient {

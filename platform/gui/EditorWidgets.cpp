@@ -1,4 +1,4 @@
-#include "console/EditorWidgets.h"
+#include "platform/gui/EditorWidgets.h"
 
 #include "records/SqlText.h"
 
@@ -11,7 +11,7 @@
 #include <QTextCursor>
 #include <QValidator>
 
-namespace ostrane::console {
+namespace ostrane::gui {
 
 QLineEdit* AddEdit(QFormLayout& form, const QString& label, const QString& objectName) {
   auto* edit = new QLineEdit;
@@ -103,4 +103,4 @@ bool RemoveSelectedLine(QListWidget& list) {
   return true;
 }
 
-}  // namespace ostrane::console
+}  // namespace ostrane::gui
