@@ -24,6 +24,7 @@ class KitCaptionBar;
 class KitControlBar;
 class KitControlBarManager;
 class KitDockBar;
+class KitDockState;
 
 // A side of the frame: its dock bar's identifier and style (alignment and border).
 struct DockBarSide {
@@ -85,6 +86,17 @@ class KitFrameWnd : public QWidget {
   KitCaptionBar* Caption() const { return caption_; }
   // Active: enabled, and the active window is this frame or one of its own floating windows.
   bool IsFrameActive() const;
+
+  // The arrangement of the bars, kept in the program's profile under `prefix`.
+  virtual void LoadBarState(const QString& prefix);
+  // False when the profile could not be written (the old file stays whole).
+  virtual bool SaveBarState(const QString& prefix) const;
+  // Applies a saved arrangement: floating frames made again, bars found or made
+  // by the manager (records of bars neither exist nor can be made are dropped),
+  // each record applied, floating frames laid out and shown; then one layout.
+  virtual void SetDockState(KitDockState& state);
+  // One record per bar of the frame, in the order of its bar list.
+  virtual void GetDockState(KitDockState& state) const;
 
   virtual KitControlBarManager* GetControlBarManager() const { return manager_; }
   virtual void SetControlBarManager(KitControlBarManager* manager) { manager_ = manager; }
