@@ -21,6 +21,8 @@ struct Durations {
   milliseconds reportStep{500};          // pause between the lines of a stepped report
   milliseconds shortPause{200};          // short settle pauses
   milliseconds retryPause{1000};         // pause before retrying a busy resource
+  milliseconds hotTracking{100};         // how often a toolbar looks which button is under the mouse
+  milliseconds idleUpdate{100};          // settling time before commands' states are asked again
 };
 
 // The durations in force: the ones installed last, else the defaults above.
