@@ -5,7 +5,8 @@
 #include "toolkit/state/BarArchive.h"
 #include "toolkit/state/KitDockState.h"
 #include "toolkit/tests/KitTestBars.h"
-#include "toolkit/toolbars/KitControlBarManager.h"
+#include "toolkit/toolbars/KitCustomToolBar.h"
+#include "toolkit/toolbars/KitToolBarManager.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -245,12 +246,20 @@ class KitBarStateTest : public ::testing::Test {
   testing::IsolatedRunEnvironment env_;
 };
 
-// Two sizable bars on top and a third floated off: saved, the file is as
-// expected; a new frame restores the same geometry from it.
+// Two sizable bars on top, a third floated off and a user toolbar at the
+// bottom: saved, the file is as expected; a new frame restores the same
+// geometry from it, and makes the toolbar again from its record.
 TEST_F(KitBarStateTest, SavedFileIsExpectedAndLoadingRestoresTheGeometry) {
-  QRect firstRect, secondRect, floatingFrameRect;
+  QRect firstRect, secondRect, floatingFrameRect, toolbarRect;
+  QSize floatingBarVertDock;
   {
     FrameFixture f(600, 400);
+    KitToolBarManager manager(&f.Frame());
+    f.Frame().SetControlBarManager(&manager);
+    ASSERT_TRUE(manager.LoadButtonImages(":/toolkit/buttons"));
+    KitCustomToolBar* toolbar = manager.CreateUserToolBar("Tools\nmine");
+    toolbar->SetButtons({0xE101, 0, 0xE103});
+    f.Frame().DockControlBar(toolbar, f.Frame().DockBarOf(AFX_IDW_DOCKBAR_BOTTOM));
     KitControlBar* a = f.DockBar(101, AFX_IDW_DOCKBAR_TOP, 0, 0, 0.7f, 90);
     KitControlBar* b = f.DockBar(102, AFX_IDW_DOCKBAR_TOP, 1, 0, 0.3f, 90);
     KitControlBar* c = f.DockBar(103, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 120);
@@ -260,7 +269,10 @@ TEST_F(KitBarStateTest, SavedFileIsExpectedAndLoadingRestoresTheGeometry) {
     firstRect = a->geometry();
     secondRect = b->geometry();
     floatingFrameRect = FrameFixture::FloatingFrame(c)->geometry();
+    toolbarRect = toolbar->geometry();
+    floatingBarVertDock = c->VertDockSize();
     ASSERT_TRUE(f.Frame().SaveBarState("Kit"));
+    f.Frame().SetControlBarManager(nullptr);
   }
   const QSize screen = QGuiApplication::primaryScreen()->size();
   std::string expected = ReadFile(testing::SourceDir() / "toolkit/tests/data/bar-state.ini");
@@ -280,6 +292,9 @@ TEST_F(KitBarStateTest, SavedFileIsExpectedAndLoadingRestoresTheGeometry) {
 
   // A new frame with the same bars, all docked on top, takes the saved arrangement.
   FrameFixture f(600, 400);
+  KitToolBarManager manager(&f.Frame());
+  f.Frame().SetControlBarManager(&manager);
+  ASSERT_TRUE(manager.LoadButtonImages(":/toolkit/buttons"));
   KitControlBar* a = f.DockBar(101, AFX_IDW_DOCKBAR_TOP, 0, 0, 0.5f, 40);
   KitControlBar* c = f.DockBar(103, AFX_IDW_DOCKBAR_TOP, 1, 0, 0.25f, 40);
   KitControlBar* b = f.DockBar(102, AFX_IDW_DOCKBAR_TOP, 2, 0, 0.25f, 40);
@@ -293,7 +308,14 @@ TEST_F(KitBarStateTest, SavedFileIsExpectedAndLoadingRestoresTheGeometry) {
   EXPECT_EQ(FrameFixture::FloatingFrame(c)->geometry(), floatingFrameRect);
   EXPECT_TRUE(FrameFixture::FloatingFrame(c)->isVisible());
   EXPECT_FLOAT_EQ(a->ProportionalWidth(), 0.7f);
-  EXPECT_EQ(c->VertDockSize(), QSize(120, 300));
+  auto* toolbar = qobject_cast<KitCustomToolBar*>(f.Frame().GetControlBar(0xE820));
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbar->windowTitle(), "Tools\nmine");
+  EXPECT_EQ(toolbar->ButtonIds(), (std::vector<int>{0xE101, 0, 0xE103}));
+  EXPECT_EQ(toolbar->geometry(), toolbarRect);
+  EXPECT_EQ(toolbar->ToolBarManager(), &manager);
+  f.Frame().SetControlBarManager(nullptr);
+  EXPECT_EQ(c->VertDockSize(), floatingBarVertDock);
 }
 
 TEST_F(KitBarStateTest, BarsTheFrameCannotMakeAreDroppedAndFramesOffEveryScreenComeBack) {
@@ -340,6 +362,23 @@ TEST_F(KitBarStateTest, BarsTheFrameCannotMakeAreDroppedAndFramesOffEveryScreenC
   for (auto* m : f.Frame().findChildren<KitMiniDockFrameWnd*>())
     if (m->DockBar()->BarCount() > 0) ++floatingFrames;
   EXPECT_EQ(floatingFrames, 1);
+}
+
+TEST_F(KitBarStateTest, AToolBarRenamedToNoTitleLoadsWithoutItsOldTitle) {
+  FrameFixture f(600, 400);
+  KitToolBarManager manager(&f.Frame());
+  f.Frame().SetControlBarManager(&manager);
+  KitCustomToolBar* toolbar = manager.CreateUserToolBar("Old name");
+  toolbar->SetButtons({0xE101});
+  f.Frame().DockControlBar(toolbar, &f.Top());
+  f.Settle();
+  ASSERT_TRUE(f.Frame().SaveBarState("Kit"));
+  toolbar->setWindowTitle("");
+  ASSERT_TRUE(f.Frame().SaveBarState("Kit"));
+  toolbar->setWindowTitle("Changed meanwhile");
+  f.Frame().LoadBarState("Kit");
+  EXPECT_EQ(toolbar->windowTitle(), "");
+  f.Frame().SetControlBarManager(nullptr);
 }
 
 TEST_F(KitBarStateTest, NoSavedStateKeepsTheDefaultLayout) {
