@@ -379,5 +379,83 @@ TEST_F(KitCustomToolBarTest, FloatingToolBarsWrapTheirButtons) {
   EXPECT_EQ(t->Button(3)->Rect().left(), t->Button(0)->Rect().left());
 }
 
+// A toolbar that records which drag hook a press reached.
+class HookedToolBar : public KitCustomToolBar {
+ public:
+  std::vector<std::pair<const char*, int>> hooks;
+  bool altFlagInHook = false;
+
+ protected:
+  void OnCustomizeDrag(int index, const QPoint&) override { hooks.emplace_back("customize", index); }
+  void OnAltDrag(int index, const QPoint&) override {
+    hooks.emplace_back("alt", index);
+    altFlagInHook = AltDragging();
+  }
+};
+
+TEST_F(KitCustomToolBarTest, CustomisationAndAltPressesReachTheirHooksAndRunNoCommand) {
+  auto* t = new HookedToolBar;
+  t->SetToolBarManager(&manager_);
+  t->CreateToolBar(0, &Frame(), kToolBarStyle, 0xE800, "Hooked");
+  t->SetImages(manager_.Images(), manager_.ImageIds(), manager_.ImageSize());
+  t->SetButtons({ID_OPEN, ID_PRINT});
+  Frame().DockControlBar(t, &f_.Top());
+  Settle();
+  int runs = 0;
+  Frame().Commands().OnCommand(ID_OPEN, [&] { ++runs; });
+  t->UpdateButtons();
+  ASSERT_TRUE(t->Button(1)->Is(TBBS_DISABLED));
+
+  // Alt: the Alt-drag hook, with the flag set meanwhile and cleared after; disabled buttons too.
+  QTest::mouseClick(t, Qt::LeftButton, Qt::AltModifier, CentreOf(t, 1));
+  QTest::mouseClick(t, Qt::LeftButton, Qt::AltModifier, CentreOf(t, 0));
+  EXPECT_EQ(t->hooks, (std::vector<std::pair<const char*, int>>{{"alt", 1}, {"alt", 0}}));
+  EXPECT_TRUE(t->altFlagInHook);
+  EXPECT_FALSE(t->AltDragging());
+  EXPECT_EQ(runs, 0);
+
+  // Customisation mode: the button-drag hook; the selection is cleared by the mode switch.
+  t->hooks.clear();
+  t->SetSelectedButton(0);
+  QSignalSpy notes(&manager_, &KitToolBarManager::barNotify);
+  manager_.SetCustomizeMode(true);
+  EXPECT_TRUE(t->CustomizeMode());
+  EXPECT_EQ(t->SelectedButton(), -1);
+  ASSERT_EQ(notes.count(), 1);
+  EXPECT_EQ(notes.at(0).at(1).toInt(), kBarSelectionChanged);
+  QTest::mouseClick(t, Qt::LeftButton, {}, CentreOf(t, 1));
+  EXPECT_EQ(t->hooks, (std::vector<std::pair<const char*, int>>{{"customize", 1}}));
+  EXPECT_EQ(runs, 0);
+  manager_.SetCustomizeMode(false);
+  QTest::mouseClick(t, Qt::LeftButton, {}, CentreOf(t, 0));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(KitCustomToolBarTest, ShowingAndHidingAreAnnouncedOncePerChange) {
+  KitCustomToolBar* t = MakeToolBar(0xE800, {ID_OPEN});
+  Settle();
+  QSignalSpy notes(&manager_, &KitToolBarManager::barNotify);
+  t->ShowControlBar(false);
+  t->ShowControlBar(false);
+  QApplication::processEvents();
+  t->ShowControlBar(true);
+  QApplication::processEvents();
+  // Floating it moves it between dock bars, hiding it on the way: no announcement.
+  Frame().FloatControlBar(t, Frame().mapToGlobal(QPoint(100, 100)), CBRS_ALIGN_TOP);
+  QApplication::processEvents();
+  std::vector<int> codes;
+  for (const auto& n : notes) codes.push_back(n.at(1).toInt());
+  EXPECT_EQ(codes, (std::vector<int>{kBarHidden, kBarShown}));
+}
+
+TEST_F(KitCustomToolBarTest, ImagesFollowTheSystemColours) {
+  KitCustomToolBar* t = MakeToolBar(0xE800, {ID_OPEN});
+  Settle();
+  const qint64 before = manager_.Images().cacheKey();
+  emit gui::SystemColors::Instance().changed();
+  EXPECT_NE(manager_.Images().cacheKey(), before);
+  EXPECT_EQ(t->ImageSize(), QSize(16, 15));
+}
+
 }  // namespace
 }  // namespace ostrane::toolkit
