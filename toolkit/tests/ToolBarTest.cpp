@@ -46,13 +46,17 @@ class ToolBarFixture : public ::testing::Test {
   ~ToolBarFixture() override { f_.Frame().SetControlBarManager(nullptr); }
 
   KitFrameWnd& Frame() { return f_.Frame(); }
-  // A default toolbar docked on top with `ids`.
-  KitCustomToolBar* MakeToolBar(int id, const std::vector<int>& ids) {
-    manager_.AddToolBarDefinition(id, QStringLiteral("Bar %1").arg(id), ids, CBRS_ALIGN_ANY, AFX_IDW_DOCKBAR_TOP, 0,
-                                  true, true);
-    const auto definitions = manager_.Definitions();
-    manager_.CreateDefaultToolBars();  // makes only the newest: the older ones exist already
-    return qobject_cast<KitCustomToolBar*>(Frame().GetControlBar(id));
+  // A toolbar of kind T with the manager's images and `ids`, docked on top.
+  template <class T = KitCustomToolBar>
+  T* MakeToolBar(int id, const std::vector<int>& ids) {
+    auto* t = new T;
+    t->SetToolBarManager(&manager_);
+    t->CreateToolBar(manager_.CoolLook() ? KBS_COOL_BORDERS | KBS_GRIPPER : 0, &Frame(), kToolBarStyle, id,
+                     QStringLiteral("Bar %1").arg(id));
+    t->SetImages(manager_.Images(), manager_.ImageIds(), manager_.ImageSize());
+    t->SetButtons(ids);
+    Frame().DockControlBar(t, &f_.Top());
+    return t;
   }
   void Settle() {
     f_.Settle();
@@ -161,7 +165,10 @@ TEST_F(KitToolBarManagerTest, FailedImageLoadsLeaveTheImagesAndLargeButtonsAsThe
 }
 
 TEST_F(KitToolBarManagerTest, ToolBarUnderARectangleAndResetDefinition) {
-  KitCustomToolBar* t = MakeToolBar(0xE800, {ID_OPEN, ID_SAVE});
+  manager_.AddToolBarDefinition(0xE800, "Main", {ID_OPEN, ID_SAVE}, CBRS_ALIGN_ANY, AFX_IDW_DOCKBAR_TOP, 0, true, true);
+  manager_.CreateDefaultToolBars();
+  auto* t = qobject_cast<KitCustomToolBar*>(Frame().GetControlBar(0xE800));
+  ASSERT_NE(t, nullptr);
   Settle();
   const QRect over(t->mapToGlobal(QPoint(5, 5)), QSize(2, 2));
   EXPECT_EQ(manager_.ToolBarAt(over), t);
@@ -394,12 +401,7 @@ class HookedToolBar : public KitCustomToolBar {
 };
 
 TEST_F(KitCustomToolBarTest, CustomisationAndAltPressesReachTheirHooksAndRunNoCommand) {
-  auto* t = new HookedToolBar;
-  t->SetToolBarManager(&manager_);
-  t->CreateToolBar(0, &Frame(), kToolBarStyle, 0xE800, "Hooked");
-  t->SetImages(manager_.Images(), manager_.ImageIds(), manager_.ImageSize());
-  t->SetButtons({ID_OPEN, ID_PRINT});
-  Frame().DockControlBar(t, &f_.Top());
+  auto* t = MakeToolBar<HookedToolBar>(0xE800, {ID_OPEN, ID_PRINT});
   Settle();
   int runs = 0;
   Frame().Commands().OnCommand(ID_OPEN, [&] { ++runs; });

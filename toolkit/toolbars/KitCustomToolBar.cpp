@@ -19,12 +19,6 @@
 #include <algorithm>
 
 namespace ostrane::toolkit {
-namespace {
-
-constexpr int kOneRow = 0x7FFF;
-
-}  // namespace
-
 KitCustomToolBar::KitCustomToolBar() {
   hotTimer_ = new QTimer(this);
   connect(hotTimer_, &QTimer::timeout, this, gui::Guarded([this] { TrackHot(); }));
@@ -229,8 +223,8 @@ void KitCustomToolBar::PlaceButtons() {
   const ButtonLayout layout = LayoutOf(false);
   ButtonRows rows;
   rows.starts.push_back(0);
+  // Docked along a horizontal edge the buttons keep to one row.
   if (IsFloating()) rows = layout.Balance(layout.Wrap(std::max(inside.width(), layout.WidestItem())));
-  else if (inside.width() >= kOneRow) rows = layout.Wrap(kOneRow);
   int y = inside.top();
   for (int r = 0; r < rows.RowCount(); ++r) {
     const int end = rows.RowEnd(r, ButtonCount());
