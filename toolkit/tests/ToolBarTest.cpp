@@ -9,6 +9,9 @@
 #include "toolkit/toolbars/KitToolBarManager.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,7 +54,8 @@ class ToolBarFixture : public ::testing::Test {
   T* MakeToolBar(int id, const std::vector<int>& ids) {
     auto* t = new T;
     t->SetToolBarManager(&manager_);
-    t->CreateToolBar(manager_.CoolLook() ? KBS_COOL_BORDERS | KBS_GRIPPER : 0, &Frame(), kToolBarStyle, id,
+    t->CreateToolBar(manager_.CoolLook() ? KBS_COOL_BORDERS | KBS_GRIPPER : 0, &Frame(),
+                     kToolBarStyle | (manager_.ToolTips() ? CBRS_TOOLTIPS : 0u), id,
                      QStringLiteral("Bar %1").arg(id));
     t->SetImages(manager_.Images(), manager_.ImageIds(), manager_.ImageSize());
     t->SetButtons(ids);
@@ -164,6 +168,30 @@ TEST_F(KitToolBarManagerTest, FailedImageLoadsLeaveTheImagesAndLargeButtonsAsThe
   EXPECT_FALSE(manager_.LargeButtons());
 }
 
+TEST_F(KitToolBarManagerTest, LargeButtonsTakeTheLargeImagesAndResizeEveryToolBar) {
+  // Large images of our own: 24 x 22 each, for the same commands.
+  const QString large = QString::fromStdString((env_.root() / "large").string());
+  QImage picture(4 * 24, 22, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  ASSERT_TRUE(picture.save(large + ".bmp", "BMP"));
+  QFile resource(large + ".toolbar");
+  ASSERT_TRUE(resource.open(QIODevice::WriteOnly));
+  for (int word : {1, 24, 22, 4, ID_OPEN, ID_SAVE, ID_PRINT, ID_ABOUT})
+    resource.write(QByteArray(1, static_cast<char>(word & 0xFF)).append(static_cast<char>(word >> 8)));
+  resource.close();
+  ASSERT_TRUE(manager_.LoadButtonImages(":/toolkit/buttons", large));
+  KitCustomToolBar* t = MakeToolBar(0xE800, {ID_OPEN, 0, ID_SAVE});
+  Settle();
+  EXPECT_EQ(t->size(), QSize(23 + 8 + 23, 22));
+  ASSERT_TRUE(manager_.SetLargeButtons(true));
+  Settle();
+  EXPECT_EQ(manager_.ImageSize(), QSize(24, 22));
+  EXPECT_EQ(t->size(), QSize(31 + (24 + 8) / 3 + 31, 29));
+  ASSERT_TRUE(manager_.SetLargeButtons(false));
+  Settle();
+  EXPECT_EQ(t->size(), QSize(23 + 8 + 23, 22));
+}
+
 TEST_F(KitToolBarManagerTest, ToolBarUnderARectangleAndResetDefinition) {
   manager_.AddToolBarDefinition(0xE800, "Main", {ID_OPEN, ID_SAVE}, CBRS_ALIGN_ANY, AFX_IDW_DOCKBAR_TOP, 0, true, true);
   manager_.CreateDefaultToolBars();
@@ -245,6 +273,12 @@ TEST_F(KitCustomToolBarTest, PressAndReleaseShowThePromptsAndRunTheCommand) {
   ASSERT_EQ(prompts.count(), 1);
   EXPECT_EQ(prompts.at(0).at(0).toInt(), ID_SAVE);
   EXPECT_EQ(prompts.at(0).at(1).toString(), "Save the log");
+  QHelpEvent help(QEvent::ToolTip, CentreOf(t, 2), t->mapToGlobal(CentreOf(t, 2)));
+  QApplication::sendEvent(t, &help);
+  EXPECT_EQ(QToolTip::text(), "Save");
+  QToolTip::hideText();
+  manager_.SetToolTips(false);
+  EXPECT_EQ(t->GetBarStyle() & CBRS_TOOLTIPS, 0u);
   // Out of the button and back: the pressed look follows.
   QTest::mouseMove(t, QPoint(t->width() + 50, 5));
   EXPECT_FALSE(t->Button(2)->Is(TBBS_PRESSED));
