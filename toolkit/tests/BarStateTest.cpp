@@ -381,6 +381,38 @@ TEST_F(KitBarStateTest, AToolBarRenamedToNoTitleLoadsWithoutItsOldTitle) {
   f.Frame().SetControlBarManager(nullptr);
 }
 
+TEST_F(KitBarStateTest, AHandDamagedStateLeavesEveryBarSomewhere) {
+  std::filesystem::create_directories(AppProfileFile().parent_path());
+  std::ofstream(AppProfileFile()) <<
+      "[Kit-Summary]\nBars=6\n"
+      "[Kit-Bar0]\nBarID=59423\nFloating=1\nXPos=-2147483648\nYPos=2147483647\nBars=3\nBar#0=59419\nBar#1=101\n"
+      "Bar#2=59423\n"                                             // a dock bar, a bar, itself
+      "[Kit-Bar1]\nBarID=59419\nBars=4\nBar#0=101\nBar#1=0\nBar#2=0\nBar#3=102\n"  // 101 named twice
+      "[Kit-Bar2]\nBarID=101\nPctWidth=99999999999999\nMRUWidth=-4\nStyle=-1\nExStyle=-1\nDockingStyle=-1\n"
+      "[Kit-Bar3]\nBarID=102\nVisible=0\nMRUHorzDockCY=2147483647\n"
+      "[Kit-Bar4]\nBarID=59420\nBars=2\nBar#0=65638\nBar#1=65638\n"  // placeholders of 102, twice
+      "[Kit-Bar5]\nBarID=0\n";
+  FrameFixture f(600, 400);
+  KitControlBar* a = f.DockBar(101, AFX_IDW_DOCKBAR_TOP, 0, 0, 0.5f, 40);
+  KitControlBar* b = f.DockBar(102, AFX_IDW_DOCKBAR_TOP, 1, 0, 0.5f, 40);
+  f.Frame().LoadBarState("Kit");
+  f.Settle();
+  f.Settle();
+  QApplication::processEvents();
+  for (KitControlBar* bar : {a, b}) {
+    ASSERT_NE(bar->DockBar(), nullptr) << bar->BarId();
+    EXPECT_EQ(bar->DockBar()->Bars().Find(bar) >= 0, true) << bar->BarId();
+  }
+  EXPECT_TRUE(b->isHidden());
+  if (KitMiniDockFrameWnd* mini = FrameFixture::FloatingFrame(a)) {
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+      onScreen = onScreen || screen->geometry().intersects(mini->geometry());
+    EXPECT_TRUE(onScreen);
+  }
+  EXPECT_TRUE(f.Frame().SaveBarState("Kit"));  // and it saves again
+}
+
 TEST_F(KitBarStateTest, NoSavedStateKeepsTheDefaultLayout) {
   FrameFixture f(600, 400);
   KitControlBar* a = f.DockBar(101, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 70);
