@@ -28,6 +28,8 @@ struct Durations {
   milliseconds linkConnectedPause{500};  // administration link: pause after the login, before the sheet opens
   milliseconds linkQuitPause{1000};      // administration link: pause between QUIT and closing the connection
   milliseconds linkReplyTimeout{30000};  // administration link: longest wait for the next reply line
+  milliseconds hotTracking{100};         // how often a toolbar looks which button is under the mouse
+  milliseconds idleUpdate{100};          // settling time before commands' states are asked again
 };
 
 // The durations in force: the ones installed last, else the defaults above.

@@ -21,6 +21,8 @@ class QPainter;
 namespace ostrane::toolkit {
 
 class KitBarDragContext;
+class KitControlBarInfo;
+class KitControlBarInfoEx;
 class KitControlBarManager;
 
 // The gripper band across a docked bar's start: offset, two raised lines with a
@@ -62,6 +64,7 @@ class KitControlBar : public ControlBar {
   void EnableDocking(unsigned alignment);
   unsigned DockingAllowed() const { return dockingAllowed_; }
   unsigned MRUDockingState() const { return mruDockingState_; }
+  void SetMRUDockingState(unsigned alignment) { mruDockingState_ = alignment; }
   KitBarDragContext* DragContext() const { return dragContext_.get(); }
 
   QSize CalcDynamicLayout(int length, unsigned mode) override;
@@ -104,12 +107,21 @@ class KitControlBar : public ControlBar {
   // The tool tip over a point of the bar: one of the three button texts, or empty.
   QString ToolTipAt(const QPoint& point) const;
 
+  // The bar's saved record: filled from the bar, and applied to it when a saved
+  // state is restored (its place in a dock bar comes with the dock bar's record).
+  virtual void GetBarInfo(KitControlBarInfo& info) const;
+  virtual void SetBarInfo(const KitControlBarInfo& info);
+
   // A context-menu command (0xB029 toggle docking, 0xB02A hide); false when not one of the bar's.
   virtual bool OnCommand(int id);
   // Hides the bar, takes it out of its dock bar and deletes it once the running handler returns.
   void DestroyWindow();
 
  protected:
+  // What the bar's kind adds to its record (the manager made `ex` for it); nothing here.
+  virtual void GetBarInfoEx(KitControlBarInfoEx& ex) const;
+  virtual void SetBarInfoEx(const KitControlBarInfoEx& ex);
+
   // Adds commands to the context menu before the frame is told of it.
   virtual void ExtendContextMenu(QMenu& menu);
   virtual void DrawBorders(QPainter& painter);

@@ -1,13 +1,16 @@
-// A frame with bars docked on three sides, one floating bar and its own
-// caption, to try the toolkit by hand (drag the bars, their floating frames and
-// the splitters): `kit_demo` shows it; `kit_demo --grab FILE` saves a picture
-// of the screen under it and its floating frame and ends.
+// A frame with a toolbar, bars docked on three sides, one floating bar and its
+// own caption, to try the toolkit by hand (drag the bars, their floating frames
+// and the splitters, press the buttons): `kit_demo` shows it and keeps the
+// arrangement in its profile (kit_demo.ini); `kit_demo --grab FILE` saves a
+// picture of the screen under it and its floating frame and ends, without the
+// profile.
 
 #include "toolkit/controlbars/KitControlBar.h"
 #include "toolkit/docking/KitBarDragContext.h"
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
 #include "toolkit/graphics/SysColorBitmap.h"
+#include "toolkit/toolbars/KitToolBarManager.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -67,8 +70,24 @@ int main(int argc, char** argv) {
   frame.RecalcLayout();
   fourth->DragContext()->ToggleDocking();  // floats where it was docked
 
+  KitToolBarManager manager(&frame);
+  frame.SetControlBarManager(&manager);
+  manager.LoadButtonImages(QStringLiteral(":/toolkit/buttons"));
+  manager.AddToolBarDefinition(0xE800, QStringLiteral("Standard"), {0xE101, 0xE103, 0, 0xE107, 0xE140}, CBRS_ALIGN_ANY,
+                               AFX_IDW_DOCKBAR_TOP, 0, true, true);
+  manager.SetCoolLook(true);
+  for (int id : {0xE101, 0xE103, 0xE140})
+    frame.Commands().OnCommand(id, [status, id] { status->showMessage(QStringLiteral("Command 0x%1").arg(id, 0, 16)); });
+  frame.SetCommandString(0xE101, QStringLiteral("Open a file\nOpen"));
+  frame.SetCommandString(0xE103, QStringLiteral("Save the file\nSave"));
+  frame.SetCommandString(0xE140, QStringLiteral("About the demo\nAbout"));
+
   const QStringList args = app.arguments();
   const qsizetype grab = args.indexOf(QStringLiteral("--grab"));
+  const bool keepProfile = grab < 0;
+  if (keepProfile) manager.LoadState("KitDemo");
+  else manager.CreateDefaultToolBars();
+  if (keepProfile) frame.LoadBarState(QStringLiteral("KitDemo"));
   if (grab >= 0 && grab + 1 < args.size()) {
     QTimer::singleShot(500, &frame, [&frame, file = args[grab + 1]] {
       // The screen under the frame and its floating frames, which are windows of their own.
@@ -79,5 +98,11 @@ int main(int argc, char** argv) {
       QApplication::quit();
     });
   }
-  return app.exec();
+  const int result = app.exec();
+  if (keepProfile) {
+    frame.SaveBarState(QStringLiteral("KitDemo"));
+    manager.SaveState("KitDemo");
+  }
+  frame.SetControlBarManager(nullptr);
+  return result;
 }

@@ -106,6 +106,14 @@ class BarArray {
   // Ends the row just before `index` (a toolbar row that wraps there).
   void BreakRowBefore(int index) { entries_.insert(entries_.begin() + index, Entry{}); }
 
+  // Building an array in display order: a bar or a placeholder at the end of the
+  // last row, and a row end (none after another row end, so no row is empty).
+  void Append(Bar* bar) { entries_.push_back(Entry{bar, 0}); }
+  void AppendPlaceholder(int id) { entries_.push_back(Entry{nullptr, id}); }
+  void EndRow() {
+    if (!entries_.back().IsRowEnd()) entries_.push_back({});
+  }
+
   // Puts `bar` where its placeholder is; false when there is none.
   bool ReplacePlaceholder(int id, Bar* bar) {
     const int index = FindPlaceholder(id);

@@ -8,6 +8,7 @@
 #include "toolkit/docking/SplitterTracker.h"
 #include "toolkit/frame/KitFrameWnd.h"
 #include "toolkit/frame/KitMiniDockFrameWnd.h"
+#include "toolkit/state/KitControlBarInfo.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -605,6 +606,57 @@ void KitDockBar::paintEvent(QPaintEvent*) {
     p.fillRect(r.right() - 1, r.top(), 1, r.height(), v.btnShadow);
     p.fillRect(r.right(), r.top(), 1, r.height(), v.btnHighlight);
   }
+}
+
+}  // namespace ostrane::toolkit
+
+namespace ostrane::toolkit {
+
+std::vector<int> KitDockBar::BarIds() const {
+  std::vector<int> ids;
+  for (int i = 1; i < bars_.Size(); ++i) {
+    const auto& entry = bars_.At(i);
+    if (entry.bar) ids.push_back(entry.bar->BarId());
+    else ids.push_back(entry.placeholder != 0 ? entry.placeholder | kPlaceholderFlag : 0);
+  }
+  return ids;
+}
+
+void KitDockBar::RestoreBars(const std::vector<int>& ids) {
+  std::vector<ControlBar*> held;
+  for (int i = 0; i < bars_.Size(); ++i)
+    if (ControlBar* b = bars_.BarAt(i)) held.push_back(b);
+
+  BarArray<ControlBar> rebuilt;
+  std::vector<ControlBar*> named;
+  for (int id : ids) {
+    if (id == 0) {
+      rebuilt.EndRow();
+      continue;
+    }
+    if (id & kPlaceholderFlag) {
+      if (rebuilt.FindPlaceholder(id & ~kPlaceholderFlag) < 0) rebuilt.AppendPlaceholder(id & ~kPlaceholderFlag);
+      continue;
+    }
+    ControlBar* bar = Frame() ? Frame()->GetControlBar(id) : nullptr;
+    if (!bar || qobject_cast<KitDockBar*>(bar) || std::find(named.begin(), named.end(), bar) != named.end()) continue;
+    if (bar->dockBar_ && bar->dockBar_ != this) bar->dockBar_->RemoveControlBar(bar, false);
+    rebuilt.Append(bar);
+    named.push_back(bar);
+  }
+  rebuilt.EndRow();
+  for (ControlBar* b : held)
+    if (std::find(named.begin(), named.end(), b) == named.end()) rebuilt.Append(b);
+  rebuilt.EndRow();
+  // A placeholder of a bar that is now here goes.
+  for (ControlBar* b : named) rebuilt.DropPlaceholder(b->BarId());
+
+  bars_ = std::move(rebuilt);
+  newcomer_ = nullptr;
+  for (int i = 0; i < bars_.Size(); ++i)
+    if (ControlBar* b = bars_.BarAt(i)) Adopt(b, b->isHidden());
+  if (IsFloatingDockBar()) UpdateFloatingFrame();
+  else DelayRecalcLayout();
 }
 
 }  // namespace ostrane::toolkit

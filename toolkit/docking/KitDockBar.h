@@ -103,6 +103,17 @@ class KitDockBar : public ControlBar {
   // Forgets the previous drop rectangle (a drag starts or comes over this dock bar).
   void ResetDropTracking() { dropValid_ = false; }
 
+  // Its bars in display order for a saved state: each bar's identifier, a
+  // placeholder's identifier plus kPlaceholderFlag, 0 ending each row.
+  std::vector<int> BarIds() const;
+  // Rebuilds the rows from such a list: each identifier becomes the frame's bar
+  // with it (taken from where it is), or a placeholder; identifiers of bars the
+  // frame does not have are dropped. Bars it held that the list does not name
+  // stay, in a row after the others.
+  void RestoreBars(const std::vector<int>& ids);
+  // Asks for the bar to be repainted once the frame has been laid out.
+  void AddToRedrawList(QWidget* bar) { redraw_.append(bar); }
+
   // The number of bars it holds, hidden ones included (placeholders not).
   int BarCount() const;
   // A bar of this dock bar was shown or hidden: a floating frame follows its bars.

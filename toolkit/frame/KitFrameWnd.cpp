@@ -1,5 +1,6 @@
 #include "toolkit/frame/KitFrameWnd.h"
 
+#include "platform/gui/Durations.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/SystemColors.h"
 #include "toolkit/controlbars/KitControlBar.h"
@@ -42,6 +43,10 @@ KitFrameWnd::KitFrameWnd(QWidget* parent) : QWidget(parent) {
                                       Qt::QueuedConnection);
           }));
   connect(qApp, &QGuiApplication::focusWindowChanged, this, gui::Guarded([this] { UpdateCaptionActivation(); }));
+  idleTimer_ = new QTimer(this);
+  idleTimer_->setSingleShot(true);
+  connect(idleTimer_, &QTimer::timeout, this, gui::Guarded([this] { emit idleUpdate(); }));
+  qApp->installEventFilter(this);
 }
 
 KitFrameWnd::~KitFrameWnd() {
@@ -150,6 +155,7 @@ void KitFrameWnd::SetMessageString(int id) {
   QString text;
   if (id == ID_KIT_DRAG_PROMPT) text = QString::fromLatin1(kDragPrompt);
   else if (id == AFX_IDS_IDLEMESSAGE) text = QString::fromLatin1(kIdlePrompt);
+  else text = CommandPrompt(id);
   if (QStatusBar* status = statusBar_) status->showMessage(text);
   emit messageString(id, text);
 }
@@ -278,6 +284,65 @@ void KitFrameWnd::UpdateCaptionActivation() {
 }
 
 void KitFrameWnd::resizeEvent(QResizeEvent*) { RecalcLayout(); }
+
+void KitFrameWnd::AddCommandTarget(CommandTarget* target, bool first) {
+  targets_.removeAll(target);
+  if (first) targets_.prepend(target);
+  else targets_.append(target);
+}
+
+void KitFrameWnd::RemoveCommandTarget(CommandTarget* target) { targets_.removeAll(target); }
+
+bool KitFrameWnd::RunCommand(int id) {
+  bool handled = false;
+  gui::GuardSlot([&] {
+    for (CommandTarget* target : QList<CommandTarget*>(targets_))
+      if (target->RunCommand(id)) {
+        handled = true;
+        return;
+      }
+    handled = commands_.RunCommand(id);
+  });
+  RequestIdleUpdate();
+  return handled;
+}
+
+CommandState KitFrameWnd::CommandStateOf(int id) {
+  CommandState state;
+  state.id = id;
+  bool handled = false;
+  gui::GuardSlot([&] {
+    for (CommandTarget* target : QList<CommandTarget*>(targets_))
+      if (target->UpdateCommand(state)) {
+        handled = true;
+        return;
+      }
+    handled = commands_.UpdateCommand(state);
+  });
+  if (!handled) state.enabled = false;
+  return state;
+}
+
+QString KitFrameWnd::CommandPrompt(int id) const { return commandStrings_.value(id).section(QLatin1Char('\n'), 0, 0); }
+
+QString KitFrameWnd::CommandToolTip(int id) const { return commandStrings_.value(id).section(QLatin1Char('\n'), 1, 1); }
+
+void KitFrameWnd::RequestIdleUpdate() {
+  if (!idleTimer_->isActive()) idleTimer_->start(gui::CurrentDurations().idleUpdate);
+}
+
+bool KitFrameWnd::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::Show:
+      if (watched->isWidgetType()) RequestIdleUpdate();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void KitFrameWnd::changeEvent(QEvent* event) {
   switch (event->type()) {

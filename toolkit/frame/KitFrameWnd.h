@@ -7,12 +7,14 @@
 // client rectangle of its last layout.
 
 #include "toolkit/docking/BarStyles.h"
+#include "toolkit/frame/CommandRouting.h"
 
 #include <QList>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRect>
 #include <QStatusBar>
+#include <QTimer>
 #include <QWidget>
 
 class QMenu;
@@ -24,6 +26,7 @@ class KitCaptionBar;
 class KitControlBar;
 class KitControlBarManager;
 class KitDockBar;
+class KitDockState;
 
 // A side of the frame: its dock bar's identifier and style (alignment and border).
 struct DockBarSide {
@@ -86,6 +89,17 @@ class KitFrameWnd : public QWidget {
   // Active: enabled, and the active window is this frame or one of its own floating windows.
   bool IsFrameActive() const;
 
+  // The arrangement of the bars, kept in the program's profile under `prefix`.
+  virtual void LoadBarState(const QString& prefix);
+  // False when the profile could not be written (the old file stays whole).
+  virtual bool SaveBarState(const QString& prefix) const;
+  // Applies a saved arrangement: floating frames made again, bars found or made
+  // by the manager (records of bars neither exist nor can be made are dropped),
+  // each record applied, floating frames laid out and shown; then one layout.
+  virtual void SetDockState(KitDockState& state);
+  // One record per bar of the frame, in the order of its bar list.
+  virtual void GetDockState(KitDockState& state) const;
+
   virtual KitControlBarManager* GetControlBarManager() const { return manager_; }
   virtual void SetControlBarManager(KitControlBarManager* manager) { manager_ = manager; }
 
@@ -97,6 +111,24 @@ class KitFrameWnd : public QWidget {
   void SetClientWidget(QWidget* client);
   QWidget* ClientWidget() const { return client_; }
 
+  // The frame's own command handlers, asked after every target of the chain.
+  CommandMap& Commands() { return commands_; }
+  // Adds a target to the chain: at its front (asked first) or its end (before the frame's own).
+  void AddCommandTarget(CommandTarget* target, bool first = false);
+  void RemoveCommandTarget(CommandTarget* target);
+  // Runs command `id` through the chain, guarded: a handler that throws is
+  // reported and the program goes on. False when no target handles it.
+  bool RunCommand(int id);
+  // The state of command `id`: a command no target handles is disabled.
+  CommandState CommandStateOf(int id);
+  // The status prompt and the tool tip of a command ("prompt\ntip", as menus and buttons show them).
+  void SetCommandString(int id, const QString& promptAndTip) { commandStrings_.insert(id, promptAndTip); }
+  QString CommandPrompt(int id) const;
+  QString CommandToolTip(int id) const;
+  // Asks for the commands' states again after the idle-update time, however
+  // often it is asked for meanwhile; after every command and user input it is asked for anyway.
+  void RequestIdleUpdate();
+
   // Tells the frame a bar's context menu is about to show (the bar's message 0x720).
   void AnnounceBarContextMenu(KitControlBar* bar, QMenu* menu) { emit barContextMenu(bar, menu); }
 
@@ -105,8 +137,11 @@ class KitFrameWnd : public QWidget {
   void barContextMenu(ostrane::toolkit::KitControlBar* bar, QMenu* menu);
   // A status prompt was asked for (the frame's message-string message).
   void messageString(int id, const QString& text);
+  // Time to ask the commands' states again (toolbars update their buttons).
+  void idleUpdate();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -128,6 +163,10 @@ class KitFrameWnd : public QWidget {
   QPointer<QMenuBar> menuBar_;
   QPointer<QStatusBar> statusBar_;
   QPointer<QWidget> client_;
+  CommandMap commands_;
+  QList<CommandTarget*> targets_;
+  QHash<int, QString> commandStrings_;
+  QTimer* idleTimer_ = nullptr;
 };
 
 }  // namespace ostrane::toolkit
