@@ -57,9 +57,12 @@ void KitButtonDrag::Finished(bool accepted, const QRect& rect) {
     QApplication::restoreOverrideCursor();
     cursorSet_ = false;
   }
-  QPointer<KitCustomToolBar> source = source_;
-  if (accepted && source) Drop(QRect(source->mapToGlobal(rect.topLeft()), rect.size()));
-  if (altDrag_ && source) source->EndAltDrag();
+  KitCustomToolBar* source = source_;
+  if (!source) return;
+  const QRect screenRect(source->mapToGlobal(rect.topLeft()), rect.size());
+  // An Alt-drag ends before the drop, which may leave the source toolbar empty and going.
+  if (altDrag_) source->EndAltDrag();
+  if (accepted) Drop(screenRect);
 }
 
 void KitButtonDrag::Drop(const QRect& screenRect) {
