@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,6 +107,30 @@ TEST(KitColorWell, AMissingColourShowsTheCustomCellAndNarrowsTheButtonOnce) {
   plain.SetColor(QColor(1, 2, 3));
   EXPECT_EQ(plain.Selected(), (WellCell{2, 0}));
   EXPECT_FALSE(plain.CustomColorSet());
+}
+
+TEST(KitColorWell, HotTrackingFollowsTheMouseWithoutChoosingTabGoesToTheButtonAndOn) {
+  QWidget dialog;
+  ColorWellSetup setup = WellSetup(true);
+  setup.hotTracking = true;
+  auto* well = new KitColorWell(setup, &dialog);
+  auto* after = new QLineEdit(&dialog);
+  after->move(0, 120);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QSignalSpy chosen(well, &KitColorWell::colorChosen);
+  QTest::mouseMove(well, well->CellRect({3, 1}).center());
+  EXPECT_EQ(well->Selected(), (WellCell{3, 1}));
+  EXPECT_TRUE(chosen.isEmpty());
+
+  well->setFocus();
+  QTest::keyClick(well, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), well->OtherButton());
+  QTest::keyClick(well->OtherButton(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  QTest::keyClick(after, Qt::Key_Backtab);
+  QTest::keyClick(well->OtherButton(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), well);
 }
 
 // ---- The pop-up ------------------------------------------------------------------------------

@@ -204,6 +204,22 @@ TEST_F(KitCustomizePagesTest, NewFloatsANamedUserToolBarBelowTheTopDockBar) {
   EXPECT_EQ(ToolBar(kFirstUserToolBarId + 1), nullptr);
 }
 
+TEST_F(KitCustomizePagesTest, WithNoUserToolBarIdentifierFreeNewMakesNothingAndBeeps) {
+  for (int id = kFirstUserToolBarId; id < kUserToolBarIdEnd; ++id) ASSERT_NE(manager_.CreateUserToolBar(), nullptr);
+  Settle();
+  const int bars = static_cast<int>(f_.Frame().ControlBars().size());
+  gui::ScriptedUi ui;
+  ui.AnswerModal([](QDialog& d) {
+    d.findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("One too many"));
+    d.accept();
+  });
+  Control<QPushButton>("new")->click();
+  Settle();
+  EXPECT_EQ(static_cast<int>(f_.Frame().ControlBars().size()), bars);
+  EXPECT_EQ(ui.CallsOf(gui::UiCallKind::Beep).size(), 1u);
+  EXPECT_TRUE(manager_.Customizing());
+}
+
 TEST_F(KitCustomizePagesTest, OptionsActAtOnceAreAnnouncedAndAppliedAgainOnClose) {
   auto* page = sheet_->findChild<KitCustomizePage*>(QStringLiteral("optionsPage"));
   ASSERT_NE(page, nullptr);
