@@ -19,6 +19,14 @@ QRect ScreenRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), 
 
 DropBox Box(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
 
+// The toolbar a button dropped at `screenRect` goes to: the first whose own
+// window the rectangle meets, else the first whose floating frame it meets.
+KitCustomToolBar* TargetAt(const KitToolBarManager& manager, const QRect& screenRect) {
+  for (KitCustomToolBar* t : manager.ToolBars())
+    if (t->isVisible() && ScreenRect(t).intersects(screenRect)) return t;
+  return manager.ToolBarAt(screenRect);
+}
+
 }  // namespace
 
 bool KitButtonDrag::Start(KitCustomToolBar* toolbar, int index, const QPoint& globalPos,
@@ -69,7 +77,7 @@ void KitButtonDrag::Drop(const QRect& screenRect) {
   KitToolBarManager* manager = manager_;
   KitCustomToolBar* source = source_;
   if (!manager) return;
-  if (KitCustomToolBar* target = manager->ToolBarAt(screenRect)) {
+  if (KitCustomToolBar* target = TargetAt(*manager, screenRect)) {
     DropInto(target, QRect(target->mapFromGlobal(screenRect.topLeft()), screenRect.size()), source, index_, id_, copy_,
              !altDrag_);
     return;

@@ -4,8 +4,9 @@
 // with Alt held: the button is selected, an outline of its size follows the
 // mouse (Ctrl at the start makes it a copy, with the copy cursor), and the drop
 // decides what happens:
-//  - on a custom toolbar (the first the rectangle meets, its floating frame
-//    counting as it): the button goes there (see DropRules.h), copied or moved;
+//  - on a custom toolbar (the first whose window the rectangle meets, else the
+//    first whose floating frame it meets): the button goes there (see
+//    DropRules.h), copied or moved;
 //  - on the customisation dialog: nothing;
 //  - in empty space: a copy becomes a new user toolbar floating there, a moved
 //    button is removed (its user toolbar going when it was the last).
