@@ -1,11 +1,13 @@
 // A frame with a toolbar, bars docked on three sides, one floating bar and its
 // own caption, to try the toolkit by hand (drag the bars, their floating frames
-// and the splitters, press the buttons): `kit_demo` shows it and keeps the
+// and the splitters, press the buttons, customise the toolbars through
+// View > Customize... or drag their buttons with Alt): `kit_demo` shows it and keeps the
 // arrangement in its profile (kit_demo.ini); `kit_demo --grab FILE` saves a
 // picture of the screen under it and its floating frame and ends, without the
 // profile.
 
 #include "toolkit/controlbars/KitControlBar.h"
+#include "toolkit/customise/KitCustomizeSheet.h"
 #include "toolkit/docking/KitBarDragContext.h"
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
   if (LoadSysColorBitmap(buttons, QStringLiteral(":/toolkit/buttons.bmp"))) frame.setWindowIcon(buttons.copy(0, 0, 16, 15));
   auto* menu = new QMenuBar;
   menu->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("E&xit"), &frame, &QWidget::close);
+  QMenu* view = menu->addMenu(QStringLiteral("&View"));
   frame.SetMenuBar(menu);
   auto* status = new QStatusBar;
   status->showMessage(QStringLiteral("Ready"));
@@ -76,6 +80,10 @@ int main(int argc, char** argv) {
   manager.AddToolBarDefinition(0xE800, QStringLiteral("Standard"), {0xE101, 0xE103, 0, 0xE107, 0xE140}, CBRS_ALIGN_ANY,
                                AFX_IDW_DOCKBAR_TOP, 0, true, true);
   manager.SetCoolLook(true);
+  // Customising: drag the toolbar buttons about while the sheet is open (or with Alt at any time).
+  view->addAction(QStringLiteral("&Customize..."), &frame, [&manager] {
+    if (!manager.CustomizeDialog()) KitCustomizeSheet::Open(&manager);
+  });
   for (int id : {0xE101, 0xE103, 0xE140})
     frame.Commands().OnCommand(id, [status, id] { status->showMessage(QStringLiteral("Command 0x%1").arg(id, 0, 16)); });
   frame.SetCommandString(0xE101, QStringLiteral("Open a file\nOpen"));

@@ -427,10 +427,14 @@ class HookedToolBar : public KitCustomToolBar {
   bool altFlagInHook = false;
 
  protected:
-  void OnCustomizeDrag(int index, const QPoint&) override { hooks.emplace_back("customize", index); }
-  void OnAltDrag(int index, const QPoint&) override {
+  void OnCustomizeDrag(int index, const QPoint&, Qt::KeyboardModifiers) override {
+    hooks.emplace_back("customize", index);
+  }
+  // A drag that ends at once.
+  void OnAltDrag(int index, const QPoint&, Qt::KeyboardModifiers) override {
     hooks.emplace_back("alt", index);
     altFlagInHook = AltDragging();
+    EndAltDrag();
   }
 };
 

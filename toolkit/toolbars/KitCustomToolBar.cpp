@@ -129,6 +129,20 @@ void KitCustomToolBar::RemoveButton(int index, bool noRedraw) {
   Changed(noRedraw);
 }
 
+void KitCustomToolBar::EraseButton(int index, bool noRedraw) {
+  if (!Button(index)) return;
+  CancelPress();
+  KitToolBarButton* selected = index == selected_ ? nullptr : Button(selected_);
+  buttons_.erase(buttons_.begin() + index);
+  const int previousSelection = selected_;
+  selected_ = -1;
+  for (int i = 0; i < ButtonCount(); ++i)
+    if (Button(i) == selected) selected_ = i;
+  if (previousSelection >= 0 && !selected) Notify(4);
+  SetHot(-1);
+  Changed(noRedraw);
+}
+
 void KitCustomToolBar::InvalidateLayout() { sizeCache_.clear(); }
 
 void KitCustomToolBar::Changed(bool noRedraw) {
@@ -263,6 +277,7 @@ void KitCustomToolBar::paintEvent(QPaintEvent* event) {
 // ---- Customisation and saved state ----------------------------------------------------------
 
 void KitCustomToolBar::SetCustomizeMode(bool on) {
+  if (on == customize_) return;
   customize_ = on;
   SetSelectedButton(-1);
   SetHot(-1);

@@ -53,6 +53,9 @@ class KitCustomToolBar : public KitControlBar {
   // Removes a button and the separator it leaves doubled or at an end; a user
   // toolbar left without buttons is destroyed once the running handler returns.
   void RemoveButton(int index, bool noRedraw = false);
+  // Takes a button out as it is, leaving the separators around it alone (a
+  // button dragged elsewhere in the same toolbar).
+  void EraseButton(int index, bool noRedraw = false);
 
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }
   KitToolBarButton* Button(int index) const;
@@ -68,6 +71,8 @@ class KitCustomToolBar : public KitControlBar {
   void SetSelectedButton(int index);
   int HotButton() const { return hot_; }
   bool AltDragging() const { return altDrag_; }
+  // An Alt-drag has ended: the flag and the manager's selection are cleared.
+  void EndAltDrag();
   QSize ImageSize() const { return imageSize_; }
   int SeparatorWidth() const { return (imageSize_.width() + 8) / 3; }
 
@@ -75,6 +80,8 @@ class KitCustomToolBar : public KitControlBar {
   void UpdateButtons();
   // Lays the buttons out in the toolbar as it is now.
   void PlaceButtons();
+  // After changes made without redrawing: sizes, layout and picture renewed.
+  void Refresh() { Changed(false); }
 
   QSize CalcDynamicLayout(int length, unsigned mode) override;
   bool ResizesFreely() const override { return false; }
@@ -83,10 +90,10 @@ class KitCustomToolBar : public KitControlBar {
   void SetExtendedBarStyle(unsigned style, bool relayout) override;
 
  protected:
-  // A press on a button in customisation mode: the start of a button drag; nothing here.
-  virtual void OnCustomizeDrag(int index, const QPoint& globalPos);
-  // A press with Alt held: the start of an Alt-drag of the button; nothing here.
-  virtual void OnAltDrag(int index, const QPoint& globalPos);
+  // A press on a button in customisation mode: the start of a button drag.
+  virtual void OnCustomizeDrag(int index, const QPoint& globalPos, Qt::KeyboardModifiers modifiers);
+  // A press with Alt held (the Alt-drag flag is set): the start of an Alt-drag of the button.
+  virtual void OnAltDrag(int index, const QPoint& globalPos, Qt::KeyboardModifiers modifiers);
 
   void GetBarInfoEx(KitControlBarInfoEx& ex) const override;
   void SetBarInfoEx(const KitControlBarInfoEx& ex) override;

@@ -5,6 +5,7 @@
 
 #include "platform/gui/Durations.h"
 #include "platform/gui/SlotGuard.h"
+#include "toolkit/customise/KitButtonDrag.h"
 #include "toolkit/docking/KitBarDragContext.h"
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
@@ -50,8 +51,18 @@ void KitCustomToolBar::UpdateButtons() {
   for (int i = 0; self && i < ButtonCount(); ++i) ApplyState(*buttons_[static_cast<std::size_t>(i)]);
 }
 
-void KitCustomToolBar::OnCustomizeDrag(int, const QPoint&) {}
-void KitCustomToolBar::OnAltDrag(int, const QPoint&) {}
+void KitCustomToolBar::OnCustomizeDrag(int index, const QPoint& globalPos, Qt::KeyboardModifiers modifiers) {
+  KitButtonDrag::Start(this, index, globalPos, modifiers, false);
+}
+
+void KitCustomToolBar::OnAltDrag(int index, const QPoint& globalPos, Qt::KeyboardModifiers modifiers) {
+  if (!KitButtonDrag::Start(this, index, globalPos, modifiers, true)) EndAltDrag();
+}
+
+void KitCustomToolBar::EndAltDrag() {
+  altDrag_ = false;
+  if (KitToolBarManager* manager = toolBarManager_) manager->ClearSelection();
+}
 
 void KitCustomToolBar::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
@@ -64,17 +75,14 @@ void KitCustomToolBar::mousePressEvent(QMouseEvent* event) {
   }
   const QPoint global = event->globalPosition().toPoint();
   if (customize_) {
-    OnCustomizeDrag(index, global);
+    OnCustomizeDrag(index, global, event->modifiers());
     return;
   }
   if (alt && toolBarManager_) {
-    QPointer<KitCustomToolBar> self(this);
+    // The drag runs on after this returns; its end clears the flag (EndAltDrag).
     altDrag_ = true;
     SetHot(-1);
-    OnAltDrag(index, global);
-    if (!self) return;
-    altDrag_ = false;
-    if (KitToolBarManager* manager = toolBarManager_) manager->ClearSelection();
+    OnAltDrag(index, global, event->modifiers());
     return;
   }
   ApplyState(*b);

@@ -4,6 +4,7 @@
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/SystemColors.h"
 #include "toolkit/docking/KitDockBar.h"
+#include "toolkit/frame/KitCaptionBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
 #include "toolkit/frame/KitMiniDockFrameWnd.h"
 #include "toolkit/graphics/SysColorBitmap.h"
@@ -13,6 +14,8 @@
 #include "toolkit/toolbars/ToolBarResource.h"
 
 #include <QFile>
+#include <QMenuBar>
+#include <QStatusBar>
 
 namespace ostrane::toolkit {
 namespace {
@@ -245,6 +248,37 @@ KitCustomToolBar* KitToolBarManager::SelectedToolBar() const {
   for (KitCustomToolBar* t : ToolBars())
     if (t->SelectedButton() >= 0) return t;
   return nullptr;
+}
+
+void KitToolBarManager::SelectButton(KitCustomToolBar* toolbar, int index) {
+  for (KitCustomToolBar* t : ToolBars())
+    if (t != toolbar) t->SetSelectedButton(-1);
+  toolbar->SetSelectedButton(index);
+}
+
+void KitToolBarManager::EnterCustomizing() {
+  KitFrameWnd* frame = Frame();
+  if (customizing_ || !frame) return;
+  customizing_ = true;
+  frame->setEnabled(true);
+  disabledWhileCustomizing_.clear();
+  for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    // The bars stay usable, and so do the menu, status bar and caption, which
+    // belong to the frame itself rather than to what it shows.
+    if (child->isWindow() || qobject_cast<ControlBar*>(child) || qobject_cast<QMenuBar*>(child) ||
+        qobject_cast<QStatusBar*>(child) || qobject_cast<KitCaptionBar*>(child) || !child->isEnabled())
+      continue;
+    child->setEnabled(false);
+    disabledWhileCustomizing_.append(child);
+  }
+}
+
+void KitToolBarManager::LeaveCustomizing() {
+  if (!customizing_) return;
+  customizing_ = false;
+  for (const QPointer<QWidget>& w : std::as_const(disabledWhileCustomizing_))
+    if (w) w->setEnabled(true);
+  disabledWhileCustomizing_.clear();
 }
 
 void KitToolBarManager::ClearSelection() {

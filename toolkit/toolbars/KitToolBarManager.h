@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -98,6 +99,18 @@ class KitToolBarManager : public KitControlBarManager {
   void SetLastCommandRect(const QRect& rect) { lastCommandRect_ = rect; }
   KitCustomToolBar* SelectedToolBar() const;
   void ClearSelection();
+  // Makes `index` of `toolbar` the one selected button of all toolbars.
+  void SelectButton(KitCustomToolBar* toolbar, int index);
+
+  // While customising, the frame's enabled windows other than its bars are
+  // disabled; leaving enables those of them that still exist. Either does
+  // nothing when already in that state.
+  void EnterCustomizing();
+  void LeaveCustomizing();
+  bool Customizing() const { return customizing_; }
+  // The open customisation dialog (a button dropped on it stays where it was), or null.
+  void SetCustomizeDialog(QWidget* dialog) { customizeDialog_ = dialog; }
+  QWidget* CustomizeDialog() const { return customizeDialog_; }
 
   void Notify(int toolbarId, int code) { emit barNotify(toolbarId, code); }
 
@@ -123,6 +136,9 @@ class KitToolBarManager : public KitControlBarManager {
   bool largeButtons_ = false;
   bool customizeMode_ = false;
   QRect lastCommandRect_;
+  bool customizing_ = false;
+  QList<QPointer<QWidget>> disabledWhileCustomizing_;
+  QPointer<QWidget> customizeDialog_;
 };
 
 }  // namespace ostrane::toolkit
