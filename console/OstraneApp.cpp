@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QStringList>
 
-#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -21,16 +20,6 @@ namespace ostrane::console {
 namespace {
 
 constexpr char kInstanceMutex[] = "Prevent2ndInst_OSTRANE";
-
-// Starts for embedding or automation show no splash.
-bool SplashAllowedBy(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    for (const char* word : {"Embedding", "Automation"}) {
-      if ((argv[i][0] == '-' || argv[i][0] == '/') && std::strcmp(argv[i] + 1, word) == 0) return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -49,7 +38,7 @@ int RunConsole(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(kConsoleWindowTitle);
-  gui::SetSplashAllowed(SplashAllowedBy(argc, argv));
+  gui::SetSplashAllowed(gui::SplashAllowedBy(argc, argv));
   // From here SIGTERM, SIGINT and SIGHUP close the main window the orderly way.
   gui::TerminationSignals termination;
 

@@ -10,7 +10,7 @@ PACKAGES=(
   python3 python3-aiosmtpd dnsmasq swaks iproute2 util-linux
   clang
   mpop
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev libgl-dev libx11-dev shared-mime-info fonts-dejavu-core
   xvfb xauth xdotool
 )
 missing=()

@@ -33,10 +33,12 @@ ScopedEnv::~ScopedEnv() {
 IsolatedRunEnvironment::IsolatedRunEnvironment()
     : run_("OSTRANE_RUN_DIR", (temp_.path() / "run").string()),
       config_("OSTRANE_CONFIG_DIR", (temp_.path() / "etc").string()),
-      xdg_("XDG_CONFIG_HOME", (temp_.path() / "xdg").string()) {
+      xdg_("XDG_CONFIG_HOME", (temp_.path() / "xdg").string()),
+      xdgData_("XDG_DATA_HOME", (temp_.path() / "share").string()) {
   std::filesystem::create_directories(temp_.path() / "run");
   std::filesystem::create_directories(temp_.path() / "etc");
   std::filesystem::create_directories(temp_.path() / "xdg");
+  std::filesystem::create_directories(temp_.path() / "share");
 }
 
 std::filesystem::path BinDir() {

@@ -32,7 +32,8 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-// Points the run directory, configuration directory and profile directory at
+// Points the run directory, configuration directory, profile directory and
+// per-user data directory (XDG_DATA_HOME: desktop entries, MIME packages) at
 // subdirectories of one private temporary directory for the scope.
 class IsolatedRunEnvironment {
  public:
@@ -40,12 +41,14 @@ class IsolatedRunEnvironment {
   const std::filesystem::path& root() const { return temp_.path(); }
   std::filesystem::path RunDir() const { return temp_.path() / "run"; }
   std::filesystem::path ConfigDir() const { return temp_.path() / "etc"; }
+  std::filesystem::path DataHome() const { return temp_.path() / "share"; }
 
  private:
   ScopedTempDir temp_;
   ScopedEnv run_;
   ScopedEnv config_;
   ScopedEnv xdg_;
+  ScopedEnv xdgData_;
 };
 
 // Directory of the built deliverables: $OSTRANE_BIN_DIR, else the build's bin/.

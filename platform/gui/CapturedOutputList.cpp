@@ -101,25 +101,27 @@ bool CapturedOutputList::SaveTo(const QString& path) {
 }
 
 bool CapturedOutputList::LoadFrom(const QString& path) {
+  return LoadWithOutcome(path) == TolmLogFile::LoadResult::Outcome::Loaded;
+}
+
+TolmLogFile::LoadResult::Outcome CapturedOutputList::LoadWithOutcome(const QString& path) {
   using Outcome = TolmLogFile::LoadResult::Outcome;
   const auto loaded = TolmLogFile::Load(path.toStdString());
+  if (loaded.outcome != Outcome::OpenFailed) SetRows(loaded.rows);
   switch (loaded.outcome) {
     case Outcome::OpenFailed:
       AfxMessageBox("Could not open the log file.", MB_OK | MB_ICONSTOP);
-      return false;
+      break;
     case Outcome::Malformed:
-      SetRows(loaded.rows);
       AfxMessageBox("Error parsing Log file.", MB_OK | MB_ICONSTOP);
-      return false;
+      break;
     case Outcome::ReadFailed:
-      SetRows(loaded.rows);
       AfxMessageBox("Could not read the whole log file.", MB_OK | MB_ICONSTOP);
-      return false;
+      break;
     case Outcome::Loaded:
-      SetRows(loaded.rows);
-      return true;
+      break;
   }
-  return false;
+  return loaded.outcome;
 }
 
 }  // namespace ostrane::gui

@@ -33,6 +33,8 @@ class CapturedOutputList : public QTreeWidget {
   // cannot be opened changes nothing; a malformed line ends the load with the
   // rows before it shown. True when the whole file was loaded.
   bool LoadFrom(const QString& path);
+  // LoadFrom telling how the load ended, for owners that act on the kind of failure.
+  TolmLogFile::LoadResult::Outcome LoadWithOutcome(const QString& path);
 
  private:
   void FitColumns(const OutputRow& row);

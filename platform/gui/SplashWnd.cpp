@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <cstring>
+
 namespace ostrane::gui {
 namespace {
 
@@ -49,8 +51,8 @@ QPixmap CSplashWnd::SplashPicture() {
   return picture;
 }
 
-CSplashWnd::CSplashWnd(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), picture_(SplashPicture()) {
+CSplashWnd::CSplashWnd(QWidget* parent, const QPixmap& picture)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), picture_(picture) {
   setAttribute(Qt::WA_DeleteOnClose);
   setCursor(Qt::ArrowCursor);
   setFixedSize(picture_.size());
@@ -78,9 +80,18 @@ bool CSplashWnd::eventFilter(QObject* watched, QEvent* event) {
 
 void SetSplashAllowed(bool allowed) { g_splashAllowed = allowed; }
 
-void ShowSplash(QWidget* parent) {
+bool SplashAllowedBy(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* word : {"Embedding", "Automation"}) {
+      if ((argv[i][0] == '-' || argv[i][0] == '/') && std::strcmp(argv[i] + 1, word) == 0) return false;
+    }
+  }
+  return true;
+}
+
+void ShowSplash(QWidget* parent, const QPixmap& picture) {
   if (!g_splashAllowed || g_splash) return;
-  g_splash = new CSplashWnd(parent);
+  g_splash = new CSplashWnd(parent, picture);
   g_splash->show();
   g_splash->repaint();
 }

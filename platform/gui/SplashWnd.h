@@ -17,7 +17,7 @@ class CSplashWnd : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CSplashWnd(QWidget* parent);
+  explicit CSplashWnd(QWidget* parent, const QPixmap& picture = SplashPicture());
   ~CSplashWnd() override;
 
   // The picture it shows.
@@ -33,8 +33,11 @@ class CSplashWnd : public QWidget {
 
 // Whether ShowSplash may show one (the command line's splash switch).
 void SetSplashAllowed(bool allowed);
-// Shows the splash over `parent` when allowed and none is shown.
-void ShowSplash(QWidget* parent);
+// False when the command line asks for a start without a splash (-Embedding,
+// -Automation, or the same with '/'): starts for embedding or automation show none.
+bool SplashAllowedBy(int argc, char** argv);
+// Shows the splash with `picture` over `parent` when allowed and none is shown.
+void ShowSplash(QWidget* parent, const QPixmap& picture = CSplashWnd::SplashPicture());
 // While a splash is shown, a key or mouse-button press hides it and is consumed
 // (true). The shown splash runs every event of the program through this.
 bool FilterSplashInput(const QEvent* event);

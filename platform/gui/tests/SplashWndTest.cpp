@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace ostrane::gui {
 namespace {
 
@@ -57,6 +59,34 @@ TEST_F(SplashWndTest, NotShownWhenNotAllowed) {
   SetSplashAllowed(false);
   ShowSplash(&mainWindow);
   EXPECT_EQ(CurrentSplash(), nullptr);
+}
+
+TEST_F(SplashWndTest, ShowsTheProgramsOwnPicture) {
+  QPixmap picture(120, 60);
+  picture.fill(Qt::darkGreen);
+  ShowSplash(&mainWindow, picture);
+  ASSERT_NE(CurrentSplash(), nullptr);
+  EXPECT_EQ(CurrentSplash()->size(), QSize(120, 60));
+}
+
+TEST(SplashSwitch, StartsForEmbeddingOrAutomationShowNone) {
+  const struct {
+    std::vector<const char*> args;
+    bool allowed;
+  } cases[] = {
+      {{"vyn"}, true},
+      {{"vyn", "file.tolm"}, true},
+      {{"vyn", "-Embedding"}, false},
+      {{"vyn", "x", "/Automation"}, false},
+      {{"vyn", "-embedding"}, true},   // the words are matched exactly
+      {{"vyn", "Embedding"}, true},    // an option needs its '-' or '/'
+      {{"vyn", "-Embeddings"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv;
+    for (const char* arg : c.args) argv.push_back(const_cast<char*>(arg));
+    EXPECT_EQ(SplashAllowedBy(static_cast<int>(argv.size()), argv.data()), c.allowed) << c.args.back();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "monitor/PryvelApp.h"
+
+int main(int argc, char** argv) { return ostrane::monitor::RunPryvel(argc, argv); }

@@ -1,0 +1,67 @@
+#include "monitor/tests/PryvelTestFixture.h"
+
+#include "monitor/MonitorCommands.h"
+#include "platform/base/Paths.h"
+#include "platform/diag/DebugChannel.h"
+#include "platform/gui/SplashWnd.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+namespace ostrane::monitor::testsupport {
+namespace {
+
+gui::Durations ShortDurations() {
+  gui::Durations d;
+  d.splash = std::chrono::milliseconds(100);
+  d.statusRefresh = std::chrono::milliseconds(20);
+  d.idleUpdate = std::chrono::milliseconds(10);
+  return d;
+}
+
+}  // namespace
+
+PryvelTest::PryvelTest() : durations(ShortDurations()) {
+  QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
+  gui::SetSplashAllowed(false);
+}
+
+PryvelTest::~PryvelTest() {
+  frame_.reset();
+  debug_channel::UnlinkObjects(debug_channel::NamesFor(RunDir()));
+  gui::SetSplashAllowed(true);
+}
+
+CMainFrame& PryvelTest::MakeFrame(LockStateSource lockState) {
+  frame_ = std::make_unique<CMainFrame>(std::move(lockState));
+  frame_->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  UpdateCommandStates();
+  return *frame_;
+}
+
+void PryvelTest::CloseFrame() {
+  if (frame_) frame_->close();
+  frame_.reset();
+}
+
+void PryvelTest::UpdateCommandStates() {
+  frame_->RequestIdleUpdate();
+  QTest::qWait(2 * static_cast<int>(gui::CurrentDurations().idleUpdate.count()) + 10);
+}
+
+void PryvelTest::WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string PryvelTest::ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace ostrane::monitor::testsupport
