@@ -25,8 +25,9 @@ const char* const kMDIChildText = "Show as Document Window";
 
 }  // namespace
 
-KitMDIFrameWnd::KitMDIFrameWnd(QWidget* parent) : KitFrameWnd(parent) {
-  area_ = new QMdiArea;
+KitMDIFrameWnd::KitMDIFrameWnd(QWidget* parent) : KitMDIFrameWnd(new QMdiArea, parent) {}
+
+KitMDIFrameWnd::KitMDIFrameWnd(QMdiArea* area, QWidget* parent) : KitFrameWnd(parent), area_(area) {
   area_->setObjectName(QStringLiteral("mdiClient"));
   SetClientWidget(area_);
   barChildFactory_ = [] { return new KitControlBarMDIChildWnd; };

@@ -81,6 +81,9 @@ class KitMDIFrameWnd : public KitFrameWnd {
   void GetDockState(KitDockState& state) const override;
 
  protected:
+  // A frame whose client area is `area` (a derived frame's own kind of area); the frame owns it.
+  KitMDIFrameWnd(QMdiArea* area, QWidget* parent);
+
   KitDockBar* MakeFloatingDockBar(const KitControlBarInfo& record) override;
 
  private:
