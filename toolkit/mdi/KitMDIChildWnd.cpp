@@ -15,7 +15,7 @@ KitMDIChildWnd::KitMDIChildWnd(QWidget* parent) : QMdiSubWindow(parent) {
           }));
 }
 
-KitMDIChildWnd::~KitMDIChildWnd() = default;
+KitMDIChildWnd::~KitMDIChildWnd() { emit goingAway(this); }
 
 KitMDIFrameWnd* KitMDIChildWnd::Frame() const {
   for (QWidget* w = parentWidget(); w; w = w->parentWidget())

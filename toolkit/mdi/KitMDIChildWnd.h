@@ -37,6 +37,10 @@ class KitMDIChildWnd : public QMdiSubWindow {
   // The title the frame adds to its own: the window's title.
   virtual QString DocumentTitle() const { return windowTitle(); }
 
+ signals:
+  // The window is being destroyed (sent while it is still a KitMDIChildWnd).
+  void goingAway(ostrane::toolkit::KitMDIChildWnd* window);
+
  protected:
   // The window became the area's active one.
   virtual void OnActivated();

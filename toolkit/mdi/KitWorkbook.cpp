@@ -83,6 +83,8 @@ KitWorkbook::~KitWorkbook() {
   for (const QPointer<KitMDIChildWnd>& sheet : worksheets_)
     if (sheet) disconnect(sheet, nullptr, this, nullptr);
   worksheets_.clear();
+  delete strip_;
+  strip_ = nullptr;
 }
 
 QWidget* KitWorkbook::TabStrip() const { return strip_; }
@@ -117,13 +119,12 @@ int KitWorkbook::VisibleIndexOf(const KitMDIChildWnd* sheet) const {
 void KitWorkbook::AddWorksheet(KitMDIChildWnd* sheet) {
   if (closing_ || IndexOf(sheet) >= 0) return;
   worksheets_.append(sheet);
-  connect(sheet, &QObject::destroyed, this, [this](QObject* gone) { RemoveWorksheet(gone); });
+  connect(sheet, &KitMDIChildWnd::goingAway, this, [this](KitMDIChildWnd* gone) { RemoveWorksheet(gone); });
   RecomputeTabWidth();
 }
 
-void KitWorkbook::RemoveWorksheet(QObject* sheet) {
+void KitWorkbook::RemoveWorksheet(KitMDIChildWnd* sheet) {
   if (closing_) return;
-  // Compared by address only: the window is being destroyed.
   worksheets_.removeIf([sheet](const QPointer<KitMDIChildWnd>& s) { return !s || s.data() == sheet; });
   if (pressed_ == sheet) pressed_ = nullptr;
   RecomputeTabWidth();
@@ -131,7 +132,7 @@ void KitWorkbook::RemoveWorksheet(QObject* sheet) {
 
 void KitWorkbook::RecomputeTabWidth() {
   tabWidth_ = toolkit::TabWidth(client_->viewport()->width(), static_cast<int>(VisibleWorksheets().size()));
-  strip_->update();
+  if (strip_) strip_->update();
 }
 
 KitMDIChildWnd* KitWorkbook::ActiveWorksheet() const {

@@ -75,7 +75,8 @@ class KitWorkbook : public KitMDIFrameWnd {
   friend class Strip;
 
   void AddWorksheet(KitMDIChildWnd* sheet);
-  void RemoveWorksheet(QObject* sheet);
+  // Called while the window is being destroyed, still a KitMDIChildWnd.
+  void RemoveWorksheet(KitMDIChildWnd* sheet);
   // The tab width again for the visible worksheets and the area's width; the strip is redrawn.
   void RecomputeTabWidth();
   void PlaceStrip();

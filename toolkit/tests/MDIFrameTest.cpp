@@ -127,6 +127,31 @@ TEST(KitMDIFrameBarChild, ChildrenCascadeAndFollowTheirBar) {
   EXPECT_FALSE(first->isMaximized());
 }
 
+// A bar that notes which of its hooks the frame calls, in order.
+class HookedBar : public KitControlBar {
+ public:
+  std::vector<std::string> calls;
+  void OnBeforeDock() override { calls.push_back("dock"); }
+  void OnBeforeFloat() override { calls.push_back("float"); }
+  void OnBeforeMDIChild() override { calls.push_back("child"); }
+};
+
+TEST(KitMDIFrameBarChild, TheFrameCallsTheBarsHooksBeforeEachMove) {
+  MDIFrameFixture f;
+  auto* bar = new HookedBar;
+  bar->CreateEx(&f.Frame(), CBRS_ALIGN_LEFT | CBRS_SIZE_DYNAMIC, KBS_MDI_CHILD_ALLOWED, 0xE801);
+  bar->EnableDocking(CBRS_ALIGN_ANY);
+  f.Frame().DockControlBarAt(bar, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 120);
+  f.Settle();
+  bar->DragContext()->ToggleDocking();  // floats
+  bar->DragContext()->ToggleDocking();  // docks back
+  f.Frame().ToggleMDIChild(bar);
+  f.Frame().ToggleMDIChild(bar);  // back to its dock bar
+  const std::vector<std::string> expected = {"dock", "float", "dock", "child", "dock"};
+  EXPECT_EQ(bar->calls, expected);
+  EXPECT_EQ(bar->DockBar(), f.Frame().DockBarOf(AFX_IDW_DOCKBAR_LEFT));
+}
+
 TEST(KitMDIFrameBarChild, TheCascadeWrapsInASmallArea) {
   MDIFrameFixture f;
   f.Frame().resize(300, 300);
