@@ -122,6 +122,7 @@ class KitControlBar : public ControlBar {
   virtual void OnBeforeDock() {}
   virtual void OnBeforeFloat() {}
   virtual void OnBeforeMDIChild() {}
+
   // Hides the bar, takes it out of its dock bar and deletes it once the running handler returns.
   void DestroyWindow();
 
