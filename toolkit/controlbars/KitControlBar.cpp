@@ -391,6 +391,8 @@ bool KitControlBar::OnCommand(int id) {
     case ID_KIT_HIDE_BAR:
       ShowControlBar(false);
       return true;
+    case ID_KIT_TOGGLE_MDI_CHILD:
+      return Frame() && Frame()->OnBarCommand(this, id);
     default:
       return false;
   }

@@ -112,8 +112,17 @@ class KitControlBar : public ControlBar {
   virtual void GetBarInfo(KitControlBarInfo& info) const;
   virtual void SetBarInfo(const KitControlBarInfo& info);
 
-  // A context-menu command (0xB029 toggle docking, 0xB02A hide); false when not one of the bar's.
+  // A context-menu command (0xB029 toggle docking, 0xB02A hide; 0xB02B goes to
+  // the frame, which may make the bar a window among its documents); false when not one of the bar's.
   virtual bool OnCommand(int id);
+
+  // Called by frames with document windows just before the bar is docked or
+  // docked back, just before it floats, and just before it becomes a document
+  // window of its own; they do nothing here.
+  virtual void OnBeforeDock() {}
+  virtual void OnBeforeFloat() {}
+  virtual void OnBeforeMDIChild() {}
+
   // Hides the bar, takes it out of its dock bar and deletes it once the running handler returns.
   void DestroyWindow();
 

@@ -4,7 +4,8 @@
 // View > Customize... or drag their buttons with Alt): `kit_demo` shows it and keeps the
 // arrangement in its profile (kit_demo.ini); `kit_demo --grab FILE` saves a
 // picture of the screen under it and its floating frame and ends, without the
-// profile.
+// profile. `kit_demo --workbook` shows the same in a workbook: worksheets with
+// tabs below them, and bars that become windows among them from their context menu.
 
 #include "toolkit/controlbars/KitControlBar.h"
 #include "toolkit/customise/KitCustomizeSheet.h"
@@ -12,11 +13,14 @@
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
 #include "toolkit/graphics/SysColorBitmap.h"
+#include "toolkit/mdi/KitWorkbook.h"
+#include "toolkit/mdi/KitWorksheet.h"
 #include "toolkit/toolbars/KitToolBarManager.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -24,12 +28,14 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <memory>
+
 using namespace ostrane::toolkit;
 
 namespace {
 
 constexpr unsigned kDemoBarStyle = KBS_CONTEXT_MENU | KBS_GRIPPER | KBS_HIDE_BUTTON | KBS_EXPAND_BUTTON |
-                                   KBS_FILL_FIRST_CHILD;
+                                   KBS_FILL_FIRST_CHILD | KBS_MDI_CHILD_ALLOWED;
 
 KitControlBar* MakeBar(KitFrameWnd& frame, int id, unsigned alignment, const QString& title, QWidget* content) {
   auto* bar = new KitControlBar;
@@ -44,7 +50,11 @@ KitControlBar* MakeBar(KitFrameWnd& frame, int id, unsigned alignment, const QSt
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  KitFrameWnd frame;
+  const bool workbook = app.arguments().contains(QStringLiteral("--workbook"));
+  std::unique_ptr<KitFrameWnd> framePtr;
+  if (workbook) framePtr = std::make_unique<KitWorkbook>();
+  else framePtr = std::make_unique<KitFrameWnd>();
+  KitFrameWnd& frame = *framePtr;
   frame.setWindowTitle(QStringLiteral("Kit Demo - docking bars"));
   QPixmap buttons;
   if (LoadSysColorBitmap(buttons, QStringLiteral(":/toolkit/buttons.bmp"))) frame.setWindowIcon(buttons.copy(0, 0, 16, 15));
@@ -55,7 +65,20 @@ int main(int argc, char** argv) {
   auto* status = new QStatusBar;
   status->showMessage(QStringLiteral("Ready"));
   frame.SetStatusBar(status);
-  frame.SetClientWidget(new QTextEdit(QStringLiteral("The client area")));
+  if (auto* book = qobject_cast<KitWorkbook*>(&frame)) {
+    book->SetFrameTitle(frame.windowTitle());
+    for (const QString& title : {QStringLiteral("Domains"), QStringLiteral("Users and their mailboxes"), QStringLiteral("Queue")}) {
+      auto* sheet = new KitWorksheet;
+      sheet->setWidget(new QTextEdit(title));
+      sheet->setWindowTitle(title);
+      book->MdiArea()->addSubWindow(sheet);
+      sheet->resize(320, 200);
+    }
+    book->MdiArea()->cascadeSubWindows();
+    book->SetWorkbookMode(true);
+  } else {
+    frame.SetClientWidget(new QTextEdit(QStringLiteral("The client area")));
+  }
   frame.EnableDocking(CBRS_ALIGN_ANY);
   frame.EnableCustomCaption(1, true);
 
@@ -93,9 +116,10 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   const qsizetype grab = args.indexOf(QStringLiteral("--grab"));
   const bool keepProfile = grab < 0;
-  if (keepProfile) manager.LoadState("KitDemo");
+  const QString profilePrefix = workbook ? QStringLiteral("KitDemoBook") : QStringLiteral("KitDemo");
+  if (keepProfile) manager.LoadState(profilePrefix.toStdString());
   else manager.CreateDefaultToolBars();
-  if (keepProfile) frame.LoadBarState(QStringLiteral("KitDemo"));
+  if (keepProfile) frame.LoadBarState(profilePrefix);
   if (grab >= 0 && grab + 1 < args.size()) {
     QTimer::singleShot(500, &frame, [&frame, file = args[grab + 1]] {
       // The screen under the frame and its floating frames, which are windows of their own.
@@ -108,8 +132,8 @@ int main(int argc, char** argv) {
   }
   const int result = app.exec();
   if (keepProfile) {
-    frame.SaveBarState(QStringLiteral("KitDemo"));
-    manager.SaveState("KitDemo");
+    frame.SaveBarState(profilePrefix);
+    manager.SaveState(profilePrefix.toStdString());
   }
   frame.SetControlBarManager(nullptr);
   return result;

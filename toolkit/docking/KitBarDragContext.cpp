@@ -242,6 +242,12 @@ void KitBarDragContext::ToggleDocking() {
     return;
   }
   if ((bar_->DockingAllowed() & CBRS_ALIGN_ANY) == 0) return;
+  ReDockAtMRU();
+}
+
+void KitBarDragContext::ReDockAtMRU() {
+  KitFrameWnd* frame = bar_->Frame();
+  if (!frame) return;
   bar_->SetProportionalWidth(bar_->SavedProportionalWidth());
   KitDockBar* dock = frame->DockBarOf(mruDockId);
   if (dock && !mruDockPos.isNull()) {

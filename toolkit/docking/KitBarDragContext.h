@@ -56,6 +56,9 @@ class KitBarDragContext : public DragLoop {
   void StartResize(unsigned edges, const QPoint& globalPos);
   // Floats a docked bar at its last float position; docks a floating one back where it was.
   void ToggleDocking();
+  // Gives the bar its saved proportional width back and docks it at its last
+  // dock bar and rectangle there; the frame is laid out.
+  void ReDockAtMRU();
 
   bool IsDragging() const { return IsTracking() && mode_ == Mode::kDrag; }
   bool IsResizing() const { return IsTracking() && mode_ == Mode::kResize; }

@@ -187,7 +187,10 @@ void KitDockBar::BarVisibilityChanged() {
 
 void KitDockBar::UpdateFloatingFrame() {
   auto* mini = qobject_cast<KitMiniDockFrameWnd*>(parentWidget());
-  if (!mini) return;
+  if (!mini) {
+    emit floatingBarsChanged();
+    return;
+  }
   if (!VisibleBars().isEmpty()) {
     mini->RecalcLayout();
     mini->ShowWithoutActivating();

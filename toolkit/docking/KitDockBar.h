@@ -119,6 +119,15 @@ class KitDockBar : public ControlBar {
   // A bar of this dock bar was shown or hidden: a floating frame follows its bars.
   void BarVisibilityChanged();
 
+  // The dock bar of a document window that hosts a bar (set by that window).
+  bool IsMDIChild() const { return mdiChild_; }
+  void SetMDIChild(bool on) { mdiChild_ = on; }
+
+ signals:
+  // A floating dock bar that is not in a floating frame had a bar shown, hidden
+  // or taken out: the window holding it follows its bars.
+  void floatingBarsChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -153,6 +162,7 @@ class KitDockBar : public ControlBar {
   void UpdateFloatingFrame();
 
   BarArray<ControlBar> bars_;
+  bool mdiChild_ = false;
   ControlBar* newcomer_ = nullptr;
   float minimumShare_ = 0.08f;
   std::vector<DockSplitter> splitters_;

@@ -151,6 +151,8 @@ void KitFrameWnd::FloatControlBar(ControlBar* bar, const QPoint& screenPoint, un
   if (bar->IsShownInRow()) mini->ShowWithoutActivating();
 }
 
+bool KitFrameWnd::OnBarCommand(KitControlBar*, int) { return false; }
+
 void KitFrameWnd::SetMessageString(int id) {
   QString text;
   if (id == ID_KIT_DRAG_PROMPT) text = QString::fromLatin1(kDragPrompt);

@@ -24,6 +24,7 @@ namespace ostrane::toolkit {
 class ControlBar;
 class KitCaptionBar;
 class KitControlBar;
+class KitControlBarInfo;
 class KitControlBarManager;
 class KitDockBar;
 class KitDockState;
@@ -61,13 +62,17 @@ class KitFrameWnd : public QWidget {
   virtual void DockControlBarAt(ControlBar* bar, int dockBarId, int column, int row, float proportionalWidth,
                                 int length);
   // Docks `bar` on `dockBar` (null: the first side it may dock to) at `screenRect` (null: a new last row).
-  void DockControlBar(ControlBar* bar, KitDockBar* dockBar = nullptr, const QRect* screenRect = nullptr);
+  virtual void DockControlBar(ControlBar* bar, KitDockBar* dockBar = nullptr, const QRect* screenRect = nullptr);
   // Docks `bar` back: on the side that still holds its place, else the last side it may dock to.
-  void ReDockControlBar(ControlBar* bar, KitDockBar* dockBar = nullptr, const QRect* screenRect = nullptr);
+  virtual void ReDockControlBar(ControlBar* bar, KitDockBar* dockBar = nullptr, const QRect* screenRect = nullptr);
 
   // Floats `bar` with its frame's corner at `screenPoint`; `style` gives the
   // orientation (CBRS_ALIGN_TOP horizontal, CBRS_ALIGN_LEFT vertical).
-  void FloatControlBar(ControlBar* bar, const QPoint& screenPoint, unsigned style);
+  virtual void FloatControlBar(ControlBar* bar, const QPoint& screenPoint, unsigned style);
+
+  // A bar's command that the frame carries out (a frame with document windows
+  // toggles a bar between a document window and its place); false here.
+  virtual bool OnBarCommand(KitControlBar* bar, int id);
 
   // Shows the status prompt `id` (the drag prompt, the idle prompt) and announces it.
   void SetMessageString(int id);
@@ -141,6 +146,9 @@ class KitFrameWnd : public QWidget {
   void idleUpdate();
 
  protected:
+  // The dock bar that takes the bars of a saved floating record: a new floating frame's here.
+  virtual KitDockBar* MakeFloatingDockBar(const KitControlBarInfo& record);
+
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;

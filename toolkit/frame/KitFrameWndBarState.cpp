@@ -50,6 +50,12 @@ bool IsFloatingDockBarRecord(const KitControlBarInfo& record) {
 
 }  // namespace
 
+KitDockBar* KitFrameWnd::MakeFloatingDockBar(const KitControlBarInfo& record) {
+  auto* mini = new KitMiniDockFrameWnd(this, record.horz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT, false);
+  mini->move(record.pos);
+  return mini->DockBar();
+}
+
 void KitFrameWnd::LoadBarState(const QString& prefix) {
   KitDockState state(manager_);
   state.LoadState(Profile(AppProfileFile()), prefix.toStdString());
@@ -84,9 +90,7 @@ void KitFrameWnd::SetDockState(KitDockState& state) {
     KitControlBarInfo& record = *records[i];
     record.bar = nullptr;
     if (IsFloatingDockBarRecord(record)) {
-      auto* mini = new KitMiniDockFrameWnd(this, record.horz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT, false);
-      mini->move(record.pos);
-      record.bar = mini->DockBar();
+      record.bar = MakeFloatingDockBar(record);
     } else if (!record.dockBar) {
       record.bar = GetControlBar(record.barId);
       if (!record.bar && manager_) record.bar = manager_->CreateMissingBar(record);
