@@ -215,6 +215,8 @@ TEST_F(SessionListenerTest, PausedListenerAcceptsAgainWhenThePauseEnds) {
   EXPECT_TRUE(Greeted(waiting));
 }
 
+bool ThreadGone(pid_t threadId);
+
 // The starting thread announces each session before the session runs, and
 // Stop closes the connections still waiting to be started (their peers see the
 // end) and refuses new ones.
@@ -226,6 +228,7 @@ TEST(SessionStarterTest, AnnouncesBeforeTheSessionRunsAndStopClosesTheWaiting) {
   std::vector<bool> quietWhenAnnounced;
   std::map<unsigned, int> peerOfHandle;
   std::map<int, int> peerOfSocket;
+  pid_t announcedThread = 0;
   SessionStarter starter(
       WM_USER + 1, policy,
       [&](CSessionThread& thread, const std::string&) {
@@ -234,6 +237,7 @@ TEST(SessionStarterTest, AnnouncesBeforeTheSessionRunsAndStopClosesTheWaiting) {
         quietWhenAnnounced.push_back(::poll(&nothingYet, 1, 0) == 0);
         peerOfHandle[thread.Handle()] = peerOfSocket.begin()->second;
         peerOfSocket.erase(peerOfSocket.begin());
+        announcedThread = thread.ThreadId();
         cv.wait(lock, [&] { return release; });  // holds the others in the queue
       },
       [](const std::string&) {});
@@ -272,9 +276,14 @@ TEST(SessionStarterTest, AnnouncesBeforeTheSessionRunsAndStopClosesTheWaiting) {
     ASSERT_EQ(::poll(&ended, 1, 5000), 1);
     EXPECT_EQ(::recv(peers[i], line, sizeof line, 0), 0) << "connection " << i << " should be closed unstarted";
   }
-  std::lock_guard lock(mu);
-  EXPECT_EQ(quietWhenAnnounced, std::vector<bool>{true});
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(quietWhenAnnounced, std::vector<bool>{true});
+  }
   for (int fd : peers) ::close(fd);
+  // The session that ran ends with its peer; its thread asks the starter
+  // whether to wait for another connection, so the starter must outlive it.
+  EXPECT_TRUE(ThreadGone(announcedThread));
 }
 
 // A session over one end of a socket pair; the test keeps the other end.
