@@ -15,6 +15,9 @@
 //     --keep-files        leave every row's files (renamed "<dir>.kept") instead of
 //                         deleting them, so that runs one after the other do not
 //                         meet the inodes the last one freed; remove them later
+//     --smtp-source       load from Postfix's smtp-source instead of this
+//                         program's sessions (as run-side-by-side.sh drives
+//                         Postfix): accounts named "<n>user", messages of 4 KiB
 //
 // Runs inside a private network and mount namespace (see run-bench.sh):
 // it binds its own /etc/hosts so the test domain resolves to 127.0.0.1.
@@ -35,7 +38,10 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sstream>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -56,6 +62,7 @@ struct Options {
   bool connectPerMessage = false;
   bool nameServer = true;
   bool keepFiles = false;
+  bool smtpSource = false;
   std::vector<int> sessions;
 };
 
@@ -76,6 +83,8 @@ Options ParseOptions(int argc, char** argv) {
       options.nameServer = false;
     } else if (std::strcmp(argv[i], "--keep-files") == 0) {
       options.keepFiles = true;
+    } else if (std::strcmp(argv[i], "--smtp-source") == 0) {
+      options.smtpSource = true;
     } else {
       options.sessions.push_back(std::atoi(argv[i]));
     }
@@ -155,6 +164,30 @@ std::chrono::microseconds ProcessCpu(pid_t pid) {
   return std::chrono::microseconds(ticks * 1000000 / ::sysconf(_SC_CLK_TCK));
 }
 
+// Cache flushes the device holding `path` completed so far (from
+// /proc/diskstats), or -1 when it cannot be told. Counts every writer of the
+// device, not only the server.
+long long DeviceFlushes(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  std::ifstream stats("/proc/diskstats");
+  for (std::string line; std::getline(stats, line);) {
+    std::istringstream fields(line);
+    unsigned major = 0;
+    unsigned minor = 0;
+    std::string name;
+    fields >> major >> minor >> name;
+    if (major != ::major(st.st_dev) || minor != ::minor(st.st_dev)) continue;
+    // After the name: 11 fields of reads, writes and time, 4 of discards, then
+    // the flushes completed.
+    long long value = -1;
+    for (int i = 0; i < 16 && fields >> value; ++i) {
+    }
+    return fields ? value : -1;
+  }
+  return -1;
+}
+
 // dnsmasq answering for example.test over TCP on 127.0.0.3:53 (answers kept 300 s).
 class NameServer {
  public:
@@ -181,12 +214,36 @@ class NameServer {
   pid_t pid_ = 0;
 };
 
-// Fills the domain (ID 1) with `count` accounts user1..userN.
-void AddAccounts(TestDatabase& db, int count) {
+// Fills the domain (ID 1) with `count` accounts user1..userN, or 1user..Nuser
+// (the recipients smtp-source -N numbers).
+void AddAccounts(TestDatabase& db, int count, bool numberFirst) {
+  const std::string name = numberFirst ? "i || 'user'" : "'user' || i";
   db.RunScript("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
-               ") INSERT INTO [Users] ([UserName], [Password], [Type]) SELECT 'user' || i, 'pw', 0 FROM n;\n"
+               ") INSERT INTO [Users] ([UserName], [Password], [Type]) SELECT " + name + ", 'pw', 0 FROM n;\n"
                "INSERT INTO [DomainList] ([UserID], [DomainID]) SELECT [ID], 1 FROM [Users] "
-               "WHERE [UserName] LIKE 'user%';\n");
+               "WHERE [UserName] LIKE '%user%';\n");
+}
+
+// Sends the row's messages with smtp-source: `sessions` parallel sessions, a
+// new recipient per message, 4 KiB each (its headers and 3,900 bytes of text).
+// True when it ran to its end without a refused message.
+bool RunSmtpSource(const Options& options, int sessions) {
+  std::vector<std::string> args = {"/usr/sbin/smtp-source", "-s", std::to_string(sessions), "-m",
+                                   std::to_string(options.messages), "-l", "3900", "-N", "-t", "user@example.test",
+                                   "-f", "bench@sender.test", "-M", "bench.test"};
+  if (!options.connectPerMessage) args.push_back("-d");
+  args.push_back("127.0.0.1:" + std::to_string(kPort));
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "smtp-source could not start (install postfix: run-side-by-side.sh does)\n");
+    return false;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -217,11 +274,7 @@ int main(int argc, char** argv) {
     values.domainName = "example.test";
     values.nameServer = kNameServer;
     db.SeedFirstInstallation(values);
-    if (options.accounts > 0) {
-      AddAccounts(db, options.accounts);
-    } else {
-      AddAccounts(db, sessions);
-    }
+    AddAccounts(db, options.accounts > 0 ? options.accounts : sessions, options.smtpSource);
     auto hosts = env.root() / "hosts";
     std::ofstream(hosts) << "127.0.0.1 localhost\n127.0.0.1 example.test\n";
     if (::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
@@ -244,7 +297,7 @@ int main(int argc, char** argv) {
 
     // Persistent sessions connect one after the other, then all send at once.
     std::vector<std::unique_ptr<LineClient>> clients;
-    if (!options.connectPerMessage) {
+    if (!options.connectPerMessage && !options.smtpSource) {
       for (int s = 0; s < sessions; ++s) {
         auto client = Connect();
         if (!client) {
@@ -261,10 +314,12 @@ int main(int argc, char** argv) {
       return "user" + std::to_string(nextRecipient++ % options.accounts + 1);
     };
     for (auto& micros : stepMicros) micros = 0;
+    const long long flushesBefore = DeviceFlushes(env.root());
     const auto cpuBefore = ProcessCpu(server.Pid());
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
-    for (int s = 0; s < sessions; ++s) {
+    if (options.smtpSource && RunSmtpSource(options, sessions)) accepted = options.messages;
+    for (int s = 0; s < (options.smtpSource ? 0 : sessions); ++s) {
       int share = options.messages / sessions + (s < options.messages % sessions ? 1 : 0);
       threads.emplace_back([&, share, s] {
         for (int i = 0; i < share; ++i) {
@@ -284,10 +339,12 @@ int main(int argc, char** argv) {
     for (auto& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto cpu = ProcessCpu(server.Pid()) - cpuBefore;
-    std::printf("%2d sessions: %d of %d messages in %.2f s = %.0f msg/s, server CPU %lld us/msg\n", sessions,
-                accepted.load(), options.messages, seconds, accepted.load() / seconds,
-                accepted > 0 ? static_cast<long long>(cpu.count() / accepted.load()) : 0LL);
-    if (accepted > 0) {
+    const long long flushes = DeviceFlushes(env.root()) - flushesBefore;
+    std::printf("%2d sessions: %d of %d messages in %.2f s = %.0f msg/s, server CPU %lld us/msg, device flushes %.2f/msg\n",
+                sessions, accepted.load(), options.messages, seconds, accepted.load() / seconds,
+                accepted > 0 ? static_cast<long long>(cpu.count() / accepted.load()) : 0LL,
+                accepted > 0 && flushesBefore >= 0 ? static_cast<double>(flushes) / accepted.load() : 0.0);
+    if (accepted > 0 && !options.smtpSource) {
       auto per = [&](Step step) { return stepMicros[step].load() / accepted.load(); };
       std::printf("            waits per message and session: %sMAIL %lld us, RCPT %lld us, DATA %lld us, text and . %lld us%s\n",
                   options.connectPerMessage
