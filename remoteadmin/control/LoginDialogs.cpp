@@ -13,28 +13,31 @@ QLineEdit* AddPasswordEdit(QFormLayout& form, const QString& label, const QStrin
   return edit;
 }
 
-CLoginDlg::CLoginDlg(QWidget* parent) : CControlDialog(tr("Login Validation"), parent) {
-  QFormLayout& form = AddForm();
+void CCredentialsDlg::AddCredentialEdits(QFormLayout& form) {
   userEdit_ = gui::AddEdit(form, tr("UserName:"), "userName");
   passwordEdit_ = AddPasswordEdit(form, tr("Password:"), "password");
 }
 
-bool CLoginDlg::OnOK() {
+bool CCredentialsDlg::OnOK() {
   user_ = TextOf(*userEdit_);
   password_ = TextOf(*passwordEdit_);
-  return Passes(CheckLoginFields(user_, password_));
+  return Passes(Check(user_, password_));
 }
 
-CAdminLoginDlg::CAdminLoginDlg(QWidget* parent) : CControlDialog(tr("Administrator Login"), parent) {
-  QFormLayout& form = AddGroup(tr("Login Properties"), "loginProperties");
-  userEdit_ = gui::AddEdit(form, tr("UserName:"), "userName");
-  passwordEdit_ = AddPasswordEdit(form, tr("Password:"), "password");
+CLoginDlg::CLoginDlg(QWidget* parent) : CCredentialsDlg(tr("Login Validation"), parent) {
+  AddCredentialEdits(AddForm());
 }
 
-bool CAdminLoginDlg::OnOK() {
-  user_ = TextOf(*userEdit_);
-  password_ = TextOf(*passwordEdit_);
-  return Passes(CheckAdminLoginFields(user_, password_));
+DialogCheck CLoginDlg::Check(const std::string& user, const std::string& password) const {
+  return CheckLoginFields(user, password);
+}
+
+CAdminLoginDlg::CAdminLoginDlg(QWidget* parent) : CCredentialsDlg(tr("Administrator Login"), parent) {
+  AddCredentialEdits(AddGroup(tr("Login Properties"), "loginProperties"));
+}
+
+DialogCheck CAdminLoginDlg::Check(const std::string& user, const std::string& password) const {
+  return CheckAdminLoginFields(user, password);
 }
 
 }  // namespace ostrane::falkrin

@@ -7,44 +7,48 @@
 
 #include <string>
 
+class QFormLayout;
 class QLineEdit;
 
 namespace ostrane::falkrin {
 
-class CLoginDlg : public CControlDialog {
-  Q_OBJECT
-
+// A user name and a password, checked at OK by the rule the derived dialog gives.
+class CCredentialsDlg : public CControlDialog {
  public:
-  explicit CLoginDlg(QWidget* parent = nullptr);
   std::string User() const { return user_; }
   std::string Password() const { return password_; }
 
  protected:
+  using CControlDialog::CControlDialog;
+  void AddCredentialEdits(QFormLayout& form);
+  virtual DialogCheck Check(const std::string& user, const std::string& password) const = 0;
   bool OnOK() override;
 
  private:
-  QLineEdit* userEdit_;
-  QLineEdit* passwordEdit_;
+  QLineEdit* userEdit_ = nullptr;
+  QLineEdit* passwordEdit_ = nullptr;
   std::string user_;
   std::string password_;
 };
 
-class CAdminLoginDlg : public CControlDialog {
+class CLoginDlg : public CCredentialsDlg {
+  Q_OBJECT
+
+ public:
+  explicit CLoginDlg(QWidget* parent = nullptr);
+
+ protected:
+  DialogCheck Check(const std::string& user, const std::string& password) const override;
+};
+
+class CAdminLoginDlg : public CCredentialsDlg {
   Q_OBJECT
 
  public:
   explicit CAdminLoginDlg(QWidget* parent = nullptr);
-  std::string User() const { return user_; }
-  std::string Password() const { return password_; }
 
  protected:
-  bool OnOK() override;
-
- private:
-  QLineEdit* userEdit_;
-  QLineEdit* passwordEdit_;
-  std::string user_;
-  std::string password_;
+  DialogCheck Check(const std::string& user, const std::string& password) const override;
 };
 
 // A password field: its characters are not shown.

@@ -117,9 +117,12 @@ TEST(KitColorWell, HotTrackingFollowsTheMouseWithoutChoosingTabGoesToTheButtonAn
   auto* after = new QLineEdit(&dialog);
   after->move(0, 120);
   dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   QApplication::setActiveWindow(&dialog);
   QSignalSpy chosen(well, &KitColorWell::colorChosen);
   QTest::mouseMove(well, well->CellRect({3, 1}).center());
+  // Under a real X server the pointer's move comes back as an event later.
+  (void)QTest::qWaitFor([&] { return well->Selected() == WellCell{3, 1}; }, 2000);
   EXPECT_EQ(well->Selected(), (WellCell{3, 1}));
   EXPECT_TRUE(chosen.isEmpty());
 

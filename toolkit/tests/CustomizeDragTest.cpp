@@ -15,18 +15,11 @@ namespace ostrane::toolkit {
 namespace {
 
 using testsupport::FrameFixture;
+using testsupport::ID_ABOUT;
+using testsupport::ID_OPEN;
+using testsupport::ID_PRINT;
+using testsupport::ID_SAVE;
 
-constexpr int ID_OPEN = 0xE101;
-constexpr int ID_SAVE = 0xE103;
-constexpr int ID_PRINT = 0xE107;
-constexpr int ID_ABOUT = 0xE140;
-
-gui::Durations Short() {
-  gui::Durations d;
-  d.hotTracking = std::chrono::milliseconds(60000);
-  d.idleUpdate = std::chrono::milliseconds(1);
-  return d;
-}
 
 // A frame with a manager and two default toolbars on top, each in a row of its own.
 class KitCustomizeDragTest : public ::testing::Test {
@@ -70,7 +63,7 @@ class KitCustomizeDragTest : public ::testing::Test {
   }
 
   testing::IsolatedRunEnvironment env_;
-  gui::ScopedDurations durations_{Short()};
+  gui::ScopedDurations durations_{testsupport::ToolBarTestDurations()};
   FrameFixture f_{700, 500};
   KitToolBarManager manager_{&f_.Frame()};
   KitCustomToolBar* first_;

@@ -25,19 +25,13 @@ namespace ostrane::toolkit {
 namespace {
 
 using testsupport::FrameFixture;
+using testsupport::ID_ABOUT;
+using testsupport::ID_OPEN;
+using testsupport::ID_PRINT;
+using testsupport::ID_SAVE;
 
-constexpr int ID_OPEN = 0xE101;
-constexpr int ID_SAVE = 0xE103;
-constexpr int ID_ABOUT = 0xE140;
 constexpr int kStandard = 0xE800;
 constexpr int kHelp = 0xE801;
-
-gui::Durations Short() {
-  gui::Durations d;
-  d.hotTracking = std::chrono::milliseconds(60000);
-  d.idleUpdate = std::chrono::milliseconds(1);
-  return d;
-}
 
 // A frame with a client widget, two default toolbars and the customisation sheet open.
 class KitCustomizePagesTest : public ::testing::Test {
@@ -84,7 +78,7 @@ class KitCustomizePagesTest : public ::testing::Test {
   }
 
   testing::IsolatedRunEnvironment env_;
-  gui::ScopedDurations durations_{Short()};
+  gui::ScopedDurations durations_{testsupport::ToolBarTestDurations()};
   FrameFixture f_{700, 500};
   KitToolBarManager manager_{&f_.Frame()};
   QTextEdit* client_;

@@ -8,12 +8,29 @@
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
 #include "toolkit/frame/KitMiniDockFrameWnd.h"
+#include "platform/gui/Durations.h"
 
 #include <QSize>
 
 #include <memory>
 
 namespace ostrane::toolkit::testsupport {
+
+// Command identifiers the toolbar tests put on their buttons.
+inline constexpr int ID_OPEN = 0xE101;
+inline constexpr int ID_SAVE = 0xE103;
+inline constexpr int ID_PRINT = 0xE107;
+inline constexpr int ID_ABOUT = 0xE140;
+
+// Durations for the toolbar tests: commands' states are asked again at once,
+// and the hot-tracking tick, which reads the real pointer that the synthetic
+// moves of the tests do not move under a real X server, never comes.
+inline gui::Durations ToolBarTestDurations() {
+  gui::Durations d;
+  d.hotTracking = std::chrono::milliseconds(60000);
+  d.idleUpdate = std::chrono::milliseconds(1);
+  return d;
+}
 
 // A bar of a fixed size whatever length it is offered, as toolbars are.
 class FixedSizeBar : public KitControlBar {

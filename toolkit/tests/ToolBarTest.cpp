@@ -24,21 +24,12 @@ namespace ostrane::toolkit {
 namespace {
 
 using testsupport::FrameFixture;
+using testsupport::ID_ABOUT;
+using testsupport::ID_OPEN;
+using testsupport::ID_PRINT;
+using testsupport::ID_SAVE;
 
-constexpr int ID_OPEN = 0xE101;
-constexpr int ID_SAVE = 0xE103;
-constexpr int ID_PRINT = 0xE107;
-constexpr int ID_ABOUT = 0xE140;
 constexpr int ID_WATCH = 0x8003;
-
-gui::Durations Short() {
-  gui::Durations d;
-  // The hot-tracking tick reads the real pointer, which the synthetic moves of
-  // the tests do not move under a real X server: it never comes in a test.
-  d.hotTracking = std::chrono::milliseconds(60000);
-  d.idleUpdate = std::chrono::milliseconds(1);
-  return d;
-}
 
 class ToolBarFixture : public ::testing::Test {
  protected:
@@ -72,7 +63,7 @@ class ToolBarFixture : public ::testing::Test {
   }
 
   testing::IsolatedRunEnvironment env_;
-  gui::ScopedDurations durations_{Short()};
+  gui::ScopedDurations durations_{testsupport::ToolBarTestDurations()};
   FrameFixture f_{600, 400};
   KitToolBarManager manager_{&f_.Frame()};
 };
