@@ -42,7 +42,10 @@ std::string SessionTraceLine(const std::string& word, unsigned handle, const std
   return word + prefix + text;
 }
 
+// Trace lines are built only while a capturer runs: a session writes a dozen
+// of them per message, and nobody reads them otherwise.
 void WriteSessionLog(const char* format, ...) {
+  if (!DebugOutputCaptured()) return;
   va_list args;
   va_start(args, format);
   std::string text = FormatBounded(Identity().sessionBufferSize, format, args);
@@ -51,6 +54,7 @@ void WriteSessionLog(const char* format, ...) {
 }
 
 void WriteFrameLog(const char* format, ...) {
+  if (!DebugOutputCaptured()) return;
   va_list args;
   va_start(args, format);
   std::string text = FormatBounded(kFrameTraceBufferSize, format, args);

@@ -10,4 +10,6 @@ void OutputDebugString(const std::string& text, std::chrono::milliseconds bound)
   DebugWriter::Instance().Write(text, bound);
 }
 
+bool DebugOutputCaptured() { return DebugWriter::Instance().Captured(); }
+
 }  // namespace ostrane

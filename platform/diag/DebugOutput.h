@@ -28,6 +28,11 @@ inline constexpr std::size_t kDebugTextMax = 4096 - 4 - 1;
 void OutputDebugString(const std::string& text);
 void OutputDebugString(const std::string& text, std::chrono::milliseconds bound);
 
+// Whether a capturer of this run directory's channel runs now, so that a line
+// written now would reach it. Writers whose lines cost work to build (formatted
+// trace lines) ask first and build nothing while nobody captures.
+bool DebugOutputCaptured();
+
 struct DebugLine {
   pid_t pid;
   std::string text;   // as written (up to its NUL), not cut at line ends

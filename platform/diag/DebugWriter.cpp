@@ -100,6 +100,8 @@ std::shared_ptr<DebugWriter::Channel> DebugWriter::CurrentChannel(
   return channel_;
 }
 
+bool DebugWriter::Captured() { return CurrentChannel(std::chrono::steady_clock::now()) != nullptr; }
+
 void DebugWriter::Write(const std::string& text, std::chrono::milliseconds bound) {
   const auto now = std::chrono::steady_clock::now();
   const auto deadline = now + bound;

@@ -28,6 +28,8 @@ class DebugWriter {
   // Waits at most `bound` for the buffer; drops the line when no capturer runs
   // or the buffer does not become free in time.
   void Write(const std::string& text, std::chrono::milliseconds bound);
+  // True when a capturer owns the channel now.
+  bool Captured();
 
  private:
   struct Channel;
