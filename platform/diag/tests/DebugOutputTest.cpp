@@ -161,6 +161,28 @@ TEST_F(DebugOutputTest, WriterWithoutCapturerReturnsAtOnce) {
   EXPECT_LT(elapsed, 100ms);   // a hundred lines, none waiting for the bound
 }
 
+// Writers that build their lines only while someone captures (the servers'
+// trace lines) ask this before each line: it must follow capturers coming and
+// going, in this process and in others, killed ones included.
+TEST_F(DebugOutputTest, CapturedFollowsTheCapturersOfTheRunDirectory) {
+  EXPECT_FALSE(DebugOutputCaptured());
+  {
+    ChildProcess other(Helper(), {"capture"});
+    ASSERT_EQ(other.ReadLine(), "started");
+    EXPECT_TRUE(DebugOutputCaptured());
+    other.Signal(SIGKILL);
+    other.Wait();
+  }
+  EXPECT_FALSE(DebugOutputCaptured());
+
+  LineCollector lines;
+  DebugCapture own;
+  ASSERT_TRUE(own.Start(lines.Sink()));
+  EXPECT_TRUE(DebugOutputCaptured());
+  own.Stop();
+  EXPECT_FALSE(DebugOutputCaptured());
+}
+
 TEST_F(DebugOutputTest, WritersOfManyThreadsTakeTurnsWithoutMixingLines) {
   LineCollector lines;
   DebugCapture capture;
