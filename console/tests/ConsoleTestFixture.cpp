@@ -43,6 +43,14 @@ CMailSheet& ConsoleTest::MakeSheet(ConsoleOptions options) {
 
 void ConsoleTest::DestroySheet() { sheetOwner.reset(); }
 
+void ConsoleTest::ExpectOnlyListFailureBox(const QString& driverText) const {
+  ASSERT_EQ(ui.MessageTexts().size(), 1);
+  EXPECT_TRUE(ui.MessageTexts()[0].contains(driverText)) << ui.MessageTexts()[0].toStdString();
+  const auto box = ui.CallsOf(gui::UiCallKind::MessageBox).at(0);
+  EXPECT_NE(box.caption, "Error in Database Init");
+  EXPECT_EQ(box.flags & gui::MB_ICONMASK, gui::MB_ICONEXCLAMATION);
+}
+
 std::string ConsoleTest::QueryText(const std::string& sql) const {
   CDatabase database;
   database.OpenEx("DSN=Ostrane");

@@ -46,6 +46,9 @@ class ConsoleTest : public ::testing::Test {
 
   // The first column of a query's first row, as text ("" when no row).
   std::string QueryText(const std::string& sql) const;
+  // The one box shown so far carries the driver's text (containing
+  // `driverText`) alone, in an exclamation box, not the start-up error's box.
+  void ExpectOnlyListFailureBox(const QString& driverText) const;
 
   testing::TestDatabase db;
   testing::IsolatedRunEnvironment run;

@@ -133,11 +133,7 @@ TEST_F(ForwardSheetsTest, AFailedReadOfTheAddressesShowsItsTextAndTheDomainsAreL
   });
   ui.AnswerMessageBox(IDOK);
   gui::Ui().RunModal(sheet);
-  ASSERT_EQ(ui.MessageTexts().size(), 1);
-  EXPECT_TRUE(ui.MessageTexts()[0].contains("no such table")) << ui.MessageTexts()[0].toStdString();
-  const auto box = ui.CallsOf(gui::UiCallKind::MessageBox).at(0);
-  EXPECT_NE(box.caption, "Error in Database Init");
-  EXPECT_EQ(box.flags & gui::MB_ICONMASK, gui::MB_ICONEXCLAMATION);
+  ExpectOnlyListFailureBox("no such table");
 }
 
 // The limits typing keeps and the check at OK count characters as the stored

@@ -192,11 +192,7 @@ TEST_F(UserEditorTest, AFailedReadOfTheMembershipsShowsItsTextAndTheRestIsFilled
   });
   ui.AnswerMessageBox(IDOK);
   gui::Ui().RunModal(sheet);
-  ASSERT_EQ(ui.MessageTexts().size(), 1);
-  EXPECT_TRUE(ui.MessageTexts()[0].contains("no such table")) << ui.MessageTexts()[0].toStdString();
-  const auto box = ui.CallsOf(gui::UiCallKind::MessageBox).at(0);
-  EXPECT_NE(box.caption, "Error in Database Init");
-  EXPECT_EQ(box.flags & gui::MB_ICONMASK, gui::MB_ICONEXCLAMATION);
+  ExpectOnlyListFailureBox("no such table");
 }
 
 TEST_F(UserEditorTest, DeletingAnAccountRemovesExactlyItsRows) {
