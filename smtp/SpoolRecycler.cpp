@@ -2,6 +2,7 @@
 
 #include "mailstore/FileHandle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -9,21 +10,27 @@ namespace ostrane {
 SpoolRecycler::~SpoolRecycler() { Close(); }
 
 bool SpoolRecycler::Claim(const std::string& path) {
-  for (;;) {
-    std::string kept;
-    {
-      std::lock_guard lock(mu_);
-      auto it = keptByDirectory_.find(DirectoryOf(path));
-      if (it == keptByDirectory_.end() || it->second.empty()) return false;
-      kept = std::move(it->second.back());
-      it->second.pop_back();
-      --kept_;
-    }
-    // Outside the lock: renaming is file-system work. A file that cannot be
-    // renamed (its directory went, someone removed it) is dropped.
-    if (kept == path || std::rename(kept.c_str(), path.c_str()) == 0) return true;
-    ::unlink(kept.c_str());
+  std::lock_guard lock(mu_);
+  auto it = keptByDirectory_.find(DirectoryOf(path));
+  if (it == keptByDirectory_.end()) return false;
+  std::vector<std::string>& kept = it->second;
+  auto own = std::find(kept.begin(), kept.end(), path);
+  if (own != kept.end()) {
+    kept.erase(own);
+    --kept_;
+    return true;
   }
+  // Renamed under the lock: once a file leaves the list its old name may be
+  // made again at once by its thread's next session, and a rename still
+  // pending then would take that session's new spool away.
+  while (!kept.empty()) {
+    std::string other = std::move(kept.back());
+    kept.pop_back();
+    --kept_;
+    if (std::rename(other.c_str(), path.c_str()) == 0) return true;
+    ::unlink(other.c_str());  // its directory went, or someone removed it
+  }
+  return false;
 }
 
 void SpoolRecycler::Keep(const std::string& path, bool emptied) {

@@ -8,7 +8,11 @@
 // file-system work a message does (an inode allocated and freed, the domain
 // directory's lock taken twice). A session instead empties its spool after a
 // message and keeps it for its next one; when it ends the empty file is kept
-// here, and the next session of that directory renames it to its own name.
+// here. A pooled thread keeps its handle from one session to the next, so its
+// next session in that directory finds the file under its own name and only
+// opens it. A session of a thread that kept none there (a new thread, another
+// domain) renames another kept file of the directory to its own name: one
+// whose thread has ended or waits idle.
 //
 // Bounded: at most kMostKept files are kept; more are deleted. The files left
 // when the server stops are deleted with the recycler (and a killed server's
@@ -31,8 +35,9 @@ class SpoolRecycler {
   SpoolRecycler(const SpoolRecycler&) = delete;
   SpoolRecycler& operator=(const SpoolRecycler&) = delete;
 
-  // Gives a kept file of `path`'s directory the name `path`; false when none
-  // was kept there (or none could be renamed), and the caller creates it.
+  // Gives a kept file of `path`'s directory the name `path`: the one kept under
+  // that name, else another renamed; false when none was kept there (or none
+  // could be renamed), and the caller creates it.
   bool Claim(const std::string& path);
   // Empties the spool at `path` (unless the caller did) and keeps it; deletes
   // it instead when the bound is reached, the recycler was closed, or it

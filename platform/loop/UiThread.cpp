@@ -68,8 +68,6 @@ void UiThread::ThreadMain(std::promise<bool> started) {
     made.reset();  // the loop leaves the thread registry here: PostThreadMessage fails from now on
 
     if (!NextRound()) break;
-    handle_ = nextHandle++;
-    tHandle = handle_;
     quitCode_ = 0;
     made = EventLoop::TryCreate();
     if (!made) {

@@ -18,8 +18,9 @@ namespace ostrane {
 // AutoDelete() is true (the default).
 //
 // A thread may serve several rounds: when NextRound() returns true after a
-// round's ExitInstance, the same thread makes a new loop, takes a new Handle()
-// and runs InitInstance, the loop and ExitInstance again.
+// round's ExitInstance, the same thread makes a new loop and runs InitInstance,
+// the loop and ExitInstance again. Its Handle() stays: it names the thread, so
+// what a round names after it (a session's spool file) the next round finds.
 //
 // With auto-delete the object may be gone as soon as the thread can end. To
 // read Handle()/ThreadId() after starting a thread that might end on its own,
@@ -49,7 +50,7 @@ class UiThread {
   // descriptors or memory); the thread then ends.
   virtual void RoundRefused() {}
 
-  unsigned Handle() const;  // process-unique number (2, 3, ...) of the round, 0 before CreateThread
+  unsigned Handle() const;  // process-unique number (2, 3, ...) of the thread, 0 before CreateThread
   pid_t ThreadId() const;   // kernel tid, valid after CreateThread returns
   EventLoop* Loop() const;  // the thread's loop while it runs
   bool AutoDelete() const { return autoDelete_; }

@@ -342,7 +342,7 @@ class AnnouncedThreads {
 };
 
 // The thread of an ended session serves the next connection, announced anew
-// with a new handle; while it waits it counts as no live session, and Stop
+// under the same handle; while it waits it counts as no live session, and Stop
 // ends it.
 TEST(SessionStarterTest, AnEndedSessionsThreadServesTheNextConnection) {
   IdlePolicy policy;
@@ -361,7 +361,7 @@ TEST(SessionStarterTest, AnEndedSessionsThreadServesTheNextConnection) {
   const auto seen = announced.Seen();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].first, seen[1].first) << "the same thread";
-  EXPECT_NE(seen[0].second, seen[1].second) << "a new handle for the second session";
+  EXPECT_EQ(seen[0].second, seen[1].second) << "the thread keeps its handle";
 
   starter.Stop();
   EXPECT_EQ(starter.IdleCount(), 0u);

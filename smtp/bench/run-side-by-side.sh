@@ -11,6 +11,14 @@
 #   smtp/bench/run-side-by-side.sh [build-dir] [--messages=N] [--runs=N]
 #       [--modes="connect persistent"] [sessions...]
 #
+# No run's files are deleted before the whole comparison ends: each run's store
+# is moved aside and a fresh one made. On ext4 without a journal, creating a
+# file skips every inode freed in the last minute (reading its inode block to
+# find out), so deleting a run's 60,000-100,000 files right before the next
+# run would charge the next run for the last one's clean-up, the server that
+# keeps a domain's mailboxes in one directory most. Needs about 0.6 GB and
+# 300,000 inodes per run on the store's file system.
+#
 # Installs Postfix from Debian for this benchmark when it is missing (never as a
 # running system service: its start is refused while it installs, and it is
 # disabled). Postfix runs as a private instance (its own configuration, queue
@@ -70,7 +78,11 @@ now() { date +%s.%N; }
 # this load needs; `tuned` adds the two settings the tuned rows change.
 setup_postfix() {
   local tuned="$1"
-  rm -rf "$work/etc" "$work/queue" "$work/data" "$work/store"
+  rm -rf "$work/etc" "$work/queue" "$work/data"
+  if [ -e "$work/store" ]; then
+    mkdir -p "$work/used"
+    mv "$work/store" "$(mktemp -d "$work/used/store.XXXXXX")/"
+  fi
   mkdir -p "$work/etc" "$work/queue" "$work/data" "$work/store"
   cp /etc/postfix/master.cf "$work/etc/master.cf"
   cp /etc/postfix/dynamicmaps.cf "$work/etc/" 2>/dev/null || true
@@ -156,7 +168,7 @@ run_corvane() {
   local count="$1" persistent="$2" line connect=--connect-per-message
   [ -z "$persistent" ] || connect=""
   line="$(TMPDIR="$work" "$build/tests/smtp_bench" --smtp-source --messages="$messages" --accounts="$messages" \
-    $connect "$count" | grep 'sessions:')"
+    --keep-files $connect "$count" | grep 'sessions:')"
   echo "$line" | sed -E 's/.*= ([0-9]+) msg\/s, server CPU ([0-9]+) us\/msg, device flushes ([0-9.]+)\/msg/\1 \2 \3/'
 }
 

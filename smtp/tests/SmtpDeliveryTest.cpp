@@ -160,8 +160,9 @@ TEST_F(SmtpDeliveryTest, RemoteRecipientsAreQueuedAndLocalOnesDelivered) {
 }
 
 // Sessions one after another, a message each: the spool file is emptied after
-// every message and handed on to the next session (renamed, not made anew), so
-// the directory never holds more than one and no message text stays behind.
+// every message and handed on to the next session (the same file, under the
+// same name: the sessions' pooled thread keeps its handle), so the directory
+// never holds more than one and no message text stays behind.
 TEST_F(SmtpDeliveryTest, ConsecutiveSessionsShareOneEmptiedSpoolFile) {
   StartServer();
   std::set<std::string> names;
@@ -187,7 +188,7 @@ TEST_F(SmtpDeliveryTest, ConsecutiveSessionsShareOneEmptiedSpoolFile) {
     names.insert(Spools()[0].filename().string());
     inodes.insert(st.st_ino);
   }
-  EXPECT_EQ(names.size(), 3u);  // each session names the file after its own thread
+  EXPECT_EQ(names.size(), 1u);  // named after the one pooled thread, which keeps its handle
   EXPECT_EQ(inodes.size(), 1u);
   EXPECT_EQ(ReadIndex(MailDir() / "root.vyn").records.size(), 6u);
 }

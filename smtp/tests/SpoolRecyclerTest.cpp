@@ -56,6 +56,22 @@ TEST_F(SpoolRecyclerTest, KeptSpoolIsEmptiedAndRenamedForTheNextSessionOfItsDire
   EXPECT_FALSE(recycler.Claim((root_ / "a" / "5.xob").string()));  // taken once only
 }
 
+// The next session of a kept file's own thread gets that very file back, not
+// another thread's renamed: the others stay kept under their names.
+TEST_F(SpoolRecyclerTest, AThreadsNextSessionTakesBackItsOwnSpool) {
+  SpoolRecycler recycler;
+  const std::string mine = Spool("a", 7), other = Spool("a", 8);
+  const ino_t inode = Inode(mine);
+  recycler.Keep(other);
+  recycler.Keep(mine);
+  recycler.Keep(Spool("b", 7));
+  ASSERT_TRUE(recycler.Claim(other));
+  ASSERT_TRUE(recycler.Claim(mine));
+  EXPECT_EQ(Inode(mine), inode);
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_EQ(recycler.KeptCount(), 1u);  // the other directory's
+}
+
 // A kept file someone removed meanwhile is skipped; a closed recycler deletes
 // what it kept and what it is given later; beyond the bound files are deleted.
 TEST_F(SpoolRecyclerTest, VanishedClosedAndSurplusSpoolsAreDeleted) {
