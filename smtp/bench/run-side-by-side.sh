@@ -16,8 +16,9 @@
 # file skips every inode freed in the last minute (reading its inode block to
 # find out), so deleting a run's 60,000-100,000 files right before the next
 # run would charge the next run for the last one's clean-up, the server that
-# keeps a domain's mailboxes in one directory most. Needs about 0.6 GB and
-# 300,000 inodes per run on the store's file system.
+# keeps a domain's mailboxes in one directory most. A run leaves about 0.85 GB
+# and 100,000-300,000 inodes; when less than 4 GB stay free, the oldest stores
+# kept aside are deleted before the next run.
 #
 # Installs Postfix from Debian for this benchmark when it is missing (never as a
 # running system service: its start is refused while it installs, and it is
@@ -74,11 +75,23 @@ device="$(basename "$(df --output=source "$work" | tail -1)")"
 flushes() { awk -v d="$device" '$3 == d { print $19 }' /proc/diskstats; }
 now() { date +%s.%N; }
 
+# Deletes the oldest stores kept aside (Postfix's and corvane's) while less
+# than 4 GB are free on the store's file system.
+make_room() {
+  while [ "$(df --output=avail -k "$work" | tail -1)" -lt $((4 * 1024 * 1024)) ]; do
+    local oldest
+    oldest="$(ls -1dtr "$work"/used/* "$work"/*.kept 2>/dev/null | head -1 || true)"
+    [ -n "$oldest" ] || break
+    rm -rf "$oldest"
+  done
+}
+
 # The private Postfix instance: Debian's master.cf and defaults, then only what
 # this load needs; `tuned` adds the two settings the tuned rows change.
 setup_postfix() {
   local tuned="$1"
   rm -rf "$work/etc" "$work/queue" "$work/data"
+  make_room
   if [ -e "$work/store" ]; then
     mkdir -p "$work/used"
     mv "$work/store" "$(mktemp -d "$work/used/store.XXXXXX")/"
@@ -167,6 +180,7 @@ tree_cpu() {
 run_corvane() {
   local count="$1" persistent="$2" line connect=--connect-per-message
   [ -z "$persistent" ] || connect=""
+  make_room
   line="$(TMPDIR="$work" "$build/tests/smtp_bench" --smtp-source --messages="$messages" --accounts="$messages" \
     --keep-files $connect "$count" | grep 'sessions:')"
   echo "$line" | sed -E 's/.*= ([0-9]+) msg\/s, server CPU ([0-9]+) us\/msg, device flushes ([0-9.]+)\/msg/\1 \2 \3/'
