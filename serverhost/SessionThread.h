@@ -7,8 +7,8 @@
 // at shutdown, which closes it with the forced reply. Every other thread
 // message is swallowed. When its session has quit, a thread kept by a session
 // starter waits there for the next connection and runs its session too (a
-// new round, under the thread's same handle); otherwise, or when none comes, the thread
-// ends and deletes itself.
+// new round, under the thread's same handle); otherwise, or when none comes,
+// the thread ends and deletes itself.
 
 #include "platform/loop/UiThread.h"
 #include "serverhost/ServerProfile.h"
