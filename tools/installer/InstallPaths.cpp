@@ -14,7 +14,7 @@ std::string DropTrailingSeparator(std::string path) {
 
 bool DirectoryExists(const std::string& path) {
   std::error_code ignored;
-  return path.size() > 1 && std::filesystem::is_directory(path, ignored);
+  return !path.empty() && std::filesystem::is_directory(path, ignored);
 }
 
 std::optional<PathFailure> MakePath(const std::string& path) {
