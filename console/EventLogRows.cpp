@@ -53,6 +53,9 @@ void EventLogRows::Append(const std::vector<EventLogRow>& rows) {
     }
     char* at = Reserve(size, stored);
     for (int i = 0; i < 4; ++i) at = std::copy_n(texts[i]->data(), stored.length[i], at);
+    if (longestIpRow_ < 0 || stored.length[1] > rows_[static_cast<std::size_t>(longestIpRow_)].length[1]) {
+      longestIpRow_ = static_cast<int>(rows_.size());
+    }
     rows_.push_back(stored);
   }
   endInsertRows();
@@ -65,6 +68,7 @@ void EventLogRows::Clear() {
   texts_.clear();
   texts_.shrink_to_fit();
   used_ = kBlockSize;
+  longestIpRow_ = -1;
   endResetModel();
 }
 

@@ -41,6 +41,9 @@ class EventLogRows : public QAbstractTableModel {
   void Clear();
   // The text a cell shows.
   QString Text(int row, int column) const;
+  // The row whose IP address has the most characters, or -1 when none is held:
+  // the column is sized for it, wherever it is in a long list.
+  int LongestIpRow() const { return longestIpRow_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -65,6 +68,7 @@ class EventLogRows : public QAbstractTableModel {
   std::vector<std::unique_ptr<char[]>> texts_;
   std::size_t used_ = kBlockSize;  // bytes taken in the last block
   std::deque<Stored> rows_;
+  int longestIpRow_ = -1;
 };
 
 }  // namespace ostrane::console
