@@ -5,6 +5,7 @@
 //                                  Ctrl+S saves by writing a new file over it
 //   pryvel pipe.tolm (a FIFO)      the box "Could not open the log file." shows
 //                                  at once, the window still answering
+//   pryvel, Ctrl+S, "old" typed     asked before old.tolm is replaced; No keeps it
 
 #include "testing/Fifo.h"
 #include "testing/TestEnvironment.h"
@@ -40,7 +41,7 @@ class PryvelUserTest : public ::testing::Test {
 
   UserProgram Start(const std::string& argument) {
     UserProgramOptions options;
-    options.args = {argument};
+    if (!argument.empty()) options.args = {argument};
     options.workingDirectory = files_;
     options.stderrFile = run_.root() / "pryvel.stderr";
     return UserProgram(ostrane::testing::BinDir() / "pryvel", options);
@@ -98,6 +99,51 @@ TEST_F(PryvelUserTest, FifoOnTheCommandLineIsRefusedWithTheWindowAnswering) {
   })) << "no box took the Return key";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
   EXPECT_EQ(fifo.Releases(), 0);
+}
+
+TEST_F(PryvelUserTest, SaveAsAsksBeforeReplacingTheFileANameWithoutExtensionMeans) {
+  const std::string rows = "Sun Dec 13 15:00:00 2026\t 42\told\r\n";
+  std::ofstream(files_ / "old.tolm", std::ios::binary) << rows;
+  UserProgram pryvel = Start("");
+  const auto frame = xuser::WaitForWindow("Pryvel", std::chrono::seconds(30), pryvel.Pid());
+  ASSERT_TRUE(frame) << pryvel.Stderr();
+  ASSERT_TRUE(xuser::Activate(*frame));
+
+  // Ctrl+S on a list never saved opens the Save As picker (a first key press
+  // may only hide the splash).
+  auto saveAsWindows = [&] { return xuser::WindowsTitled("Save As", pryvel.Pid()); };
+  ASSERT_TRUE(xuser::WaitFor([&] {
+    if (!saveAsWindows().empty()) return true;
+    xuser::Key("ctrl+s");
+    return false;
+  })) << "Ctrl+S showed no Save As picker";
+  const auto picker = saveAsWindows().front();
+  ASSERT_TRUE(xuser::Type((files_ / "old").string()));
+  ASSERT_TRUE(xuser::Key("Return"));
+
+  // The question, whose default answer No leads back to the picker; Escape
+  // leaves it, and the old file was never touched.
+  // Each window that follows is a new one, shown alone.
+  auto next = [&](ostrane::testing::XWindowId previous) {
+    std::optional<ostrane::testing::XWindowId> window;
+    xuser::WaitFor([&] {
+      const auto shown = saveAsWindows();
+      if (shown.size() == 1 && shown.front() != previous) window = shown.front();
+      return window.has_value();
+    });
+    return window;
+  };
+  const auto question = next(picker);
+  ASSERT_TRUE(question) << "old.tolm was not asked about";
+  ASSERT_TRUE(xuser::Key("Return"));
+  ASSERT_TRUE(next(*question)) << "No did not lead back to the picker";
+  ASSERT_TRUE(xuser::Key("Escape"));
+  ASSERT_TRUE(xuser::WaitFor([&] { return saveAsWindows().empty(); }));
+  std::ifstream kept(files_ / "old.tolm", std::ios::binary);
+  std::ostringstream content;
+  content << kept.rdbuf();
+  EXPECT_EQ(content.str(), rows);
+  EXPECT_FALSE(pryvel.Ended());
 }
 
 }  // namespace

@@ -93,8 +93,6 @@ std::optional<QString> TolmLogFile::Choose(QWidget* parent, bool open, const QSt
   FileRequest request;
   request.open = open;
   request.filter = filterName + " (*.tolm)";
-  // A picker that adds the extension itself asks about the file really meant.
-  if (!open) request.defaultSuffix = "tolm";
   for (;;) {
     const auto chosen = Ui().ChooseFile(parent, request);
     if (!chosen) return std::nullopt;
