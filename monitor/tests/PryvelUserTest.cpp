@@ -4,7 +4,9 @@
 //   cd files; pryvel good.tolm     the window is titled with the full path, and
 //                                  Ctrl+S saves by writing a new file over it
 //   pryvel pipe.tolm (a FIFO)      the box "Could not open the log file." shows
-//                                  at once, the window still answering
+//                                  at once, the window still answering; the
+//                                  same from the Open dialog (Ctrl+O), after
+//                                  which the window goes on as before
 //   pryvel, Ctrl+S, "old" typed     asked before old.tolm is replaced; No keeps it
 
 #include "testing/Fifo.h"
@@ -21,6 +23,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <string>
 
 namespace ostrane::monitor {
 namespace {
@@ -45,6 +48,31 @@ class PryvelUserTest : public ::testing::Test {
     options.workingDirectory = files_;
     options.stderrFile = run_.root() / "pryvel.stderr";
     return UserProgram(ostrane::testing::BinDir() / "pryvel", options);
+  }
+
+  // The frame while it has no file: among the windows captioned "Pryvel" (the
+  // splash and the message boxes are too), the one of at least its minimum width.
+  static std::optional<ostrane::testing::XWindowId> UntitledFrame(const UserProgram& program) {
+    std::optional<ostrane::testing::XWindowId> frame;
+    xuser::WaitFor(
+        [&] {
+          for (const auto window : xuser::WindowsTitled("Pryvel", program.Pid())) {
+            const auto geometry = xuser::Geometry(window);
+            if (geometry && geometry->width >= 500) frame = window;
+          }
+          return frame.has_value();
+        },
+        std::chrono::seconds(60));
+    return frame;
+  }
+
+  // Waits until `window` has the keyboard: a window just shown takes it a
+  // little later, and keys sent before would go elsewhere.
+  static bool HasKeyboard(ostrane::testing::XWindowId window) {
+    return xuser::WaitFor([&] {
+      const auto focus = xuser::Capture({"xdotool", "getwindowfocus"});
+      return focus && std::stoul(*focus) == window;
+    });
   }
 
   ostrane::testing::IsolatedRunEnvironment run_;
@@ -85,7 +113,7 @@ TEST_F(PryvelUserTest, FifoOnTheCommandLineIsRefusedWithTheWindowAnswering) {
   ostrane::testing::Fifo fifo(files_ / "pipe.tolm", "Sun\t  9\tread from the FIFO\r\n");
   UserProgram pryvel = Start("pipe.tolm");
 
-  const auto frame = xuser::WaitForWindow("Pryvel", std::chrono::seconds(30), pryvel.Pid());
+  const auto frame = UntitledFrame(pryvel);
   ASSERT_TRUE(frame) << pryvel.Stderr();
 
   // The box takes the keyboard (the first key press may only hide the splash);
@@ -105,7 +133,7 @@ TEST_F(PryvelUserTest, SaveAsAsksBeforeReplacingTheFileANameWithoutExtensionMean
   const std::string rows = "Sun Dec 13 15:00:00 2026\t 42\told\r\n";
   std::ofstream(files_ / "old.tolm", std::ios::binary) << rows;
   UserProgram pryvel = Start("");
-  const auto frame = xuser::WaitForWindow("Pryvel", std::chrono::seconds(30), pryvel.Pid());
+  const auto frame = UntitledFrame(pryvel);
   ASSERT_TRUE(frame) << pryvel.Stderr();
   ASSERT_TRUE(xuser::Activate(*frame));
 
@@ -118,6 +146,7 @@ TEST_F(PryvelUserTest, SaveAsAsksBeforeReplacingTheFileANameWithoutExtensionMean
     return false;
   })) << "Ctrl+S showed no Save As picker";
   const auto picker = saveAsWindows().front();
+  ASSERT_TRUE(HasKeyboard(picker));
   ASSERT_TRUE(xuser::Type((files_ / "old").string()));
   ASSERT_TRUE(xuser::Key("Return"));
 
@@ -135,8 +164,11 @@ TEST_F(PryvelUserTest, SaveAsAsksBeforeReplacingTheFileANameWithoutExtensionMean
   };
   const auto question = next(picker);
   ASSERT_TRUE(question) << "old.tolm was not asked about";
+  ASSERT_TRUE(HasKeyboard(*question));
   ASSERT_TRUE(xuser::Key("Return"));
-  ASSERT_TRUE(next(*question)) << "No did not lead back to the picker";
+  const auto again = next(*question);
+  ASSERT_TRUE(again) << "No did not lead back to the picker";
+  ASSERT_TRUE(HasKeyboard(*again));
   ASSERT_TRUE(xuser::Key("Escape"));
   ASSERT_TRUE(xuser::WaitFor([&] { return saveAsWindows().empty(); }));
   std::ifstream kept(files_ / "old.tolm", std::ios::binary);
@@ -144,6 +176,36 @@ TEST_F(PryvelUserTest, SaveAsAsksBeforeReplacingTheFileANameWithoutExtensionMean
   content << kept.rdbuf();
   EXPECT_EQ(content.str(), rows);
   EXPECT_FALSE(pryvel.Ended());
+}
+
+TEST_F(PryvelUserTest, FifoFromTheOpenDialogIsRefusedAndTheWindowGoesOn) {
+  ostrane::testing::Fifo fifo(files_ / "pipe.tolm", "Sun\t  9\tread from the FIFO\r\n");
+  UserProgram pryvel = Start("");
+  const auto frame = UntitledFrame(pryvel);
+  ASSERT_TRUE(frame) << pryvel.Stderr();
+  ASSERT_TRUE(xuser::Activate(*frame));
+  ASSERT_TRUE(xuser::WaitFor([&] {
+    if (!xuser::WindowsTitled("Open", pryvel.Pid()).empty()) return true;
+    xuser::Key("ctrl+o");  // the first key press may only hide the splash
+    return false;
+  })) << "Ctrl+O showed no Open dialog";
+  ASSERT_TRUE(HasKeyboard(xuser::WindowsTitled("Open", pryvel.Pid()).front()));
+  ASSERT_TRUE(xuser::Type(fifo.path().string()));
+  ASSERT_TRUE(xuser::Key("Return"));
+
+  // The box (captioned "Pryvel" like the untitled frame) shows over the frame,
+  // takes OK, and the window goes on with no file.
+  auto pryvelWindows = [&] { return xuser::WindowsTitled("Pryvel", pryvel.Pid()); };
+  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Open", pryvel.Pid()).empty() && pryvelWindows().size() == 2; }))
+      << "no box";
+  ASSERT_TRUE(xuser::WaitFor([&] {
+    if (pryvelWindows() == std::vector{*frame}) return true;
+    xuser::Key("Return");  // again, should the box not have had the keyboard yet
+    return false;
+  })) << "the box did not go";
+  EXPECT_FALSE(pryvel.Ended());
+  EXPECT_EQ(xuser::Title(*frame), "Pryvel");
+  EXPECT_EQ(fifo.Releases(), 0);
 }
 
 }  // namespace
