@@ -51,7 +51,8 @@ class CMainFrame : public toolkit::KitFrameWnd {
   const RecentFileList& RecentFiles() const { return recent_; }
 
   // Opens `path` as the command line, a drop or the recent list do: a file
-  // that loads joins the recent list, an entry that does not leaves it.
+  // that loads joins the recent list, an entry that does not leaves it. A
+  // relative path is taken from the current directory and kept absolute.
   bool OpenDocumentFile(const QString& path);
 
   void OnWatch();
