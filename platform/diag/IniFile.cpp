@@ -114,7 +114,9 @@ bool ReplaceFile(const std::filesystem::path& file, const std::string& text) {
   bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
   if (!written || ::rename(aside.c_str(), file.c_str()) != 0) {
+    const int reason = errno;  // kept for the caller past the clean-up
     ::unlink(aside.c_str());
+    errno = reason;
     return false;
   }
   return true;

@@ -12,11 +12,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace ostrane::falkrin {
 namespace {
+
+constexpr int kColumnWidth = 100;
 
 QString YesNo(bool disabled) { return disabled ? QStringLiteral("Yes") : QStringLiteral("No"); }
 QString EnabledText(bool disabled) { return disabled ? QStringLiteral("disabled") : QStringLiteral("enabled"); }
@@ -44,6 +47,9 @@ void UserPage::OnInitDialog() {
   auto* top = new QHBoxLayout;
   domains_ = new QComboBox;
   domains_->setObjectName("currentDomain");
+  // Every domain name shows whole; the sheet widens for a long one.
+  domains_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  domains_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
   top->addWidget(new QLabel(tr("Current Domain")));
   top->addWidget(domains_, 1);
   layout->addLayout(top);
@@ -54,8 +60,11 @@ void UserPage::OnInitDialog() {
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setIconSize(QSize(16, 16));
   list_->setHeaderLabels({tr("UserName"), tr("Disabled?")});
-  list_->header()->resizeSection(0, 100);
-  list_->header()->resizeSection(1, 100);
+  list_->header()->setMinimumSectionSize(kColumnWidth);
+  list_->header()->resizeSection(0, kColumnWidth);
+  list_->header()->resizeSection(1, kColumnWidth);
+  // Both columns show whole in the list from the start.
+  list_->setMinimumWidth(2 * kColumnWidth + list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth());
   layout->addWidget(list_, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -96,12 +105,25 @@ void UserPage::OnDomainList(const std::vector<std::string>& names) {
 void UserPage::ReloadDomains() {
   if (!IsCreated()) return;
   domains_->clear();
+  locked_ = -1;
+  ClearRows();
   Sheet().DomainNames().clear();
   if (AdminLink* link = Link()) Written(link->SendDomain());
 }
 
 void UserPage::OnDomainChosen(int index) {
-  if (AdminLink* link = IdleLink()) Written(link->SendLockDomain(index));
+  AdminLink* link = IdleLink();
+  if (!link || !Written(link->SendLockDomain(index))) {
+    domains_->setCurrentIndex(locked_);
+    return;
+  }
+  if (index != locked_) ClearRows();  // they were the accounts of the domain before
+  locked_ = index;
+}
+
+void UserPage::ClearRows() {
+  list_->clear();
+  list_->header()->resizeSection(0, kColumnWidth);
 }
 
 bool UserPage::DomainChosen() const {
@@ -138,6 +160,8 @@ void UserPage::InsertRow(const std::string& name, int image, bool disabled) {
   item->setIcon(0, QIcon(AccountPicture(image)));
   item->setData(0, Qt::UserRole, image);
   list_->insertTopLevelItem(0, item);
+  // A long name widens its column rather than being cut.
+  list_->resizeColumnToContents(0);  // the header keeps it at least 100 pixels wide
 }
 
 void UserPage::OnAccountRow(const AccountRow& row) {
@@ -191,7 +215,7 @@ void UserPage::OnList() {
   if (!DomainChosen()) return;
   AdminLink* link = IdleLink();
   if (!link) return;
-  list_->clear();
+  ClearRows();
   Written(link->SendList());
 }
 

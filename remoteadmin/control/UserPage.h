@@ -67,8 +67,15 @@ class UserPage : public AdminPage {
   void InsertRow(const std::string& name, int image, bool disabled);
   void ShowUpdated(const QString& format, const QString& title);
 
+  // The rows shown belong to no domain any more: they go, and the columns take their default widths.
+  void ClearRows();
+
   QTreeWidget* list_ = nullptr;
   QComboBox* domains_ = nullptr;
+  // The index of the domain this page last locked on the server, -1 for none.
+  // A choice the link cannot send puts the combo box back to it, so the box
+  // always names the domain the account commands act on.
+  int locked_ = -1;
   std::string name_;       // of the account being added or edited
   bool disabled_ = false;  // its disabled flag
 };
