@@ -121,9 +121,6 @@ class ContainerUserPathTest : public dunmere::testing::DunmereTest {
   void TearDown() override { dunmere::testing::EndManagedServers(); }
 
   std::filesystem::path Container() const { return ostrane::testing::BinDir() / "falkrin-container"; }
-  void KeepPicture(const XPicture& picture, const char* name) const {
-    picture.SavePpm(env_.root() / name);
-  }
 };
 
 TEST_F(ContainerUserPathTest, ADoubleClickOnTheControlLogsInAndOpensTheSheet) {
@@ -155,7 +152,6 @@ TEST_F(ContainerUserPathTest, ADoubleClickOnTheControlLogsInAndOpensTheSheet) {
   ASSERT_TRUE(xuser::WaitFor([&] {
     auto picture = xuser::Grab(*login);
     if (picture) fields = EditFieldsIn(*picture);
-    if (picture) shown = *picture;
     return fields.size() == 2;
   })) << fields.size() << " edit fields seen in the login dialog";
   ASSERT_TRUE(xuser::Click(*login, fields[0].x, fields[0].y));
@@ -165,9 +161,6 @@ TEST_F(ContainerUserPathTest, ADoubleClickOnTheControlLogsInAndOpensTheSheet) {
   ASSERT_TRUE(xuser::Key("Return"));
 
   const auto sheet = xuser::WaitForWindow("Falkrin Administration", 30s, container.Pid());
-  if (!sheet) {
-    if (auto picture = xuser::Grab(*window)) KeepPicture(*picture, "container.ppm");
-  }
   ASSERT_TRUE(sheet) << "no administration sheet after the login\n" << container.Stderr() << dunmere_->Stderr();
   EXPECT_TRUE(xuser::WindowsTitled("Login Validation", container.Pid()).empty());
   auto picture = xuser::Grab(*sheet);

@@ -244,26 +244,31 @@ TEST_F(SheetWithDunmereTest, TheDomainShownIsTheDomainTheAccountCommandsActOn) {
   ASSERT_FALSE(rows.isEmpty());
 
   // dunmere held: the LIST stays pending while the other domain is chosen.
-  ASSERT_EQ(::kill(dunmere_->Pid(), SIGSTOP), 0);
-  ASSERT_TRUE(s.Click("listUsers"));
-  ui_.AnswerMessageBox(IDOK);
-  s.ChooseDomain(1);
-  ::kill(dunmere_->Pid(), SIGCONT);
+  {
+    struct Held {
+      pid_t pid;
+      ~Held() { ::kill(pid, SIGCONT); }
+    } held{dunmere_->Pid()};
+    ASSERT_EQ(::kill(held.pid, SIGSTOP), 0);
+    ASSERT_TRUE(s.Click("listUsers"));
+    ui_.AnswerMessageBox(IDOK);
+    s.ChooseDomain(1);
+  }
   EXPECT_EQ(LastBox(), "Socket Busy: Socket not available for output. Please try again");
-  EXPECT_EQ(combo->currentText(), "example.test");
+  EXPECT_EQ(combo->currentText().toStdString(), "example.test");
   ASSERT_TRUE(s.WaitIdle());
-  EXPECT_EQ(s.Rows(), rows);
+  EXPECT_EQ(s.Rows().join(", ").toStdString(), rows.join(", ").toStdString());
   AddUser(s, "carol");
   EXPECT_EQ(DomainOfAccount("carol"), "example.test");
-  EXPECT_EQ(combo->currentText(), "example.test");
+  EXPECT_EQ(combo->currentText().toStdString(), "example.test");
 
   // Chosen while the link is idle, the other domain is locked, and the rows
   // of the one before go.
   s.ChooseDomain(1);
   ASSERT_TRUE(s.WaitIdle());
-  EXPECT_EQ(combo->currentText(), longName);
+  EXPECT_EQ(combo->currentText().toStdString(), longName);
   EXPECT_TRUE(ShowsWhole(*combo));
-  EXPECT_THAT(s.Rows(), IsEmpty());
+  EXPECT_EQ(s.Rows().join(", ").toStdString(), "");
   AddUser(s, "dave");
   EXPECT_EQ(DomainOfAccount("dave"), longName);
   CloseSheet(s);
