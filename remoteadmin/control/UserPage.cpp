@@ -105,7 +105,7 @@ void UserPage::OnDomainList(const std::vector<std::string>& names) {
 void UserPage::ReloadDomains() {
   if (!IsCreated()) return;
   domains_->clear();
-  locked_ = -1;
+  requested_ = locked_ = -1;
   ClearRows();
   Sheet().DomainNames().clear();
   if (AdminLink* link = Link()) Written(link->SendDomain());
@@ -114,11 +114,28 @@ void UserPage::ReloadDomains() {
 void UserPage::OnDomainChosen(int index) {
   AdminLink* link = IdleLink();
   if (!link || !Written(link->SendLockDomain(index))) {
-    domains_->setCurrentIndex(locked_);
+    domains_->setCurrentIndex(requested_);
     return;
   }
-  if (index != locked_) ClearRows();  // they were the accounts of the domain before
-  locked_ = index;
+  ++unansweredLocks_;
+  if (index != requested_) ClearRows();  // they were the accounts of the domain before
+  requested_ = index;
+}
+
+void UserPage::OnDomainLock(const LinkResult& result) {
+  if (!IsCreated() || unansweredLocks_ == 0) return;
+  --unansweredLocks_;
+  if (!result.refused) {
+    locked_ = result.domainIndex;
+    return;
+  }
+  if (unansweredLocks_ == 0) {
+    requested_ = locked_;
+    domains_->setCurrentIndex(locked_);
+    ClearRows();
+  }
+  ShowBox(tr("Sorry, could not select the domain. Server returned: %1").arg(QString::fromStdString(result.line)),
+          tr("Falkrin - Domain NOT Selected"), BoxIcon::Warning);
 }
 
 void UserPage::ClearRows() {
@@ -127,9 +144,15 @@ void UserPage::ClearRows() {
 }
 
 bool UserPage::DomainChosen() const {
-  if (!domains_->currentText().isEmpty()) return true;
-  ShowBox(tr("You must first select a domain to work with."), tr("Falkrin - No Domain"), BoxIcon::Warning);
-  return false;
+  if (domains_->currentText().isEmpty()) {
+    ShowBox(tr("You must first select a domain to work with."), tr("Falkrin - No Domain"), BoxIcon::Warning);
+    return false;
+  }
+  if (unansweredLocks_ > 0) {  // the server may still refuse the domain shown
+    ShowSocketBusy();
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> UserPage::SelectedName() const {

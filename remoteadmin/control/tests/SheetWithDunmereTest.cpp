@@ -58,6 +58,21 @@ bool ShowsWhole(QLineEdit& edit) {
   return end - start == edit.fontMetrics().horizontalAdvance(edit.text()) && end < edit.width();
 }
 
+// A process stopped for the scope (it answers nothing meanwhile) and resumed
+// at its end, whatever the test's outcome.
+class HeldProcess {
+ public:
+  explicit HeldProcess(pid_t pid) : pid_(pid), stopped_(::kill(pid, SIGSTOP) == 0) {}
+  ~HeldProcess() { ::kill(pid_, SIGCONT); }
+  HeldProcess(const HeldProcess&) = delete;
+  HeldProcess& operator=(const HeldProcess&) = delete;
+  bool Stopped() const { return stopped_; }
+
+ private:
+  pid_t pid_;
+  bool stopped_;
+};
+
 bool ShowsWhole(const QComboBox& combo) {
   QStyleOptionComboBox option;
   option.initFrom(&combo);
@@ -214,6 +229,7 @@ TEST_F(SheetWithDunmereTest, WithoutADomainNothingIsSentAndABusyLinkRefusesADoma
   EXPECT_FALSE(s.Link().AwaitingReply());
 
   s.ChooseDomain(0);
+  ASSERT_TRUE(s.WaitIdle());
   ASSERT_TRUE(s.Click("listUsers"));  // LIST in flight
   ui_.AnswerMessageBox(IDOK);
   s.ChooseDomain(0);
@@ -245,11 +261,8 @@ TEST_F(SheetWithDunmereTest, TheDomainShownIsTheDomainTheAccountCommandsActOn) {
 
   // dunmere held: the LIST stays pending while the other domain is chosen.
   {
-    struct Held {
-      pid_t pid;
-      ~Held() { ::kill(pid, SIGCONT); }
-    } held{dunmere_->Pid()};
-    ASSERT_EQ(::kill(held.pid, SIGSTOP), 0);
+    HeldProcess held(dunmere_->Pid());
+    ASSERT_TRUE(held.Stopped());
     ASSERT_TRUE(s.Click("listUsers"));
     ui_.AnswerMessageBox(IDOK);
     s.ChooseDomain(1);
@@ -271,6 +284,30 @@ TEST_F(SheetWithDunmereTest, TheDomainShownIsTheDomainTheAccountCommandsActOn) {
   EXPECT_EQ(s.Rows().join(", ").toStdString(), "");
   AddUser(s, "dave");
   EXPECT_EQ(DomainOfAccount("dave"), longName);
+
+  // A choice the server has not answered yet holds the account commands back ...
+  {
+    HeldProcess held(dunmere_->Pid());
+    ASSERT_TRUE(held.Stopped());
+    s.ChooseDomain(0);
+    ui_.AnswerMessageBox(IDOK);
+    ASSERT_TRUE(s.Click("listUsers"));
+    EXPECT_EQ(LastBox(), "Socket Busy: Socket not available for output. Please try again");
+  }
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(combo->currentText().toStdString(), "example.test");
+
+  // ... and a choice the server refuses (the domain went meanwhile) puts the
+  // combo box back to the domain the server works on.
+  Sql(std::string("DELETE FROM [Domain] WHERE [Name] = '") + longName + "';");
+  ui_.AnswerMessageBox(IDOK);
+  s.ChooseDomain(1);
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(LastBox(), "Falkrin - Domain NOT Selected: Sorry, could not select the domain. Server returned: - Domain "
+                       "# is out of range.");
+  EXPECT_EQ(combo->currentText().toStdString(), "example.test");
+  AddUser(s, "erin");
+  EXPECT_EQ(DomainOfAccount("erin"), "example.test");
   CloseSheet(s);
 }
 
@@ -480,6 +517,7 @@ TEST_F(SheetWithDunmereTest, SystemSettingsAndDomainsChangeAndTheUsersPageReload
   // The accounts listed belonged to a domain no longer chosen: they go with the choice.
   s.Find<QTabWidget>("pages")->setCurrentIndex(1);
   s.ChooseDomain(0);
+  ASSERT_TRUE(s.WaitIdle());
   ASSERT_TRUE(s.Click("listUsers"));
   ASSERT_TRUE(s.WaitIdle());
   ASSERT_FALSE(s.Rows().isEmpty());
