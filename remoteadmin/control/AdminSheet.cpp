@@ -69,9 +69,10 @@ AdminSheet::AdminSheet(AdminLink& link, bool fullAdministrator) : link_(&link), 
             if (auto* page = qobject_cast<AdminPage*>(tabs_->widget(index))) page->EnsureCreated();
           }));
 
+  // The first page is built before the sheet shows, so the sheet opens at the size its fields need.
   Scope scope(*this);
-  show();
   if (auto* first = qobject_cast<AdminPage*>(tabs_->currentWidget())) first->EnsureCreated();
+  show();
 }
 
 void AdminSheet::AddPage(AdminPage* page, const QString& caption, const QString& objectName) {

@@ -163,9 +163,11 @@ TEST_F(ContainerUserPathTest, ADoubleClickOnTheControlLogsInAndOpensTheSheet) {
   const auto sheet = xuser::WaitForWindow("Falkrin Administration", 30s, container.Pid());
   ASSERT_TRUE(sheet) << "no administration sheet after the login\n" << container.Stderr() << dunmere_->Stderr();
   EXPECT_TRUE(xuser::WindowsTitled("Login Validation", container.Pid()).empty());
-  auto picture = xuser::Grab(*sheet);
-  ASSERT_TRUE(picture);
-  EXPECT_GE(picture->DistinctColours(4), 4) << "the sheet shows nothing";
+  // The sheet shows its System page: the name server and the administrator's name, in two fields.
+  EXPECT_TRUE(xuser::WaitFor([&] {
+    auto picture = xuser::Grab(*sheet);
+    return picture && EditFieldsIn(*picture).size() == 2;
+  })) << "the sheet does not show its System page";
 
   // Closed as a window manager's close button closes it, the sheet logs out.
   ASSERT_TRUE(xuser::Close(*sheet));
