@@ -169,7 +169,7 @@ TEST_F(ContainerUserPathTest, ADoubleClickOnTheControlLogsInAndOpensTheSheet) {
     return picture && EditFieldsIn(*picture).size() == 2;
   })) << "the sheet does not show its System page";
 
-  // Closed as a window manager's close button closes it, the sheet logs out.
+  // Closed as a window manager's close button closes it, the sheet goes; the container stays.
   ASSERT_TRUE(xuser::Close(*sheet));
   EXPECT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Falkrin Administration", container.Pid()).empty(); }));
   EXPECT_FALSE(container.Ended()) << container.Stderr();
