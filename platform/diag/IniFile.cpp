@@ -96,7 +96,10 @@ void SetValue(Section& section, const std::string& name, const std::string& data
 }
 
 bool ReplaceFile(const std::filesystem::path& file, const std::string& text) {
-  return !ReplaceFileContent(file, text, 0644);
+  // The reason of a failure stays in errno for the caller.
+  const std::error_code error = ReplaceFileContent(file, text, 0644);
+  if (error) errno = error.value();
+  return !error;
 }
 
 WriterLock::WriterLock(const std::filesystem::path& file) {
