@@ -237,7 +237,11 @@ void CAdminSession::StartClosing() {
   if (closeNow) EndSession();
 }
 
-void CAdminSession::EndSession() { end_.Finish(*this, output_); }
+void CAdminSession::EndSession() {
+  // An answer still waiting for its turn is not sent: it leaves the queues.
+  loginDelay_.Cancel();
+  end_.Finish(*this, output_);
+}
 
 void CAdminSession::CmdUser() {
   if (argument_.empty()) {
@@ -264,31 +268,40 @@ void CAdminSession::CmdPass() {
     return;
   }
   if (!ReadAdministrator()) return;
-  if (!adminName_.empty() && userName_ == adminName_ && argument_ == adminPassword_) {
-    AnswerPassword(false, [this] {
-      StartLoggedInSession(true);
-      SendReply("+ Full Admin Server Secured.... ready to proceed.\r\n");
-    });
-  } else if (CheckDomainAdminLogin(userName_, argument_)) {
-    AnswerPassword(false, [this] {
+  // Failures count per account too: the full administrator, a domain
+  // administrator's account by its ID, or else the name as given.
+  std::string account = "name " + userName_;
+  if (!adminName_.empty() && userName_ == adminName_) {
+    account = "admin";
+    if (argument_ == adminPassword_) {
+      AnswerPassword(account, false, [this] {
+        StartLoggedInSession(true);
+        SendReply("+ Full Admin Server Secured.... ready to proceed.\r\n");
+      });
+      return;
+    }
+  }
+  if (account != "admin" && CheckDomainAdminLogin(userName_, argument_, account)) {
+    AnswerPassword(account, false, [this] {
       StartLoggedInSession(false);
       SendReply("+ Admin Server Secured.... ready to proceed.\r\n");
     });
-  } else {
-    state_ = ADMIN_STATE_AUTH;
-    ++failedLogins_;
-    AnswerPassword(true, [this] { SendReply("- Invalid Login.\r\n"); });
+    return;
   }
+  state_ = ADMIN_STATE_AUTH;
+  ++failedLogins_;
+  AnswerPassword(account, true, [this] { SendReply("- Invalid Login.\r\n"); });
 }
 
-// The answer waits for the client address's turn, so that guessing passwords
-// is slow however many connections the guesser opens; the session takes no
-// command meanwhile.
-void CAdminSession::AnswerPassword(bool failed, std::function<void()> answer) {
+// The answer waits for its turn (the client address's, and for a wrong
+// password the account's), so that guessing passwords is slow however many
+// connections and addresses the guesser uses; the session takes no command
+// meanwhile.
+void CAdminSession::AnswerPassword(const std::string& account, bool failed, std::function<void()> answer) {
   unsigned port = 0;
   std::string address;
   GetPeerName(address, port);
-  loginDelay_.AnswerPassword(frame_.LoginPenalties(), std::move(address), failed, [this, answer = std::move(answer)] {
+  loginDelay_.AnswerPassword(frame_.LoginPenalties(), address, account, failed, [this, answer = std::move(answer)] {
     answer();
     if (inputPaused_ && !InputHeld()) ResumeInput();
   });

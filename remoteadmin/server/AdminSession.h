@@ -54,6 +54,7 @@ class CAdminSession : public CServerSession {
   void CmdRset() override;
   void CmdQuit() override;
   int State() const override { return state_; }
+  bool AwaitingTurn() const override { return loginDelay_.Pending(); }
 
   // ---- the commands of the AdminCommandTable ------------------------------------------
   void CmdAddAr();
@@ -117,8 +118,8 @@ class CAdminSession : public CServerSession {
   // Reads the full administrator's name and password once per session, at its
   // first PASS; false (the driver's text answered) when the database fails.
   bool ReadAdministrator();
-  // Runs `answer` once the client address's turn has come (LoginPenalty).
-  void AnswerPassword(bool failed, std::function<void()> answer);
+  // Runs `answer` once the turn of the client address and of `account` has come (LoginPenalty).
+  void AnswerPassword(const std::string& account, bool failed, std::function<void()> answer);
   // True while the session takes no command lines: its replies wait unread or a
   // password's answer waits for its turn.
   bool InputHeld() const { return output_.Full() || loginDelay_.Pending(); }
@@ -126,7 +127,9 @@ class CAdminSession : public CServerSession {
   void ResumeInput();
 
   // ---- login and the accounts (AdminSessionAccounts.cpp) --------------------------------
-  bool CheckDomainAdminLogin(const std::string& userName, const std::string& password);
+  // True when `userName` and `password` log a domain administrator in. `account`
+  // becomes the key of the account the name found, whatever the password.
+  bool CheckDomainAdminLogin(const std::string& userName, const std::string& password, std::string& account);
   void StartLoggedInSession(bool fullAdmin);
   bool CheckAccountLimit(CDatabase& db);
   bool IsDuplicateUser(CDatabase& db, const std::string& name);
