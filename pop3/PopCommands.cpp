@@ -205,6 +205,7 @@ void CPOPSession::AnswerPassword(bool failed, std::function<void()> answer) {
   // Failures count per account too: by its ID, however USER named it.
   const std::string account = "user " + std::to_string(candidate_->userId);
   loginDelay_.AnswerPassword(frame_.LoginPenalties(), peerAddress_, account, failed, [this, answer = std::move(answer)] {
+    Thread().TouchActivity();  // the idle time counts from the answer, not from the wait's start
     answer();
     Pump();
   });

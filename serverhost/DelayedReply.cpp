@@ -42,13 +42,15 @@ void DelayedReply::SendAt(LoginPenalty::TimePoint due) {
 
 void DelayedReply::Send() {
   if (EventLoop* loop = EventLoop::Current()) loop->KillTimer(this, kTimerId);
-  if (penalty_ != nullptr) penalty_->Answered(ticket_, Clock::Get().Now());
-  penalty_ = nullptr;
-  ticket_ = 0;
   // Taken out first: sending may ask for another answer or end the session.
+  LoginPenalty* penalty = std::exchange(penalty_, nullptr);
+  const LoginPenalty::Ticket ticket = std::exchange(ticket_, 0);
   std::function<void()> send = std::move(send_);
   send_ = nullptr;
+  // The answer leaves before the next request of its queues hears that its
+  // turn has come, so answers leave in their turns' order.
   if (send) send();
+  if (penalty != nullptr) penalty->Answered(ticket, Clock::Get().Now());
 }
 
 void DelayedReply::Cancel() {

@@ -148,4 +148,9 @@ std::size_t LoginPenalty::Accounts() const {
   return accounts_.Size();
 }
 
+std::size_t LoginPenalty::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return pending_.size();
+}
+
 }  // namespace ostrane

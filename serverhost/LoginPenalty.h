@@ -77,6 +77,7 @@ class LoginPenalty {
   const Waits& waits() const { return waits_; }
   std::size_t Addresses() const;
   std::size_t Accounts() const;
+  std::size_t Waiting() const;  // requests not answered yet
 
  private:
   // One address or one account: its waiting requests in arrival order, and

@@ -302,6 +302,7 @@ void CAdminSession::AnswerPassword(const std::string& account, bool failed, std:
   std::string address;
   GetPeerName(address, port);
   loginDelay_.AnswerPassword(frame_.LoginPenalties(), address, account, failed, [this, answer = std::move(answer)] {
+    Thread().TouchActivity();  // the idle time counts from the answer, not from the wait's start
     answer();
     if (inputPaused_ && !InputHeld()) ResumeInput();
   });
