@@ -54,18 +54,24 @@ CAdminSession::CAdminSession(CSessionThread& thread, CMainFrame& frame)
 CAdminSession::~CAdminSession() = default;
 
 // The full administrator's name and password, read once per session: a session
-// sees a CHADMIN only when its first login comes after it.
-bool CAdminSession::ReadAdministrator() {
+// sees a CHADMIN only when its first login comes after it. A database error
+// answers its text.
+bool CAdminSession::ReadAdministrator(DatabasePool::Lease& db) {
   if (adminRead_) return true;
-  return RunDatabaseCommand(false, [this](CDatabase& db) {
-    OsAdminProps admin(&db, {"Name", "Password"});
+  try {
+    OsAdminProps admin(&*db, {"Name", "Password"});
     admin.Open();
     if (!admin.IsEOF()) {
       adminName_ = admin.m_Name;
       adminPassword_ = admin.m_Password;
     }
     adminRead_ = true;
-  });
+    return true;
+  } catch (const CDBException& e) {
+    db.Discard();
+    SendReply("- %s\r\n", e.m_strError.c_str());
+    return false;
+  }
 }
 
 // ---- replies ------------------------------------------------------------------------------
@@ -267,30 +273,44 @@ void CAdminSession::CmdPass() {
     CmdQuit();
     return;
   }
-  if (!ReadAdministrator()) return;
+  // The login is checked on a connection borrowed from the server's pool and
+  // given back at once: a session holds a connection of its own only once
+  // logged in, so sessions that only guess cost no database connection.
   // Failures count per account too: the full administrator, a domain
   // administrator's account by its ID, or else the name as given.
   std::string account = "name " + userName_;
-  if (!adminName_.empty() && userName_ == adminName_) {
-    account = "admin";
-    if (argument_ == adminPassword_) {
-      AnswerPassword(account, false, [this] {
-        StartLoggedInSession(true);
-        SendReply("+ Full Admin Server Secured.... ready to proceed.\r\n");
-      });
+  bool fullAdmin = false;
+  bool domainAdmin = false;
+  {
+    DatabasePool::Lease db;
+    try {
+      db = frame_.SessionDatabases().Acquire();
+    } catch (const CDBException& e) {
+      SendReply("- %s\r\n", e.m_strError.c_str());
       return;
     }
+    if (!ReadAdministrator(db)) return;
+    if (!adminName_.empty() && userName_ == adminName_) {
+      account = "admin";
+      fullAdmin = argument_ == adminPassword_;
+    }
+    domainAdmin = !fullAdmin && CheckDomainAdminLogin(db, userName_, argument_, account);
   }
-  if (account != "admin" && CheckDomainAdminLogin(userName_, argument_, account)) {
+  if (fullAdmin) {
+    AnswerPassword(account, false, [this] {
+      StartLoggedInSession(true);
+      SendReply("+ Full Admin Server Secured.... ready to proceed.\r\n");
+    });
+  } else if (domainAdmin) {
     AnswerPassword(account, false, [this] {
       StartLoggedInSession(false);
       SendReply("+ Admin Server Secured.... ready to proceed.\r\n");
     });
-    return;
+  } else {
+    state_ = ADMIN_STATE_AUTH;
+    ++failedLogins_;
+    AnswerPassword(account, true, [this] { SendReply("- Invalid Login.\r\n"); });
   }
-  state_ = ADMIN_STATE_AUTH;
-  ++failedLogins_;
-  AnswerPassword(account, true, [this] { SendReply("- Invalid Login.\r\n"); });
 }
 
 // The answer waits for its turn (the client address's, and for a wrong

@@ -329,6 +329,43 @@ TEST_P(FailedLoginTest, GuessersRotatingAddressesGetOneWrongAnswerASecondPerAcco
   EXPECT_GT(answeredInWindow, 0);
 }
 
+// Sessions that have not logged in, greeted or waiting for the answer to a
+// wrong password, hold no database connection: each costs its socket and its
+// thread's loop, and the database's files stay open no more than the
+// server's pool of connections for short uses allows.
+TEST_P(FailedLoginTest, SessionsNotLoggedInHoldNoDatabaseConnection) {
+  const ServerCase& server = GetParam();
+  constexpr long kSessions = 200;
+  constexpr long kPoolMost = 16 * 3;  // the pool's connections, three files each at most
+  std::vector<std::unique_ptr<LineClient>> clients;
+  auto open = [&](bool guess) {
+    const long descriptors = Descriptors(Pid(), db_.DatabaseFile());
+    const long rss = RssKiB(Pid());
+    for (long i = 0; i < kSessions; ++i) {
+      const std::string address = "127.3." + std::to_string(guess) + "." + std::to_string(i + 1);
+      auto client = std::make_unique<LineClient>("127.0.0.1", server.port, address);
+      ASSERT_TRUE(client->ReadLine());
+      if (guess) {
+        ASSERT_TRUE(client->Send(server.user));
+        ASSERT_EQ(client->ReadLine(), server.userReply);
+        ASSERT_TRUE(client->Send("PASS guess" + std::to_string(i) + "\r\n"));
+      }
+      clients.push_back(std::move(client));
+    }
+    // The last password is checked once the server's threads are all there and stand still.
+    ASSERT_TRUE(WaitUntil([&] { return ActiveThreads(Pid()) >= static_cast<long>(clients.size()); }, 10s));
+    std::this_thread::sleep_for(500ms);
+    const double perSession = double(Descriptors(Pid(), db_.DatabaseFile()) - descriptors) / kSessions;
+    const double kiB = double(RssKiB(Pid()) - rss) / kSessions;
+    std::printf("%s sessions: %.2f descriptors and %.1f KiB each; %ld descriptors of the database open\n",
+                guess ? "guessing" : "greeted", perSession, kiB, DatabaseDescriptors(Pid(), db_.DatabaseFile()));
+    EXPECT_LE(perSession, 3.1) << DescriptorTargets(Pid());  // the socket, the thread's epoll and wake-up
+    EXPECT_LE(DatabaseDescriptors(Pid(), db_.DatabaseFile()), kPoolMost) << DescriptorTargets(Pid());
+  };
+  open(false);
+  open(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FailedLoginTest, ::testing::ValuesIn(kLoginServers),
                          [](const ::testing::TestParamInfo<ServerCase>& param) { return param.param.program; });
 
