@@ -217,8 +217,11 @@ bool CAdminSession::RunDatabaseCommand(bool writes, const std::function<void(CDa
     return true;
   } catch (const CDBException& e) {
     // The next command starts on a fresh connection: one opened while the
-    // database could not be written, say, would keep failing.
+    // database could not be written, say, would keep failing. The pool's idle
+    // connections (the logins') go too: while one of them holds the
+    // database's files, a new connection shares what it opened them with.
     database_.Discard();
+    frame_.SessionDatabases().CloseIdle();
     SendReply("- %s\r\n", e.m_strError.c_str());
     return false;
   }
