@@ -204,11 +204,12 @@ void CPOPSession::CmdPass() {
 void CPOPSession::AnswerPassword(bool failed, std::function<void()> answer) {
   // Failures count per account too: by its ID, however USER named it.
   const std::string account = "user " + std::to_string(candidate_->userId);
-  loginDelay_.AnswerPassword(frame_.LoginPenalties(), peerAddress_, account, failed, [this, answer = std::move(answer)] {
+  auto send = [this, answer = std::move(answer)] {
     Thread().TouchActivity();  // the idle time counts from the answer, not from the wait's start
     answer();
     Pump();
-  });
+  };
+  loginDelay_.AnswerPassword(frame_.LoginPenalties(), peerAddress_, account, failed, std::move(send));
 }
 
 void CPOPSession::OpenMaildrop(const std::string& storedName) {

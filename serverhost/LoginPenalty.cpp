@@ -51,7 +51,8 @@ LoginPenalty::Request LoginPenalty::Ask(std::string_view address, std::string_vi
   if (failed) {
     // Counted at once: the address's next failure waits longer even if this
     // one is never answered.
-    byAddress.lastWait = byAddress.lastWait.count() == 0 ? waits_.first : std::min(byAddress.lastWait * 2, waits_.longest);
+    byAddress.lastWait =
+        byAddress.lastWait.count() == 0 ? waits_.first : std::min(byAddress.lastWait * 2, waits_.longest);
     request.wait = byAddress.lastWait;
     accounts_.Get(account).waiting.push_back(ticket);
   }
