@@ -307,7 +307,7 @@ TEST_P(FailedLoginTest, GuessersRotatingAddressesGetOneWrongAnswerASecondPerAcco
     });
   }
 
-  std::this_thread::sleep_for(4s);
+  EXPECT_TRUE(WaitUntil([&] { return asked >= kGuessers; }, 60s)) << asked;  // every guesser waits
   {
     LineClient owner("127.0.0.1", server.port, "127.2.0.1");
     ASSERT_TRUE(owner.ReadLine());
