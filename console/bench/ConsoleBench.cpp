@@ -37,6 +37,7 @@ struct Spread {
 };
 
 Spread SpreadOf(std::vector<long> values) {
+  if (values.empty()) return {};
   std::sort(values.begin(), values.end());
   return {values[values.size() / 2], values.front(), values.back()};
 }
@@ -54,7 +55,7 @@ long LongestGap(const std::function<bool()>& busy) {
   QTimer ticks;
   QObject::connect(&ticks, &QTimer::timeout, [&] { longest = std::max(longest, static_cast<long>(since.restart())); });
   ticks.start(10);
-  QTest::qWaitFor([&] { return !busy(); }, 600000);
+  if (!QTest::qWaitFor([&] { return !busy(); }, 600000)) return -1;  // still busy after ten minutes
   return std::max(longest, static_cast<long>(since.elapsed()));
 }
 
