@@ -83,7 +83,7 @@ CMainFrame::CMainFrame(LockStateSource lockState)
 
   capture_ = new gui::DebugOutputCaptureProc(this);
   connect(capture_, &gui::DebugOutputCaptureProc::rowCaptured, this,
-          gui::Guarded([this](quint32 pid, const QString& text) { AddOutputRow(pid, text); }));
+          gui::Guarded([this](quint32 pid, const QByteArray& text) { AddOutputRow(pid, text); }));
   connect(capture_, &gui::DebugOutputCaptureProc::watchingChanged, this, [this] { RequestIdleUpdate(); });
 
   EnableCustomCaption(1, true);
@@ -108,6 +108,8 @@ CMainFrame::~CMainFrame() {
   // The capture stops and joins before the list it feeds goes.
   delete capture_;
   capture_ = nullptr;
+  // A load still running ends here, before the document it reports to.
+  view_->CancelLoad();
   RemoveCommandTarget(doc_.get());
   SetControlBarManager(nullptr);
 }
@@ -230,13 +232,14 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
   setWindowTitle(title.isEmpty() ? app : title + QStringLiteral(" - ") + app);
 }
 
-bool CMainFrame::OpenDocumentFile(const QString& path) {
-  const bool opened = doc_->OnOpenDocument(path);
-  if (opened) recent_.Add(path);
-  else recent_.Remove(path);
-  recent_.Save();
-  RebuildRecentMenu();
-  return opened;
+void CMainFrame::OpenDocumentFile(const QString& path, std::function<void(bool loaded)> done) {
+  doc_->OnOpenDocument(path, [this, path, done = std::move(done)](bool loaded) {
+    if (loaded) recent_.Add(path);
+    else recent_.Remove(path);
+    recent_.Save();
+    RebuildRecentMenu();
+    if (done) done(loaded);
+  });
 }
 
 void CMainFrame::OnWatch() { capture_->ToggleWatch(); }
@@ -245,7 +248,7 @@ void CMainFrame::OnClearLog() {
   if (view_) view_->AskAndErase();
 }
 
-void CMainFrame::AddOutputRow(quint32 pid, const QString& text) {
+void CMainFrame::AddOutputRow(quint32 pid, const QByteArray& text) {
   if (view_) view_->AddOutputRow(pid, text);
 }
 
@@ -275,6 +278,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     recent_.Save();
   });
   KitFrameWnd::closeEvent(event);
+  // A closed window reads no more of a file.
+  if (event->isAccepted()) view_->CancelLoad();
 }
 
 bool CMainFrame::event(QEvent* event) {

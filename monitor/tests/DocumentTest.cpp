@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
 
 namespace ostrane::monitor {
 namespace {
@@ -28,7 +32,7 @@ class PryvelDocumentTest : public PryvelTest {
   };
   Shown Now() {
     CMainFrame& f = Frame();
-    return {f.windowTitle(), f.Document().PathName(), f.Document().NeverSaved(), f.View()->topLevelItemCount()};
+    return {f.windowTitle(), f.Document().PathName(), f.Document().NeverSaved(), f.View()->RowCount()};
   }
   std::size_t FilePickers() const { return ui.CallsOf(gui::UiCallKind::ChooseFile).size(); }
 
@@ -61,6 +65,7 @@ TEST_F(PryvelDocumentTest, OpenTitlesWithTheFullPathSaveAsWithTheNameAndSaveWrit
   CMainFrame& frame = MakeFrame();
   ui.AnswerFile(Q(File("kept")));  // ".tolm" added to a name without extension
   frame.RunCommand(ID_FILE_OPEN);
+  WaitForLoad();
   EXPECT_EQ(Now(), (Shown{Q(File("kept.tolm")) + " - Pryvel", Q(File("kept.tolm")), false, 2}));
   EXPECT_TRUE(frame.RecentFiles().Entries().isEmpty());  // File Open adds nothing
 
@@ -83,7 +88,7 @@ TEST_F(PryvelDocumentTest, OpenTitlesWithTheFullPathSaveAsWithTheNameAndSaveWrit
 TEST_F(PryvelDocumentTest, FailedSaveAsKeepsPathAndTitle) {
   WriteFile(File("kept.tolm"), kTwoRows);
   CMainFrame& frame = MakeFrame();
-  ASSERT_TRUE(frame.OpenDocumentFile(Q(File("kept.tolm"))));
+  ASSERT_TRUE(OpenAndWait(File("kept.tolm")));
   const Shown before = Now();
   ui.AnswerFile(Q(File("no-such-folder") / "x.tolm"));
   ui.AnswerMessageBox(gui::IDOK);
@@ -97,14 +102,16 @@ TEST_F(PryvelDocumentTest, DroppedFileLoadsAndJoinsTheRecentListInTheProfile) {
   WriteFile(File("second.tolm"), kTwoRows);
   CMainFrame& frame = MakeFrame();
   Drop(File("dropped.tolm"));
+  WaitForLoad();
   EXPECT_EQ(Now(), (Shown{Q(File("dropped.tolm")) + " - Pryvel", Q(File("dropped.tolm")), false, 2}));
-  ASSERT_TRUE(frame.OpenDocumentFile(Q(File("second.tolm"))));
+  ASSERT_TRUE(OpenAndWait(File("second.tolm")));
   EXPECT_EQ(frame.RecentFiles().Entries(), (QStringList{Q(File("second.tolm")), Q(File("dropped.tolm"))}));
 
   // The recent list opens its entries; one that no longer opens leaves it.
   std::filesystem::remove(File("dropped.tolm"));
   ui.AnswerMessageBox(gui::IDOK);
   frame.RunCommand(ID_FILE_MRU_FILE1 + 1);
+  WaitForLoad();
   EXPECT_EQ(frame.RecentFiles().Entries(), QStringList{Q(File("second.tolm"))});
   EXPECT_EQ(frame.windowTitle(), Q(File("second.tolm")) + " - Pryvel");
   CloseFrame();
@@ -116,11 +123,11 @@ TEST_F(PryvelDocumentTest, DroppedFileLoadsAndJoinsTheRecentListInTheProfile) {
 TEST_F(PryvelDocumentTest, FileThatCannotBeOpenedChangesNothing) {
   WriteFile(File("kept.tolm"), kTwoRows);
   CMainFrame& frame = MakeFrame();
-  ASSERT_TRUE(frame.OpenDocumentFile(Q(File("kept.tolm"))));
+  ASSERT_TRUE(OpenAndWait(File("kept.tolm")));
   const Shown before = Now();
   const QStringList recent = frame.RecentFiles().Entries();
   ui.AnswerMessageBox(gui::IDOK);
-  EXPECT_FALSE(frame.OpenDocumentFile(Q(File("missing.tolm"))));
+  EXPECT_FALSE(OpenAndWait(File("missing.tolm")));
   EXPECT_EQ(ui.MessageTexts().size(), 1);
   EXPECT_EQ(Now(), before);
   EXPECT_EQ(frame.RecentFiles().Entries(), recent);
@@ -131,10 +138,10 @@ TEST_F(PryvelDocumentTest, MalformedFileShowsItsFirstRowsAndSaveAsksForANameLeav
   WriteFile(File("kept.tolm"), kTwoRows);
   WriteFile(File("broken.tolm"), malformed);
   CMainFrame& frame = MakeFrame();
-  ASSERT_TRUE(frame.OpenDocumentFile(Q(File("kept.tolm"))));
+  ASSERT_TRUE(OpenAndWait(File("kept.tolm")));
 
   ui.AnswerMessageBox(gui::IDOK);
-  EXPECT_FALSE(frame.OpenDocumentFile(Q(File("broken.tolm"))));
+  EXPECT_FALSE(OpenAndWait(File("broken.tolm")));
   EXPECT_EQ(ui.MessageTexts(), QStringList{"Error parsing Log file."});
   EXPECT_EQ(ui.Calls().back().flags & gui::MB_ICONMASK, gui::MB_ICONSTOP);
   EXPECT_EQ(Now(), (Shown{"Pryvel", "", true, 2}));
@@ -145,6 +152,62 @@ TEST_F(PryvelDocumentTest, MalformedFileShowsItsFirstRowsAndSaveAsksForANameLeav
   EXPECT_EQ(FilePickers(), 1u);
   EXPECT_EQ(ReadFile(File("broken.tolm")), malformed);
   EXPECT_EQ(ReadFile(File("kept.tolm")), kTwoRows);
+}
+
+// A large file loads off the GUI thread, and Save waits for it; another
+// Open, Clear or closing the window, each done as the first rows show,
+// cancels it, and only what came after stays: no row of the cancelled load,
+// no recent entry from it.
+TEST_F(PryvelDocumentTest, ALoadRunningIsCancelledByOpenClearAndClose) {
+  WriteFile(File("large.tolm"), testsupport::LargeLog());
+  WriteFile(File("kept.tolm"), kTwoRows);
+  CMainFrame& frame = MakeFrame();
+  // Opens the large file and runs `action` when its first rows show, while
+  // most of the file is still to be read.
+  auto whenLargeLoadShows = [&](std::function<void()> action) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto ran = std::make_shared<bool>(false);
+    *connection = QObject::connect(&frame.View()->Model(), &QAbstractItemModel::rowsInserted, [&, connection, ran, action] {
+      QObject::disconnect(*connection);
+      *ran = true;
+      EXPECT_TRUE(frame.Document().Loading());
+      EXPECT_EQ(frame.windowTitle(), Q(File("large.tolm")) + " - Pryvel");
+      action();
+    });
+    frame.OpenDocumentFile(Q(File("large.tolm")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *ran; }, 20000));
+  };
+
+  whenLargeLoadShows([&] {
+    UpdateCommandStates();
+    EXPECT_FALSE(frame.CommandStateOf(ID_FILE_SAVE).enabled);
+    EXPECT_FALSE(frame.CommandStateOf(ID_FILE_SAVE_AS).enabled);
+    frame.RunCommand(ID_FILE_SAVE);
+    EXPECT_EQ(FilePickers(), 0u);
+    frame.OpenDocumentFile(Q(File("kept.tolm")));
+  });
+  WaitForLoad();
+  WaitForReadingThreads();
+  EXPECT_EQ(Now(), (Shown{Q(File("kept.tolm")) + " - Pryvel", Q(File("kept.tolm")), false, 2}));
+  EXPECT_EQ(frame.View()->Rows()[1].text, "second");
+  EXPECT_EQ(frame.RecentFiles().Entries(), QStringList{Q(File("kept.tolm"))});
+
+  whenLargeLoadShows([&] {
+    ui.AnswerMessageBox(gui::IDYES);
+    frame.RunCommand(ID_CLEAR_LOG);
+  });
+  EXPECT_FALSE(frame.Document().Loading());
+  WaitForReadingThreads();
+  EXPECT_EQ(frame.View()->RowCount(), 0);
+  // Part of the file was shown: Save asks for a name rather than write over it.
+  EXPECT_TRUE(frame.Document().NeverSaved());
+  EXPECT_EQ(frame.RecentFiles().Entries(), QStringList{Q(File("kept.tolm"))});
+
+  whenLargeLoadShows([&] { frame.close(); });
+  EXPECT_FALSE(frame.Document().Loading());
+  CloseFrame();
+  WaitForReadingThreads();
+  EXPECT_EQ(ReadFile(File("large.tolm")), testsupport::LargeLog());
 }
 
 }  // namespace
