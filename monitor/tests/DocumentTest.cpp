@@ -4,6 +4,7 @@
 
 #include "monitor/MonitorCommands.h"
 #include "monitor/tests/PryvelTestFixture.h"
+#include "platform/gui/LoadTesting.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -12,7 +13,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 
 namespace ostrane::monitor {
 namespace {
@@ -165,17 +165,12 @@ TEST_F(PryvelDocumentTest, ALoadRunningIsCancelledByOpenClearAndClose) {
   // Opens the large file and runs `action` when its first rows show, while
   // most of the file is still to be read.
   auto whenLargeLoadShows = [&](std::function<void()> action) {
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    auto ran = std::make_shared<bool>(false);
-    *connection = QObject::connect(&frame.View()->Model(), &QAbstractItemModel::rowsInserted, [&, connection, ran, action] {
-      QObject::disconnect(*connection);
-      *ran = true;
-      EXPECT_TRUE(frame.Document().Loading());
-      EXPECT_EQ(frame.windowTitle(), Q(File("large.tolm")) + " - Pryvel");
-      action();
-    });
-    frame.OpenDocumentFile(Q(File("large.tolm")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *ran; }, 20000));
+    ASSERT_TRUE(gui::WhenLoadShowsRows(
+        *frame.View(), [&] { frame.OpenDocumentFile(Q(File("large.tolm"))); }, [&, action] {
+          EXPECT_TRUE(frame.Document().Loading());
+          EXPECT_EQ(frame.windowTitle(), Q(File("large.tolm")) + " - Pryvel");
+          action();
+        }));
   };
 
   whenLargeLoadShows([&] {
@@ -187,7 +182,7 @@ TEST_F(PryvelDocumentTest, ALoadRunningIsCancelledByOpenClearAndClose) {
     frame.OpenDocumentFile(Q(File("kept.tolm")));
   });
   WaitForLoad();
-  WaitForReadingThreads();
+  ASSERT_TRUE(gui::WaitForReadingThreads());
   EXPECT_EQ(Now(), (Shown{Q(File("kept.tolm")) + " - Pryvel", Q(File("kept.tolm")), false, 2}));
   EXPECT_EQ(frame.View()->Rows()[1].text, "second");
   EXPECT_EQ(frame.RecentFiles().Entries(), QStringList{Q(File("kept.tolm"))});
@@ -197,7 +192,7 @@ TEST_F(PryvelDocumentTest, ALoadRunningIsCancelledByOpenClearAndClose) {
     frame.RunCommand(ID_CLEAR_LOG);
   });
   EXPECT_FALSE(frame.Document().Loading());
-  WaitForReadingThreads();
+  ASSERT_TRUE(gui::WaitForReadingThreads());
   EXPECT_EQ(frame.View()->RowCount(), 0);
   // Part of the file was shown: Save asks for a name rather than write over it.
   EXPECT_TRUE(frame.Document().NeverSaved());
@@ -206,7 +201,7 @@ TEST_F(PryvelDocumentTest, ALoadRunningIsCancelledByOpenClearAndClose) {
   whenLargeLoadShows([&] { frame.close(); });
   EXPECT_FALSE(frame.Document().Loading());
   CloseFrame();
-  WaitForReadingThreads();
+  ASSERT_TRUE(gui::WaitForReadingThreads());
   EXPECT_EQ(ReadFile(File("large.tolm")), testsupport::LargeLog());
 }
 

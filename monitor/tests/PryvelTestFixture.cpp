@@ -3,7 +3,6 @@
 #include "monitor/MonitorCommands.h"
 #include "platform/base/Paths.h"
 #include "platform/diag/DebugChannel.h"
-#include "platform/gui/LogFileLoader.h"
 #include "platform/gui/SplashWnd.h"
 
 #include <QCoreApplication>
@@ -65,11 +64,6 @@ bool PryvelTest::OpenAndWait(const std::filesystem::path& path) {
 
 void PryvelTest::WaitForLoad() {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !frame_->Document().Loading(); }, 20000));
-}
-
-void PryvelTest::WaitForReadingThreads() {
-  EXPECT_TRUE(QTest::qWaitFor([] { return gui::LogFileLoader::ThreadsRunning() == 0; }, 20000));
-  QCoreApplication::processEvents();
 }
 
 std::string LargeLog() {

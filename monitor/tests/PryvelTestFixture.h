@@ -35,9 +35,6 @@ class PryvelTest : public ::testing::Test {
   bool OpenAndWait(const std::filesystem::path& path);
   // Waits until the document's load (started by a command) ended.
   void WaitForLoad();
-  // Waits until every reading thread, cancelled ones too, ended and what they
-  // handed over was handled.
-  static void WaitForReadingThreads();
 
   std::filesystem::path File(const std::string& name) const { return run.root() / name; }
   static void WriteFile(const std::filesystem::path& path, const std::string& content);

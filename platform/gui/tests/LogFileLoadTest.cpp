@@ -2,13 +2,12 @@
 // in batches, cancelled by a new load, Erase or the list's end.
 
 #include "platform/gui/CapturedOutputList.h"
-#include "platform/gui/LogFileLoader.h"
+#include "platform/gui/LoadTesting.h"
 #include "platform/gui/PackedRows.h"
 #include "platform/gui/ScriptedUi.h"
 
 #include "testing/TestEnvironment.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -17,7 +16,6 @@
 
 #include <fstream>
 #include <functional>
-#include <memory>
 
 namespace ostrane::gui {
 namespace {
@@ -63,30 +61,14 @@ class LogFileLoadTest : public ::testing::Test {
     std::ofstream out(large_, std::ios::binary);
     for (int i = 0; i < kRows; ++i) out << "t" << i << "\t" << i % 1000 << "\t" << RowText(i) << "\r\n";
   }
-  ~LogFileLoadTest() override { WaitForReadingThreads(); }
+  ~LogFileLoadTest() override { EXPECT_TRUE(WaitForReadingThreads()); }
 
   static QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-  // Every reading thread, cancelled ones too, ended and what they handed
-  // over was handled.
-  static void WaitForReadingThreads() {
-    EXPECT_TRUE(QTest::qWaitFor([] { return LogFileLoader::ThreadsRunning() == 0; }, 20000));
-    QCoreApplication::processEvents();
-  }
-
   // Starts loading the large file into `list` and runs `action` when its
-  // first rows show, while most of the file is still to be read.
-  static void WhenLargeLoadShows(CapturedOutputList& list, const std::filesystem::path& path,
-                                 std::function<void()> action) {
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    auto ran = std::make_shared<bool>(false);
-    *connection = QObject::connect(&list.Model(), &QAbstractItemModel::rowsInserted, [connection, ran, action] {
-      QObject::disconnect(*connection);
-      *ran = true;
-      action();
-    });
-    list.StartLoad(Q(path));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *ran; }, 20000));
+  // first rows show.
+  void WhenLargeLoadShows(CapturedOutputList& list, std::function<void()> action) {
+    EXPECT_TRUE(WhenLoadShowsRows(list, [&] { list.StartLoad(Q(large_)); }, std::move(action)));
   }
 
   ostrane::testing::ScopedTempDir dir_;
@@ -136,26 +118,26 @@ TEST_F(LogFileLoadTest, ANewLoadEraseOrTheListsEndCancelsTheLoadRunning) {
   CapturedOutputList list;
   QSignalSpy finished(&list, &CapturedOutputList::loadFinished);
 
-  WhenLargeLoadShows(list, large_, [&] { list.StartLoad(Q(small)); });
+  WhenLargeLoadShows(list, [&] { list.StartLoad(Q(small)); });
   ASSERT_TRUE(finished.wait(20000));
-  WaitForReadingThreads();
+  ASSERT_TRUE(WaitForReadingThreads());
   EXPECT_EQ(list.Rows(), (std::vector<OutputRow>{{"t1", "  1", "first"}, {"t2", "  2", "second"}}));
   EXPECT_EQ(finished.count(), 1);
 
-  WhenLargeLoadShows(list, large_, [&] {
+  WhenLargeLoadShows(list, [&] {
     ui_.AnswerMessageBox(IDYES);
     EXPECT_TRUE(list.AskAndErase());
     list.AddOutputRow(3, "captured after the erase");
   });
   EXPECT_FALSE(list.Loading());
-  WaitForReadingThreads();
+  ASSERT_TRUE(WaitForReadingThreads());
   ASSERT_EQ(list.RowCount(), 1);
   EXPECT_EQ(list.Rows()[0].text, "captured after the erase");
   EXPECT_EQ(finished.count(), 1);
 
   auto* going = new CapturedOutputList;
-  WhenLargeLoadShows(*going, large_, [&] { going->deleteLater(); });
-  WaitForReadingThreads();
+  WhenLargeLoadShows(*going, [&] { going->deleteLater(); });
+  ASSERT_TRUE(WaitForReadingThreads());
 }
 
 }  // namespace
