@@ -20,8 +20,7 @@ std::string TolmLogFile::FormatLine(const OutputRow& row) {
   return row.time + '\t' + row.pid + '\t' + row.text + "\r\n";
 }
 
-std::optional<OutputFields> TolmLogFile::ParseLine(std::string_view line, bool lineEnded) {
-  const std::string_view all = line;
+std::optional<OutputFields> TolmLogFile::ParseLine(std::string_view all, bool lineEnded) {
   // The time ends at the first TAB; a NUL before it makes the line malformed.
   const auto firstTab = all.find('\t');
   if (firstTab == std::string_view::npos || all.substr(0, firstTab).find('\0') != std::string_view::npos) {
@@ -69,12 +68,13 @@ TolmLogFile::SaveResult TolmLogFile::Save(const std::filesystem::path& path, con
 TolmLogFile::LoadResult::Outcome TolmLogFile::ReadRows(LogLineReader& reader,
                                                        const std::function<bool(PackedRows&&)>& deliver) {
   using Outcome = LoadResult::Outcome;
-  PackedRows batch(3);
+  constexpr int kCells = 3;
+  PackedRows batch(kCells);
   // Hands the batch over (when it holds rows) and starts the next.
   auto handOver = [&] {
     if (batch.Empty()) return true;
     const bool more = deliver(std::move(batch));
-    batch = PackedRows(3);
+    batch = PackedRows(kCells);
     return more;
   };
   std::string line;
@@ -98,6 +98,7 @@ TolmLogFile::LoadResult::Outcome TolmLogFile::ReadRows(LogLineReader& reader,
       return Outcome::Malformed;
     }
     const auto texts = {fields->time, fields->pid, fields->text};
+    // A reading given up early ends without an outcome anyone looks at.
     if (!batch.Empty() && !batch.Fits(PackedRows::PackedSize(texts)) && !handOver()) return Outcome::Loaded;
     batch.Append(texts);
   }
