@@ -163,7 +163,8 @@ TEST_F(PryvelDocumentTest, ALoadRunningIsCancelledByOpenClearAndClose) {
   WriteFile(File("kept.tolm"), kTwoRows);
   CMainFrame& frame = MakeFrame();
   // Opens the large file and runs `action` when its first rows show, while
-  // most of the file is still to be read.
+  // most of the file is still to be read (so `action` must not run the event
+  // loop: the load would go on meanwhile).
   auto whenLargeLoadShows = [&](std::function<void()> action) {
     ASSERT_TRUE(gui::WhenLoadShowsRows(
         *frame.View(), [&] { frame.OpenDocumentFile(Q(File("large.tolm"))); }, [&, action] {
@@ -174,7 +175,6 @@ TEST_F(PryvelDocumentTest, ALoadRunningIsCancelledByOpenClearAndClose) {
   };
 
   whenLargeLoadShows([&] {
-    UpdateCommandStates();
     EXPECT_FALSE(frame.CommandStateOf(ID_FILE_SAVE).enabled);
     EXPECT_FALSE(frame.CommandStateOf(ID_FILE_SAVE_AS).enabled);
     frame.RunCommand(ID_FILE_SAVE);
