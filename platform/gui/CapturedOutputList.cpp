@@ -21,11 +21,22 @@ QString Shown(std::string_view cell) { return QString::fromUtf8(cell.data(), sta
 }  // namespace
 
 CapturedOutputList::CapturedOutputList(QWidget* parent)
-    : QTreeView(parent), rows_(new CapturedOutputRows(this)), loader_(*this) {
+    : QTableView(parent), rows_(new CapturedOutputRows(this)), loader_(*this) {
   setModel(rows_);
-  setRootIsDecorated(false);
-  setItemsExpandable(false);
-  setUniformRowHeights(true);
+  // A table rather than a tree: a tree lays out every row again whenever
+  // rows are added, which at a million rows keeps the GUI thread busy for a
+  // noticeable time with each batch loaded and each line captured. Shown as
+  // a report list: whole rows selected, no grid, no row numbers.
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setStretchLastSection(true);
+  setShowGrid(false);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setColumnWidth(Column::kTime, 100);
   setColumnWidth(Column::kPid, 35);

@@ -11,13 +11,13 @@
 #include "platform/gui/TolmLogFile.h"
 
 #include <QByteArray>
-#include <QTreeView>
+#include <QTableView>
 
 #include <vector>
 
 namespace ostrane::gui {
 
-class CapturedOutputList : public QTreeView {
+class CapturedOutputList : public QTableView {
   Q_OBJECT
 
  public:
