@@ -103,7 +103,8 @@ bool CapturedOutputList::AskAndErase() {
 
 bool CapturedOutputList::SaveTo(const QString& path) {
   using Outcome = TolmLogFile::SaveResult::Outcome;
-  const auto saved = TolmLogFile::Save(path.toStdString(), Rows());
+  const auto saved = TolmLogFile::Save(path.toStdString(), static_cast<std::size_t>(RowCount()),
+                                       [this](std::size_t row) { return rows_->Fields(static_cast<int>(row)); });
   if (saved.outcome == Outcome::OpenFailed) {
     AfxMessageBox("Could open file for writing.", MB_OK | MB_ICONSTOP);
   } else if (saved.outcome == Outcome::WriteFailed) {

@@ -29,8 +29,10 @@ void CapturedOutputRows::Clear() {
 std::vector<OutputRow> CapturedOutputRows::Rows() const {
   std::vector<OutputRow> rows;
   rows.reserve(rows_.Size());
-  for (int i = 0; i < Count(); ++i)
-    rows.push_back({std::string(Cell(i, kTime)), std::string(Cell(i, kPid)), std::string(Cell(i, kText))});
+  for (int i = 0; i < Count(); ++i) {
+    const OutputFields row = Fields(i);
+    rows.push_back({std::string(row.time), std::string(row.pid), std::string(row.text)});
+  }
   return rows;
 }
 

@@ -31,6 +31,7 @@ class CapturedOutputRows : public QAbstractTableModel {
 
   int Count() const { return static_cast<int>(rows_.Size()); }
   std::string_view Cell(int row, int column) const { return rows_.Text(static_cast<std::size_t>(row), column); }
+  OutputFields Fields(int row) const { return {Cell(row, kTime), Cell(row, kPid), Cell(row, kText)}; }
   std::vector<OutputRow> Rows() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;

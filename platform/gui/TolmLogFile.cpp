@@ -16,8 +16,11 @@ QString TolmLogFile::WithExtension(const QString& path) {
   return name.has_extension() ? path : path + ".tolm";
 }
 
-std::string TolmLogFile::FormatLine(const OutputRow& row) {
-  return row.time + '\t' + row.pid + '\t' + row.text + "\r\n";
+std::string TolmLogFile::FormatLine(const OutputFields& row) {
+  std::string line;
+  line.reserve(row.time.size() + row.pid.size() + row.text.size() + 4);
+  line.append(row.time).append(1, '\t').append(row.pid).append(1, '\t').append(row.text).append("\r\n");
+  return line;
 }
 
 std::optional<OutputFields> TolmLogFile::ParseLine(std::string_view all, bool lineEnded) {
@@ -44,12 +47,13 @@ std::optional<OutputFields> TolmLogFile::ParseLine(std::string_view all, bool li
                                                                                    : textEnd - secondTab - 1)};
 }
 
-TolmLogFile::SaveResult TolmLogFile::Save(const std::filesystem::path& path, const std::vector<OutputRow>& rows) {
+TolmLogFile::SaveResult TolmLogFile::Save(const std::filesystem::path& path, std::size_t rows,
+                                          const std::function<OutputFields(std::size_t)>& row) {
   using Outcome = SaveResult::Outcome;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return {Outcome::OpenFailed, errno};
   std::string content;
-  for (const OutputRow& row : rows) content += FormatLine(row);
+  for (std::size_t i = 0; i < rows; ++i) content += FormatLine(row(i));
   std::size_t written = 0;
   while (written < content.size()) {
     const ssize_t n = ::write(fd, content.data() + written, content.size() - written);

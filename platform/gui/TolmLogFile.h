@@ -43,7 +43,7 @@ class TolmLogFile {
   // "name" gets ".tolm"; a name that has an extension keeps it.
   static QString WithExtension(const QString& path);
 
-  static std::string FormatLine(const OutputRow& row);
+  static std::string FormatLine(const OutputFields& row);
   // A line as LogLineReader hands it back (without its LF; `lineEnded` says
   // whether it had one); nothing when it is malformed. Time and pid end at a
   // TAB; a line with one TAB that ended in LF has an empty text, one without
@@ -56,7 +56,10 @@ class TolmLogFile {
     int error = 0;   // errno of the failure
   };
   // Writes the rows, replacing what the file held (created when missing).
-  static SaveResult Save(const std::filesystem::path& path, const std::vector<OutputRow>& rows);
+  // `row(i)` gives row i (in list order, i < `rows`) when it is written, so
+  // that a large list is not copied whole first.
+  static SaveResult Save(const std::filesystem::path& path, std::size_t rows,
+                         const std::function<OutputFields(std::size_t)>& row);
 
   struct LoadResult {
     enum class Outcome { Loaded, OpenFailed, Malformed, ReadFailed };
