@@ -25,6 +25,9 @@ void EventLogRows::Append(const std::vector<EventLogRow>& rows) {
   const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
   for (const EventLogRow& row : rows) {
+    if (longestIpRow_ < 0 || row.ip.size() > texts_.Text(static_cast<std::size_t>(longestIpRow_), 1).size()) {
+      longestIpRow_ = static_cast<int>(texts_.Size());
+    }
     texts_.Append({row.domain, row.ip, row.action, row.info});
     dates_.push_back(static_cast<std::int64_t>(row.date));
   }
@@ -36,6 +39,7 @@ void EventLogRows::Clear() {
   texts_.Clear();
   dates_.clear();
   dates_.shrink_to_fit();
+  longestIpRow_ = -1;
   endResetModel();
 }
 

@@ -40,6 +40,9 @@ class EventLogRows : public QAbstractTableModel {
   void Clear();
   // The text a cell shows.
   QString Text(int row, int column) const;
+  // The row whose IP address has the most characters, or -1 when none is held:
+  // the column is sized for it, wherever it is in a long list.
+  int LongestIpRow() const { return longestIpRow_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,6 +52,7 @@ class EventLogRows : public QAbstractTableModel {
  private:
   gui::PackedRows texts_{4};  // domain, ip, action, info
   std::deque<std::int64_t> dates_;
+  int longestIpRow_ = -1;
 };
 
 }  // namespace ostrane::console

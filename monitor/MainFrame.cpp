@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -232,7 +233,10 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
   setWindowTitle(title.isEmpty() ? app : title + QStringLiteral(" - ") + app);
 }
 
-void CMainFrame::OpenDocumentFile(const QString& path, std::function<void(bool loaded)> done) {
+void CMainFrame::OpenDocumentFile(const QString& named, std::function<void(bool loaded)> done) {
+  // A path relative to the directory the program started in means nothing in
+  // the title or, later, in the recent list.
+  const QString path = named.isEmpty() ? named : QFileInfo(named).absoluteFilePath();
   doc_->OnOpenDocument(path, [this, path, done = std::move(done)](bool loaded) {
     if (loaded) recent_.Add(path);
     else recent_.Remove(path);
@@ -295,17 +299,24 @@ bool CMainFrame::event(QEvent* event) {
   return KitFrameWnd::event(event);
 }
 
+// Dropped files are read, never taken: the drop is accepted as a copy (a move
+// would tell the source it may delete its file), and only from sources that
+// offer one.
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction)) return;
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile()) {
-      event->acceptProposedAction();
+      event->setDropAction(Qt::CopyAction);
+      event->accept();
       return;
     }
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction)) return;
   const QList<QUrl> urls = event->mimeData()->urls();
-  event->acceptProposedAction();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
   activateWindow();
   gui::GuardSlot([&] {
     for (const QUrl& url : urls)

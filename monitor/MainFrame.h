@@ -53,7 +53,8 @@ class CMainFrame : public toolkit::KitFrameWnd {
 
   // Opens `path` as the command line, a drop or the recent list do: a file
   // that loads joins the recent list, an entry that does not leaves it, once
-  // its load ended; `done` then runs with whether the whole file loaded.
+  // its load ended; `done` then runs with whether the whole file loaded. A
+  // relative path is taken from the current directory and kept absolute.
   void OpenDocumentFile(const QString& path, std::function<void(bool loaded)> done = {});
 
   void OnWatch();

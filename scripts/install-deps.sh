@@ -11,7 +11,7 @@ PACKAGES=(
   clang
   mpop
   qt6-base-dev libgl-dev libx11-dev shared-mime-info fonts-dejavu-core
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,13 +1,11 @@
 #include "platform/gui/TolmLogFile.h"
 
+#include "platform/base/FileReplacement.h"
 #include "platform/gui/LogLineReader.h"
 #include "platform/gui/PackedRows.h"
 #include "platform/gui/Ui.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <QFileInfo>
 
 namespace ostrane::gui {
 
@@ -50,22 +48,14 @@ std::optional<OutputFields> TolmLogFile::ParseLine(std::string_view all, bool li
 TolmLogFile::SaveResult TolmLogFile::Save(const std::filesystem::path& path, std::size_t rows,
                                           const std::function<OutputFields(std::size_t)>& row) {
   using Outcome = SaveResult::Outcome;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return {Outcome::OpenFailed, errno};
+  // Written aside and renamed over the file: a failed save leaves the old log whole.
+  FileReplacement replacement(path);
+  if (const auto error = replacement.Begin()) return {Outcome::OpenFailed, error.value()};
   std::string content;
   for (std::size_t i = 0; i < rows; ++i) content += FormatLine(row(i));
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      return {Outcome::WriteFailed, error};
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return {Outcome::WriteFailed, errno};
+  auto error = replacement.Write(content);
+  if (!error) error = replacement.Commit();
+  if (error) return {Outcome::WriteFailed, error.value()};
   return {};
 }
 
@@ -112,9 +102,15 @@ std::optional<QString> TolmLogFile::Choose(QWidget* parent, bool open, const QSt
   FileRequest request;
   request.open = open;
   request.filter = filterName + " (*.tolm)";
-  auto chosen = Ui().ChooseFile(parent, request);
-  if (!chosen) return std::nullopt;
-  return WithExtension(*chosen);
+  for (;;) {
+    const auto chosen = Ui().ChooseFile(parent, request);
+    if (!chosen) return std::nullopt;
+    const QString path = WithExtension(*chosen);
+    if (open || path == *chosen || !QFileInfo::exists(path)) return path;
+    const QString question = QString("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName());
+    if (MessageBox(parent, question, "Save As", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) return path;
+    request.fileName = *chosen;
+  }
 }
 
 }  // namespace ostrane::gui

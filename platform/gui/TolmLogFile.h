@@ -55,7 +55,10 @@ class TolmLogFile {
     Outcome outcome = Outcome::Saved;
     int error = 0;   // errno of the failure
   };
-  // Writes the rows, replacing what the file held (created when missing).
+  // Writes the rows, replacing what the file held (created when missing). The
+  // new content is written aside and renamed over the file, so on any failure
+  // the file keeps its former content whole. OpenFailed: the file is no
+  // regular file, is not writable, or nothing can be created beside it.
   // `row(i)` gives row i (in list order, i < `rows`) when it is written, so
   // that a large list is not copied whole first.
   static SaveResult Save(const std::filesystem::path& path, std::size_t rows,
@@ -73,7 +76,10 @@ class TolmLogFile {
 
   // Asks for a log file to open (`open`) or to save under, offering
   // "<filterName> (*.tolm)"; the chosen path with ".tolm" added when it has no
-  // extension, or nothing when the picker was cancelled.
+  // extension, or nothing when the picker was cancelled. A name to save under
+  // that becomes an existing file's only by the added extension is confirmed
+  // first (the picker asked only about the name as given); No shows the
+  // picker again.
   static std::optional<QString> Choose(QWidget* parent, bool open, const QString& filterName);
 };
 

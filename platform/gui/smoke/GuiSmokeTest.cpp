@@ -12,6 +12,8 @@
 
 #include "testing/TestDatabase.h"
 #include "testing/TestEnvironment.h"
+#include "testing/xuser/UserProgram.h"
+#include "testing/xuser/XUserSession.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -22,20 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -70,98 +65,6 @@ std::string ReadFile(const fs::path& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-// Runs a command and returns its standard output, or nothing when it failed.
-std::optional<std::string> Capture(const std::vector<std::string>& args) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  std::vector<char*> argv;
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  std::string out;
-  if (spawned == 0) {
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(pipeFds[0]);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
-}
-
-std::string RegexQuote(const std::string& text) {
-  std::string out = "^";
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out + "$";
-}
-
-// The X window id of a visible top-level window with exactly this title.
-std::optional<unsigned long> FindWindowByTitle(const std::string& title) {
-  auto out = Capture({"xdotool", "search", "--onlyvisible", "--name", RegexQuote(title)});
-  if (!out || out->empty()) return std::nullopt;
-  return std::stoul(*out);
-}
-
-// A program under test, ended (SIGTERM, then SIGKILL) by the destructor.
-class Program {
- public:
-  Program(const fs::path& executable, const fs::path& stderrFile) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::string path = executable.string();
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() { End(); }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  // The exit status once the program has ended by itself.
-  std::optional<int> Ended() {
-    if (ended_) return status_;
-    int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-      ended_ = true;
-      status_ = status;
-      return status;
-    }
-    return std::nullopt;
-  }
-  void End() {
-    if (pid_ <= 0 || Ended()) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 50 && !Ended(); ++i) std::this_thread::sleep_for(kPoll);
-    if (!Ended()) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      ended_ = true;
-    }
-  }
-
- private:
-  pid_t pid_ = 0;
-  bool ended_ = false;
-  int status_ = 0;
-};
 
 // What Qt or the dynamic loader writes when a program cannot run here.
 std::optional<std::string> StartupFailure(const std::string& stderrText) {
@@ -198,8 +101,9 @@ TEST(GuiSmoke, EveryProgramShowsItsMainWindow) {
   for (const GuiProgram& gui : programs) {
     SCOPED_TRACE(gui.name);
     const fs::path stderrFile = run.root() / (gui.name + ".stderr");
-    Program program(ostrane::testing::BinDir() / gui.name, stderrFile);
-    ASSERT_TRUE(program.Started()) << "cannot start " << (ostrane::testing::BinDir() / gui.name);
+    ostrane::testing::UserProgramOptions options;
+    options.stderrFile = stderrFile;
+    ostrane::testing::UserProgram program(ostrane::testing::BinDir() / gui.name, options);
 
     std::optional<unsigned long> window;
     const auto deadline = std::chrono::steady_clock::now() + kWindowWait;
@@ -211,7 +115,8 @@ TEST(GuiSmoke, EveryProgramShowsItsMainWindow) {
         FAIL() << gui.name << " ended before its window appeared (status " << *status << ")\n"
                << ReadFile(stderrFile);
       }
-      window = FindWindowByTitle(gui.title);
+      const auto found = ostrane::testing::xuser::WindowsTitled(gui.title);
+      if (!found.empty()) window = found.front();
       if (!window) std::this_thread::sleep_for(kPoll);
     }
     ASSERT_TRUE(window) << "no window \"" << gui.title << "\" within " << kWindowWait.count() << " s\n"

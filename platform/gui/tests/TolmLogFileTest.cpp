@@ -154,10 +154,10 @@ TEST_F(TolmLogFileTest, FailuresAreReportedAndAFailedOpenChangesNothing) {
 
   EXPECT_FALSE(Load(PathOf("missing.tolm")));
   EXPECT_EQ(list_.Rows(), rows);
-  EXPECT_FALSE(list_.SaveTo("/dev/full"));   // opens, but every write fails
+  EXPECT_FALSE(list_.SaveTo("/dev/full"));   // a device is neither written into nor replaced
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   EXPECT_FALSE(list_.SaveTo(PathOf("no-such-dir/log.tolm")));
-  EXPECT_EQ(ui_.MessageTexts(), (QStringList{"Could not open the log file.",
-                                             "Could not write the log file: No space left on device.",
+  EXPECT_EQ(ui_.MessageTexts(), (QStringList{"Could not open the log file.", "Could open file for writing.",
                                              "Could open file for writing."}));
 }
 

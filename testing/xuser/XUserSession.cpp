@@ -1,0 +1,301 @@
+#include "testing/xuser/XUserSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ostrane::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr OpenDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
+
+// A window property as bytes (8-bit formats) or as 32-bit items (format 32).
+std::optional<std::string> TextProperty(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &items, &after,
+                         &data) != Success ||
+      !data) {
+    return std::nullopt;
+  }
+  std::string text = format == 8 ? std::string(reinterpret_cast<char*>(data), items) : std::string();
+  XFree(data);
+  if (format != 8) return std::nullopt;
+  return text;
+}
+
+std::optional<long> CardinalProperty(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) != Success ||
+      !data) {
+    return std::nullopt;
+  }
+  std::optional<long> value;
+  if (format == 32 && items == 1) value = *reinterpret_cast<long*>(data);
+  XFree(data);
+  return value;
+}
+
+std::string WindowTitle(Display* display, Window window) {
+  if (auto title = TextProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False))) return *title;
+  return TextProperty(display, window, XA_WM_NAME).value_or("");
+}
+
+// Every viewable window that carries a title (top-level client windows, under
+// a window manager's frames too), depth first.
+void CollectTitled(Display* display, Window window, std::vector<Window>& out) {
+  XWindowAttributes attributes;
+  if (window != DefaultRootWindow(display)) {
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return;
+    if (TextProperty(display, window, XA_WM_NAME) ||
+        TextProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False))) {
+      out.push_back(window);
+    }
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) CollectTitled(display, children[i], out);
+  if (children) XFree(children);
+}
+
+std::vector<XWindowId> FindWindows(const std::optional<std::string>& title, int pid) {
+  std::vector<XWindowId> found;
+  DisplayPtr display = OpenDisplay();
+  if (!display) return found;
+  std::vector<Window> titled;
+  CollectTitled(display.get(), DefaultRootWindow(display.get()), titled);
+  const Atom pidAtom = XInternAtom(display.get(), "_NET_WM_PID", False);
+  for (Window window : titled) {
+    if (title && WindowTitle(display.get(), window) != *title) continue;
+    if (pid != 0 && CardinalProperty(display.get(), window, pidAtom) != pid) continue;
+    found.push_back(window);
+  }
+  return found;
+}
+
+bool Run(const std::vector<std::string>& args) { return xuser::Capture(args).has_value(); }
+
+// A window manager names its check window on the root window.
+bool WindowManagerRuns() {
+  DisplayPtr display = OpenDisplay();
+  if (!display) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom check = XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False);
+  const bool present = XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+                       data && items == 1;
+  if (data) XFree(data);
+  return present;
+}
+
+}  // namespace
+
+int XPicture::DistinctColours(int limit) const {
+  std::set<std::uint32_t> colours;
+  for (std::uint32_t pixel : pixels) {
+    colours.insert(pixel);
+    if (static_cast<int>(colours.size()) >= limit) return limit;
+  }
+  return static_cast<int>(colours.size());
+}
+
+bool XPicture::SavePpm(const std::filesystem::path& path) const {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (std::uint32_t pixel : pixels) {
+    const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+    out.write(rgb, 3);
+  }
+  return static_cast<bool>(out);
+}
+
+namespace xuser {
+
+std::optional<std::string> Capture(const std::vector<std::string>& args) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  std::string out;
+  if (spawned == 0) {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(pipeFds[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+
+std::vector<XWindowId> WindowsTitled(const std::string& title, int pid) { return FindWindows(title, pid); }
+
+std::vector<XWindowId> WindowsOf(int pid) { return FindWindows(std::nullopt, pid); }
+
+std::optional<XWindowId> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout, int pid) {
+  std::optional<XWindowId> window;
+  WaitFor(
+      [&] {
+        auto found = WindowsTitled(title, pid);
+        if (!found.empty()) window = found.front();
+        return window.has_value();
+      },
+      timeout);
+  return window;
+}
+
+std::string Title(XWindowId window) {
+  DisplayPtr display = OpenDisplay();
+  return display ? WindowTitle(display.get(), window) : std::string();
+}
+
+std::optional<XGeometry> Geometry(XWindowId window) {
+  DisplayPtr display = OpenDisplay();
+  if (!display) return std::nullopt;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display.get(), window, &attributes)) return std::nullopt;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x, &y, &child);
+  return XGeometry{x, y, attributes.width, attributes.height};
+}
+
+bool MoveTo(XWindowId window, int x, int y) {
+  return Run({"xdotool", "mousemove", "--sync", "--window", std::to_string(window), std::to_string(x),
+              std::to_string(y)});
+}
+
+bool Click(XWindowId window, int x, int y, int button, int count) {
+  return MoveTo(window, x, y) &&
+         Run({"xdotool", "click", "--repeat", std::to_string(count), "--delay", "120", std::to_string(button)});
+}
+
+bool Press(int button) { return Run({"xdotool", "mousedown", std::to_string(button)}); }
+
+bool Release(int button) { return Run({"xdotool", "mouseup", std::to_string(button)}); }
+
+bool Drag(XWindowId window, int fromX, int fromY, int toX, int toY, int steps) {
+  if (!MoveTo(window, fromX, fromY) || !Press()) return false;
+  for (int step = 1; step <= steps; ++step) {
+    std::this_thread::sleep_for(30ms);
+    MoveTo(window, fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+  }
+  std::this_thread::sleep_for(50ms);
+  return Release();
+}
+
+bool Type(const std::string& text) { return Run({"xdotool", "type", "--delay", "40", "--", text}); }
+
+bool Key(const std::string& keys) { return Run({"xdotool", "key", "--delay", "40", keys}); }
+
+bool Activate(XWindowId window) {
+  const std::string id = std::to_string(window);
+  if (WindowManagerRuns()) return Run({"xdotool", "windowactivate", "--sync", id});
+  return Run({"xdotool", "windowfocus", "--sync", id});
+}
+
+bool Close(XWindowId window) {
+  DisplayPtr display = OpenDisplay();
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display.get(), window, False, NoEventMask, &event) != 0;
+  XFlush(display.get());
+  return sent;
+}
+
+std::optional<XPicture> Grab(XWindowId window) {
+  DisplayPtr display = OpenDisplay();
+  if (!display) return std::nullopt;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display.get(), window, &attributes) || attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
+  XImage* image = XGetImage(display.get(), window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  XPicture picture{attributes.width, attributes.height, {}};
+  picture.pixels.reserve(static_cast<size_t>(attributes.width) * attributes.height);
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) picture.pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+  }
+  XDestroyImage(image);
+  return picture;
+}
+
+}  // namespace xuser
+
+XWindowManager::XWindowManager() {
+  char program[] = "openbox";
+  char option[] = "--sm-disable";
+  char* argv[] = {program, option, nullptr};
+  if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) {
+    pid_ = 0;
+    throw std::runtime_error("cannot start openbox");
+  }
+  const bool up = xuser::WaitFor(WindowManagerRuns);
+  if (!up) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+    throw std::runtime_error("openbox did not come up");
+  }
+}
+
+XWindowManager::~XWindowManager() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace ostrane::testing
