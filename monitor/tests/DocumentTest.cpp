@@ -6,12 +6,14 @@
 #include "monitor/MonitorCommands.h"
 #include "monitor/PryvelApp.h"
 #include "monitor/tests/PryvelTestFixture.h"
+#include "platform/gui/LoadTesting.h"
 #include "testing/Fifo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include <functional>
@@ -40,7 +42,7 @@ class PryvelDocumentTest : public PryvelTest {
   };
   Shown Now() {
     CMainFrame& f = Frame();
-    return {f.windowTitle(), f.Document().PathName(), f.Document().NeverSaved(), f.View()->topLevelItemCount()};
+    return {f.windowTitle(), f.Document().PathName(), f.Document().NeverSaved(), f.View()->RowCount()};
   }
   std::size_t FilePickers() const { return ui.CallsOf(gui::UiCallKind::ChooseFile).size(); }
 
@@ -86,6 +88,7 @@ TEST_F(PryvelDocumentTest, OpenTitlesWithTheFullPathSaveAsWithTheNameAndSaveWrit
   CMainFrame& frame = MakeFrame();
   ui.AnswerFile(Q(File("kept")));  // ".tolm" added to a name without extension
   frame.RunCommand(ID_FILE_OPEN);
+  WaitForLoad();
   EXPECT_EQ(Now(), (Shown{Q(File("kept.tolm")) + " - Pryvel", Q(File("kept.tolm")), false, 2}));
   EXPECT_TRUE(frame.RecentFiles().Entries().isEmpty());  // File Open adds nothing
 
@@ -108,7 +111,7 @@ TEST_F(PryvelDocumentTest, OpenTitlesWithTheFullPathSaveAsWithTheNameAndSaveWrit
 TEST_F(PryvelDocumentTest, FailedSaveAsKeepsPathAndTitle) {
   WriteFile(File("kept.tolm"), kTwoRows);
   CMainFrame& frame = MakeFrame();
-  ASSERT_TRUE(frame.OpenDocumentFile(Q(File("kept.tolm"))));
+  ASSERT_TRUE(OpenAndWait(File("kept.tolm")));
   const Shown before = Now();
   ui.AnswerFile(Q(File("no-such-folder") / "x.tolm"));
   ui.AnswerMessageBox(gui::IDOK);
@@ -122,14 +125,16 @@ TEST_F(PryvelDocumentTest, DroppedFileLoadsAndJoinsTheRecentListInTheProfile) {
   WriteFile(File("second.tolm"), kTwoRows);
   CMainFrame& frame = MakeFrame();
   ASSERT_TRUE(Drop(File("dropped.tolm")).dropped);
+  WaitForLoad();
   EXPECT_EQ(Now(), (Shown{Q(File("dropped.tolm")) + " - Pryvel", Q(File("dropped.tolm")), false, 2}));
-  ASSERT_TRUE(frame.OpenDocumentFile(Q(File("second.tolm"))));
+  ASSERT_TRUE(OpenAndWait(File("second.tolm")));
   EXPECT_EQ(frame.RecentFiles().Entries(), (QStringList{Q(File("second.tolm")), Q(File("dropped.tolm"))}));
 
   // The recent list opens its entries; one that no longer opens leaves it.
   std::filesystem::remove(File("dropped.tolm"));
   ui.AnswerMessageBox(gui::IDOK);
   frame.RunCommand(ID_FILE_MRU_FILE1 + 1);
+  WaitForLoad();
   EXPECT_EQ(frame.RecentFiles().Entries(), QStringList{Q(File("second.tolm"))});
   EXPECT_EQ(frame.windowTitle(), Q(File("second.tolm")) + " - Pryvel");
   CloseFrame();
@@ -141,11 +146,11 @@ TEST_F(PryvelDocumentTest, DroppedFileLoadsAndJoinsTheRecentListInTheProfile) {
 TEST_F(PryvelDocumentTest, FileThatCannotBeOpenedChangesNothing) {
   WriteFile(File("kept.tolm"), kTwoRows);
   CMainFrame& frame = MakeFrame();
-  ASSERT_TRUE(frame.OpenDocumentFile(Q(File("kept.tolm"))));
+  ASSERT_TRUE(OpenAndWait(File("kept.tolm")));
   const Shown before = Now();
   const QStringList recent = frame.RecentFiles().Entries();
   ui.AnswerMessageBox(gui::IDOK);
-  EXPECT_FALSE(frame.OpenDocumentFile(Q(File("missing.tolm"))));
+  EXPECT_FALSE(OpenAndWait(File("missing.tolm")));
   EXPECT_EQ(ui.MessageTexts().size(), 1);
   EXPECT_EQ(Now(), before);
   EXPECT_EQ(frame.RecentFiles().Entries(), recent);
@@ -156,10 +161,10 @@ TEST_F(PryvelDocumentTest, MalformedFileShowsItsFirstRowsAndSaveAsksForANameLeav
   WriteFile(File("kept.tolm"), kTwoRows);
   WriteFile(File("broken.tolm"), malformed);
   CMainFrame& frame = MakeFrame();
-  ASSERT_TRUE(frame.OpenDocumentFile(Q(File("kept.tolm"))));
+  ASSERT_TRUE(OpenAndWait(File("kept.tolm")));
 
   ui.AnswerMessageBox(gui::IDOK);
-  EXPECT_FALSE(frame.OpenDocumentFile(Q(File("broken.tolm"))));
+  EXPECT_FALSE(OpenAndWait(File("broken.tolm")));
   EXPECT_EQ(ui.MessageTexts(), QStringList{"Error parsing Log file."});
   EXPECT_EQ(ui.Calls().back().flags & gui::MB_ICONMASK, gui::MB_ICONSTOP);
   EXPECT_EQ(Now(), (Shown{"Pryvel", "", true, 2}));
@@ -170,6 +175,57 @@ TEST_F(PryvelDocumentTest, MalformedFileShowsItsFirstRowsAndSaveAsksForANameLeav
   EXPECT_EQ(FilePickers(), 1u);
   EXPECT_EQ(ReadFile(File("broken.tolm")), malformed);
   EXPECT_EQ(ReadFile(File("kept.tolm")), kTwoRows);
+}
+
+// A large file loads off the GUI thread, and Save waits for it; another
+// Open, Clear or closing the window, each done as the first rows show,
+// cancels it, and only what came after stays: no row of the cancelled load,
+// no recent entry from it.
+TEST_F(PryvelDocumentTest, ALoadRunningIsCancelledByOpenClearAndClose) {
+  WriteFile(File("large.tolm"), testsupport::LargeLog());
+  WriteFile(File("kept.tolm"), kTwoRows);
+  CMainFrame& frame = MakeFrame();
+  // Opens the large file and runs `action` when its first rows show, while
+  // most of the file is still to be read (so `action` must not run the event
+  // loop: the load would go on meanwhile).
+  auto whenLargeLoadShows = [&](std::function<void()> action) {
+    ASSERT_TRUE(gui::WhenLoadShowsRows(
+        *frame.View(), [&] { frame.OpenDocumentFile(Q(File("large.tolm"))); }, [&, action] {
+          EXPECT_TRUE(frame.Document().Loading());
+          EXPECT_EQ(frame.windowTitle(), Q(File("large.tolm")) + " - Pryvel");
+          action();
+        }));
+  };
+
+  whenLargeLoadShows([&] {
+    EXPECT_FALSE(frame.CommandStateOf(ID_FILE_SAVE).enabled);
+    EXPECT_FALSE(frame.CommandStateOf(ID_FILE_SAVE_AS).enabled);
+    frame.RunCommand(ID_FILE_SAVE);
+    EXPECT_EQ(FilePickers(), 0u);
+    frame.OpenDocumentFile(Q(File("kept.tolm")));
+  });
+  WaitForLoad();
+  ASSERT_TRUE(gui::WaitForReadingThreads());
+  EXPECT_EQ(Now(), (Shown{Q(File("kept.tolm")) + " - Pryvel", Q(File("kept.tolm")), false, 2}));
+  EXPECT_EQ(frame.View()->Rows()[1].text, "second");
+  EXPECT_EQ(frame.RecentFiles().Entries(), QStringList{Q(File("kept.tolm"))});
+
+  whenLargeLoadShows([&] {
+    ui.AnswerMessageBox(gui::IDYES);
+    frame.RunCommand(ID_CLEAR_LOG);
+  });
+  EXPECT_FALSE(frame.Document().Loading());
+  ASSERT_TRUE(gui::WaitForReadingThreads());
+  EXPECT_EQ(frame.View()->RowCount(), 0);
+  // Part of the file was shown: Save asks for a name rather than write over it.
+  EXPECT_TRUE(frame.Document().NeverSaved());
+  EXPECT_EQ(frame.RecentFiles().Entries(), QStringList{Q(File("kept.tolm"))});
+
+  whenLargeLoadShows([&] { frame.close(); });
+  EXPECT_FALSE(frame.Document().Loading());
+  CloseFrame();
+  ASSERT_TRUE(gui::WaitForReadingThreads());
+  EXPECT_EQ(ReadFile(File("large.tolm")), testsupport::LargeLog());
 }
 
 TEST_F(PryvelDocumentTest, SaveAsAsksBeforeReplacingAFileTheExtensionNames) {
@@ -242,10 +298,10 @@ TEST_F(PryvelDocumentTest, EveryWayOfOpeningMakesNamesAbsoluteRefusesFifosAndCop
     const std::filesystem::path full = File("good.tolm").parent_path() / std::filesystem::path(c.given).filename();
     if (c.way == Way::RecentList) {  // a log file in the list that has become a FIFO since
       WriteFile(full, kTwoRows);
-      ASSERT_TRUE(frame.OpenDocumentFile(Q(full)));
+      ASSERT_TRUE(OpenAndWait(full));
       std::filesystem::remove(full);
     }
-    ASSERT_TRUE(frame.OpenDocumentFile(Q(File("kept.tolm"))));
+    ASSERT_TRUE(OpenAndWait(File("kept.tolm")));
     const Shown before = Now();
     const QStringList recent = frame.RecentFiles().Entries();
     const auto boxes = ui.MessageTexts().size();
@@ -257,16 +313,22 @@ TEST_F(PryvelDocumentTest, EveryWayOfOpeningMakesNamesAbsoluteRefusesFifosAndCop
     }
 
     switch (c.way) {
-      case Way::CommandLine:
-        EXPECT_EQ(StartFrame(frame, QString::fromStdString(c.given)), c.opens);
+      case Way::CommandLine: {
+        bool failed = false;
+        StartFrame(frame, QString::fromStdString(c.given), [&] { failed = true; });
+        WaitForLoad();
+        EXPECT_EQ(!failed, c.opens);
         break;
+      }
       case Way::OpenDialog:
         frame.RunCommand(ID_FILE_OPEN);
+        WaitForLoad();
         break;
       case Way::RecentList: {
         const auto index = frame.RecentFiles().Entries().indexOf(Q(full));
         ASSERT_GE(index, 0);
         frame.RunCommand(ID_FILE_MRU_FILE1 + static_cast<int>(index));
+        WaitForLoad();
         break;
       }
       case Way::Drop: {
@@ -276,6 +338,7 @@ TEST_F(PryvelDocumentTest, EveryWayOfOpeningMakesNamesAbsoluteRefusesFifosAndCop
           EXPECT_TRUE(dropped.dropped);
           EXPECT_EQ(dropped.action, Qt::CopyAction);
         }
+        WaitForLoad();
         break;
       }
     }

@@ -58,8 +58,8 @@ TEST_F(PryvelTest, SaveOnAFullFileSystemReportsItAndLeavesTheOldFileWhole) {
   ASSERT_EQ(ReadFile(log), old);
 
   CMainFrame& frame = MakeFrame();
-  ASSERT_TRUE(frame.OpenDocumentFile(Q(log)));
-  for (int i = 0; i < 600; ++i) frame.AddOutputRow(42, "a newly captured line, number " + QString::number(i));
+  ASSERT_TRUE(OpenAndWait(log));
+  for (int i = 0; i < 600; ++i) frame.AddOutputRow(42, "a newly captured line, number " + QByteArray::number(i));
   const QString title = frame.windowTitle();
   ui.AnswerMessageBox(gui::IDOK);
   frame.RunCommand(ID_FILE_SAVE);  // Ctrl+S
@@ -71,7 +71,7 @@ TEST_F(PryvelTest, SaveOnAFullFileSystemReportsItAndLeavesTheOldFileWhole) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
   EXPECT_EQ(names, std::set<std::string>{"log.tolm"});  // nothing left aside, filling the disk
   EXPECT_EQ(frame.windowTitle(), title);
-  EXPECT_EQ(frame.View()->topLevelItemCount(), 1100);
+  EXPECT_EQ(frame.View()->RowCount(), 1100);
 }
 
 }  // namespace
