@@ -7,7 +7,20 @@
 #include "toolkit/state/KitControlBarInfo.h"
 #include "toolkit/toolbars/KitControlBarManager.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace ostrane::toolkit {
+namespace {
+
+// A remembered size no larger than the screens: a damaged profile's sizes
+// would otherwise make windows and rows no one can see the end of.
+QSize OnScreen(QSize size) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->virtualSize());
+  return size;
+}
+
+}  // namespace
 
 void KitControlBar::GetBarInfoEx(KitControlBarInfoEx&) const {}
 void KitControlBar::SetBarInfoEx(const KitControlBarInfoEx&) {}
@@ -44,9 +57,9 @@ void KitControlBar::GetBarInfo(KitControlBarInfo& info) const {
 
 void KitControlBar::SetBarInfo(const KitControlBarInfo& info) {
   mruWidth_ = info.mruWidth;
-  horzDock_ = info.mruHorzDockSize;
-  vertDock_ = info.mruVertDockSize;
-  float_ = info.mruFloatSize;
+  horzDock_ = OnScreen(info.mruHorzDockSize);
+  vertDock_ = OnScreen(info.mruVertDockSize);
+  float_ = OnScreen(info.mruFloatSize);
   mruDockingState_ = info.mruDockingState;
   EnableDocking(info.dockingStyle);
   proportionalWidth_ = info.pctWidth;
