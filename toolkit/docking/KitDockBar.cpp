@@ -515,6 +515,8 @@ void KitDockBar::mousePressEvent(QMouseEvent* event) {
     splitterTracker_->Start(s, LimitsOf(s), event->globalPosition().toPoint());
     return;
   }
+  // Elsewhere the press goes on to the window holding the dock bar (a window among documents activates).
+  if (IsMDIChild()) event->ignore();
 }
 
 KitDockBar::SplitterRow KitDockBar::RowOfSplitter(const DockSplitter& splitter) const {
