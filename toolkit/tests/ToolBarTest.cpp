@@ -391,6 +391,16 @@ TEST_F(KitCustomToolBarTest, ButtonsAreDrawnHotPressedCheckedAndDisabled) {
     }
   EXPECT_EQ(textPixels, 0);
   EXPECT_GT(shadowPixels, 0);
+
+  // While customising no state is drawn: every button as it is without one.
+  t->SetCustomizeMode(true);
+  const QImage customising = t->grab().toImage();
+  for (int index = 0; index < 4; ++index) t->Button(index)->SetStyle(0);
+  const QImage stateless = t->grab().toImage();
+  for (int index = 0; index < 4; ++index) {
+    const QRect r = t->Button(index)->Rect();
+    EXPECT_EQ(customising.copy(r), stateless.copy(r)) << index;
+  }
 }
 
 TEST_F(KitCustomToolBarTest, FloatingToolBarsWrapTheirButtons) {

@@ -28,6 +28,8 @@ namespace ostrane::toolkit {
 
 constexpr int kFirstUserToolBarId = 0xE820;
 constexpr int kUserToolBarIdEnd = 0xE900;
+// The buttons' worth of room an empty toolbar takes while it floats.
+constexpr int kEmptyFloatingButtons = 4;
 // Toolbar style: child, visible, aligned top, border bottom, sized dynamically.
 constexpr unsigned kToolBarStyle = CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_SIZE_DYNAMIC;
 
