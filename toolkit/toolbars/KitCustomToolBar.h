@@ -118,6 +118,9 @@ class KitCustomToolBar : public KitControlBar {
   void Changed(bool noRedraw);
   void ApplyState(KitToolBarButton& button);
   void SetHot(int index);
+  // With fly-by (CBRS_FLYBY) the status bar shows the prompt of the button the
+  // pointer rests on (-1: none, the idle prompt again).
+  void ShowFlyBy(int index);
   void TrackHot();
   void CancelPress();
   void Notify(int code);
@@ -132,6 +135,7 @@ class KitCustomToolBar : public KitControlBar {
   int selected_ = -1;
   int hot_ = -1;
   int pressed_ = -1;
+  int flyBy_ = -1;  // the button whose prompt fly-by shows
   bool shownNotified_ = true;  // the visibility last announced
   bool visibilityCheckQueued_ = false;
   QTimer* hotTimer_ = nullptr;
