@@ -190,10 +190,14 @@ void KitMDIFrameWnd::FloatControlBar(ControlBar* bar, const QPoint& screenPoint,
 
 // ---- Activation, commands, title and menu -------------------------------------------------------
 
-void KitMDIFrameWnd::ActivateBarChild(KitControlBarMDIChildWnd* child) {
-  if (quietShow_ || child == activeBarChild_) return;
+void KitMDIFrameWnd::SetActiveBarChild(KitControlBarMDIChildWnd* child) {
   activeBarChild_ = child;
   if (child && area_->activeSubWindow() != child) area_->setActiveSubWindow(child);
+}
+
+void KitMDIFrameWnd::ActivateBarChild(KitControlBarMDIChildWnd* child) {
+  if (quietShow_ || child == activeBarChild_) return;
+  SetActiveBarChild(child);
   UpdateFrameTitle();
   UpdateFrameMenu();
   RequestIdleUpdate();

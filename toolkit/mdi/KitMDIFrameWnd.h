@@ -48,8 +48,11 @@ class KitMDIFrameWnd : public KitFrameWnd {
   // Where the next bar window without a position goes, in area coordinates.
   ChildPoint NextBarChildPosition() const { return nextPosition_; }
 
+  // Remembers `child` as the active bar window and makes it the area's active
+  // window (null: no bar window is active), nothing more.
+  virtual void SetActiveBarChild(KitControlBarMDIChildWnd* child);
   // Makes `child` the active bar window (null: none); the frame's title and menu follow.
-  void ActivateBarChild(KitControlBarMDIChildWnd* child);
+  virtual void ActivateBarChild(KitControlBarMDIChildWnd* child);
   KitControlBarMDIChildWnd* ActiveBarChild() const { return activeBarChild_; }
   // The last document window made active that still exists, or null.
   KitMDIChildWnd* ActiveDocumentChild() const;

@@ -308,7 +308,10 @@ void KitWorkbook::DrawTab(QPainter& p, const KitMDIChildWnd* sheet) const {
   p.drawPolyline(QPolygon({tab[2], tab[3], tab[4], tab[5]}));
   p.setPen(GetSysColor(gui::COLOR_BTNSHADOW));
   p.drawPolyline(QPolygon({tab[2] + QPoint(1, -1), tab[3] + QPoint(0, -1), tab[4] + QPoint(-1, 0), tab[5] + QPoint(-1, 0)}));
+  DrawTabContent(p, sheet, tab);
+}
 
+void KitWorkbook::DrawTabContent(QPainter& p, const KitMDIChildWnd* sheet, const QPolygon& tab) const {
   const QPixmap icon = TabIcon(sheet);
   const TabContent content = ContentOf(sheet, tab);
   const int pressedShift = sheet == pressed_ ? 1 : 0;

@@ -5,6 +5,7 @@
 #include "testing/TestEnvironment.h"
 #include "toolkit/state/AppProfile.h"
 #include "toolkit/docking/KitBarDragContext.h"
+#include "toolkit/state/KitControlBarInfo.h"
 #include "toolkit/tests/KitTestBars.h"
 #include "toolkit/toolbars/KitCustomToolBar.h"
 #include "toolkit/toolbars/KitToolBarManager.h"
@@ -198,6 +199,33 @@ TEST_F(KitToolBarManagerTest, ToolBarUnderARectangleAndResetDefinition) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->buttons, (std::vector<int>{ID_OPEN, ID_SAVE}));
   EXPECT_EQ(manager_.ResetToolBar(0xE801), nullptr);
+}
+
+// A program's own kind of toolbar, which its manager makes in place of the toolkit's.
+class OwnToolBar : public KitCustomToolBar {};
+class OwnKindManager : public KitToolBarManager {
+ public:
+  using KitToolBarManager::KitToolBarManager;
+
+ protected:
+  KitCustomToolBar* NewToolBarObject() const override { return new OwnToolBar; }
+};
+
+TEST_F(KitToolBarManagerTest, AProgramsManagerMakesItsOwnKindOfToolBar) {
+  OwnKindManager own(&Frame());
+  Frame().SetControlBarManager(&own);
+  own.AddToolBarDefinition(0xE800, "Main", {ID_OPEN}, CBRS_ALIGN_ANY, AFX_IDW_DOCKBAR_TOP, 0, true, true);
+  own.CreateDefaultToolBars();
+  KitControlBarInfo record;
+  record.barId = 0xE821;
+  record.typeId = kCustomToolBarTypeId;
+  const std::vector<ControlBar*> made = {Frame().GetControlBar(0xE800), own.CreateUserToolBar(),
+                                         own.CreateMissingBar(record)};
+  for (ControlBar* bar : made) {
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(dynamic_cast<OwnToolBar*>(bar), nullptr) << bar->BarId();
+  }
+  Frame().SetControlBarManager(&manager_);
 }
 
 // ---- Toolbars ---------------------------------------------------------------------------------
