@@ -36,8 +36,11 @@ class KitWorkbook : public KitMDIFrameWnd {
   bool ShowIcons() const { return showIcons_; }
 
   KitWorkbookClient* Client() const { return client_; }
-  // The strip below the documents, where the tabs are drawn.
+  // The document area's window outside the area: the frame around the area
+  // and the tabs below it; its coordinates are the window's.
   QWidget* TabStrip() const;
+  // The document area (the documents' viewport) in the area window's coordinates.
+  QRect AreaRect() const;
   QFont TabFont() const { return tabFont_; }
 
   // In the order they joined.
