@@ -24,15 +24,16 @@ using testsupport::FrameFixture;
 constexpr int kLeftBar = 101;
 constexpr int kBottomFirst = 102;
 constexpr int kBottomSecond = 103;
+constexpr int kFloating = 104;
 constexpr int kToolBar = kFirstUserToolBarId;
 // The least a bar offers the pointer along and across (the least share of a
 // row, less its rounding), and the least the client area keeps.
 constexpr int kReachable = kMinimumBarLength - 1;
 constexpr int kClientKept = 19;
 
-// One frame as a program makes it: a menu, its own caption, three sizable
-// bars (one on the left, two sharing the bottom row) and the manager that
-// makes the user toolbar its saved state names.
+// One frame as a program makes it: a menu, its own caption, four sizable
+// bars (one on the left, two sharing the bottom row, one floating) and the
+// manager that makes the user toolbar its saved state names.
 class DemoFrame {
  public:
   DemoFrame() : manager_(&f_.Frame()) {
@@ -45,6 +46,9 @@ class DemoFrame {
     f_.DockBar(kLeftBar, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 120);
     f_.DockBar(kBottomFirst, AFX_IDW_DOCKBAR_BOTTOM, 0, 0, 0.6f, 90);
     f_.DockBar(kBottomSecond, AFX_IDW_DOCKBAR_BOTTOM, 1, 0, 0.4f, 90);
+    KitControlBar* floating = f_.DockBar(kFloating, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 60);
+    f_.Settle();
+    f_.Frame().FloatControlBar(floating, f_.Frame().mapToGlobal(QPoint(200, 150)), CBRS_ALIGN_TOP);
     f_.Settle();
   }
   ~DemoFrame() { f_.Frame().SetControlBarManager(nullptr); }
@@ -94,7 +98,7 @@ void ExpectUsable(KitFrameWnd& frame) {
   EXPECT_GE(client.height(), kClientKept);
 
   const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
-  for (int id : {kLeftBar, kBottomFirst, kBottomSecond, kToolBar}) {
+  for (int id : {kLeftBar, kBottomFirst, kBottomSecond, kFloating, kToolBar}) {
     SCOPED_TRACE(id);
     ControlBar* bar = frame.GetControlBar(id);
     ASSERT_NE(bar, nullptr);
@@ -136,6 +140,8 @@ TEST(KitDamagedProfileTest, EveryBarStaysReachableAndNothingCoversTheClientOrThe
       {"a left bar 2^31-1 wide", {{kLeftBar, "MRUVertDockCX", "2147483647"}}},
       {"a bottom row 2^31-1 high", {{kBottomFirst, "MRUHorzDockCY", "2147483647"}}},
       {"a left bar 0 wide", {{kLeftBar, "MRUVertDockCX", "0"}}},
+      {"a floating bar 2^31-1 wide and high", {{kFloating, "MRUFloatCX", "2147483647"},
+                                               {kFloating, "MRUFloatCY", "2147483647"}}},
       {"a toolbar no dock bar names", {{AFX_IDW_DOCKBAR_TOP, "Bars", "0"}}},
   };
   for (const auto& c : cases) {
