@@ -159,6 +159,8 @@ class KitFrameWnd : public QWidget {
   void AddControlBar(ControlBar* bar);
   void RemoveControlBar(ControlBar* bar);
   KitDockBar* FirstDockBarFor(unsigned alignment) const;
+  // Floats a restored bar that no dock bar holds, where its record last floated it.
+  void FloatUnplacedBar(const KitControlBarInfo& record);
   void UpdateCaptionActivation();
 
   QList<QPointer<ControlBar>> bars_;
