@@ -94,7 +94,9 @@ TEST(KitCaptionBands, ATitleThatFitsIsNeverCutWhateverItsAlignment) {
         EXPECT_EQ(at.italicShown, title.italic);
         EXPECT_EQ(at.uprightShown, title.upright);
         EXPECT_LE(at.uprightX + drawn(upright, at.uprightShown), strip);
-        if (alignment == 2) EXPECT_EQ(at.italicX, 0);
+        if (alignment == 2) {
+          EXPECT_EQ(at.italicX, 0);
+        }
       }
       // Two pixels too narrow, a title longer than an ellipsis is cut and ends in one.
       if (std::strlen(text) < 5) continue;

@@ -41,7 +41,9 @@ TEST(KitRowLayout, NormalisationKeepsNewcomersAndPositiveShares) {
     ASSERT_EQ(members.size(), c.widths.size()) << c.name;
     for (std::size_t i = 0; i < members.size(); ++i) {
       EXPECT_NEAR(members[i].width, c.widths[i], 1e-4) << c.name << ", bar " << i;
-      if (c.members[i].visible) EXPECT_GT(members[i].width, 0.0f) << c.name << ", bar " << i;
+      if (c.members[i].visible) {
+        EXPECT_GT(members[i].width, 0.0f) << c.name << ", bar " << i;
+      }
     }
   }
 }
