@@ -117,7 +117,8 @@ void ServerControl::Stop(ServerKind kind) {
       QString("%1 has not shut down after it was asked to. End it now? Its sessions are cut off, and a "
               "mailbox it is rewriting may be left unfinished.")
           .arg(row.entry->displayName);
-  row.stop = gui::ServerStop::Start(row.entry->server.windowTitle, this, [question] {
+  row.stop = gui::ServerStop::Start(row.entry->server.windowTitle,
+                                    sheet_.Options().executableDir / row.entry->server.executable, this, [question] {
     return gui::AfxMessageBox(question, gui::MB_YESNO | gui::MB_ICONQUESTION) == gui::IDYES;
   });
   row.startedPid = 0;
