@@ -1,6 +1,7 @@
 #include "console/ServerControl.h"
 
 #include "console/MailSheet.h"
+#include "platform/diag/DebugOutput.h"
 #include "platform/gui/Durations.h"
 #include "platform/gui/ServerStop.h"
 #include "platform/gui/SlotGuard.h"
@@ -70,14 +71,15 @@ ServerControl::~ServerControl() = default;
 
 void ServerControl::OnStartStop(ServerKind kind) {
   const bool traced = kind == ServerKind::Pop3;
-  if (traced) debugLines_.Write("1");
+  // The lines are queued: the GUI thread never waits for the debug channel.
+  if (traced) OutputDebugString("1");
   // "2" also when a database or other error leaves the handler.
   struct Exit {
-    DebugOutputQueue* lines;
+    bool traced;
     ~Exit() {
-      if (lines != nullptr) lines->Write("2");
+      if (traced) OutputDebugString("2");
     }
-  } exit{traced ? &debugLines_ : nullptr};
+  } exit{traced};
   if (Button(kind).text() != kStartText) {
     Stop(kind);
   } else {
