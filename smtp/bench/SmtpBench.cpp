@@ -257,11 +257,12 @@ bool RunSmtpSource(const Options& options, int sessions) {
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const std::string body = Body();
-  std::printf("load: %d messages of 4 KiB per row, %s, %s, %s\n", options.messages,
+  std::printf("load: %d messages of 4 KiB per row, %s, %s, %s%s\n", options.messages,
               options.accounts > 0 ? (std::to_string(options.accounts) + " accounts, a new recipient per message").c_str()
                                    : "one recipient per session",
               options.connectPerMessage ? "a new connection per message" : "persistent sessions",
-              options.nameServer ? "name server answering" : "no name server");
+              options.nameServer ? "name server answering" : "no name server",
+              options.stalledCapturer ? ", a stopped debug-output capturer" : "");
 
   // Every row's files stay until the last row has run: on ext4 without a
   // journal, inodes freed within the last minutes are skipped one by one when a
