@@ -11,37 +11,21 @@
 
 namespace ostrane::ipc {
 
-HeldProcess::~HeldProcess() {
-  if (pidfd_ >= 0) ::close(pidfd_);
-}
-
-HeldProcess::HeldProcess(HeldProcess&& other) noexcept
-    : pid_(other.pid_), uid_(other.uid_), pidfd_(std::exchange(other.pidfd_, -1)) {}
-
-HeldProcess& HeldProcess::operator=(HeldProcess&& other) noexcept {
-  if (this != &other) {
-    if (pidfd_ >= 0) ::close(pidfd_);
-    pid_ = other.pid_;
-    uid_ = other.uid_;
-    pidfd_ = std::exchange(other.pidfd_, -1);
-  }
-  return *this;
-}
-
 std::optional<HeldProcess> HoldWindowOwner(const WindowRef& window, const std::filesystem::path& executable) {
   if (window.ownerPid <= 0) return std::nullopt;
   // Held first: while the pidfd shows the process alive after the checks,
   // everything /proc said about that pid was said about this process.
-  HeldProcess held(window.ownerPid, 0, OpenPidfd(window.ownerPid));
-  if (held.Pidfd() < 0) return std::nullopt;
+  const pid_t pid = window.ownerPid;
+  UniqueFd pidfd(OpenPidfd(pid));
+  if (!pidfd) return std::nullopt;
   struct stat file {};
   if (::lstat(window.endpoint.c_str(), &file) != 0) return std::nullopt;
-  const auto user = ProcessUser(held.Pid());
+  const auto user = ProcessUser(pid);
   if (!user || *user != file.st_uid) return std::nullopt;
-  if (!RunsProgram(held.Pid(), executable)) return std::nullopt;
-  if (!HoldsSocket(held.Pid(), SocketsBoundTo(window.endpoint))) return std::nullopt;
-  if (WaitPidfd(held.Pidfd(), std::chrono::milliseconds(0))) return std::nullopt;  // ended meanwhile
-  return HeldProcess(held.Pid(), *user, held.Release());
+  if (!RunsProgram(pid, executable)) return std::nullopt;
+  if (!HoldsSocket(pid, SocketsBoundTo(window.endpoint))) return std::nullopt;
+  if (WaitPidfd(pidfd.Get(), std::chrono::milliseconds(0))) return std::nullopt;  // ended meanwhile
+  return HeldProcess(pid, *user, std::move(pidfd));
 }
 
 std::optional<ProgramWindow> FindProgramWindow(const std::string& title, const std::filesystem::path& executable,

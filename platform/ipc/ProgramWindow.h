@@ -10,6 +10,7 @@
 // the expected program; the process is then held by a pidfd, so a pid reused
 // after it ended is never hit.
 
+#include "platform/diag/UniqueFd.h"
 #include "platform/ipc/WindowEndpoint.h"
 
 #include <filesystem>
@@ -23,23 +24,16 @@ namespace ostrane::ipc {
 // A process held by a pidfd (closed with it).
 class HeldProcess {
  public:
-  HeldProcess(pid_t pid, uid_t uid, int pidfd) : pid_(pid), uid_(uid), pidfd_(pidfd) {}
-  ~HeldProcess();
-  HeldProcess(HeldProcess&& other) noexcept;
-  HeldProcess& operator=(HeldProcess&& other) noexcept;
-  HeldProcess(const HeldProcess&) = delete;
-  HeldProcess& operator=(const HeldProcess&) = delete;
+  HeldProcess(pid_t pid, uid_t uid, UniqueFd pidfd) : pid_(pid), uid_(uid), pidfd_(std::move(pidfd)) {}
 
   pid_t Pid() const { return pid_; }
   uid_t Uid() const { return uid_; }
-  int Pidfd() const { return pidfd_; }
-  // Gives the pidfd up to the caller.
-  int Release() { return std::exchange(pidfd_, -1); }
+  int Pidfd() const { return pidfd_.Get(); }
 
  private:
   pid_t pid_;
   uid_t uid_;
-  int pidfd_;
+  UniqueFd pidfd_;
 };
 
 // Holds the process the endpoint's name claims when the kernel says it owns

@@ -1,5 +1,7 @@
 #include "platform/ipc/SocketOwner.h"
 
+#include "platform/diag/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,20 +20,6 @@ namespace ostrane::ipc {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 fs::path ProcPath(pid_t pid) { return fs::path("/proc") / std::to_string(pid); }
 
@@ -83,13 +71,13 @@ std::vector<std::uint64_t> SocketsBoundTo(const fs::path& path) {
   std::vector<std::uint64_t> sockets;
   struct stat file {};
   if (::lstat(path.c_str(), &file) != 0 || !S_ISSOCK(file.st_mode)) return sockets;
-  Fd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (fd.get() < 0 || !SendDump(fd.get())) return sockets;
+  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!fd || !SendDump(fd.Get())) return sockets;
   alignas(nlmsghdr) char buffer[32768];
   for (;;) {
     ssize_t got;
     do {
-      got = ::recv(fd.get(), buffer, sizeof buffer, 0);
+      got = ::recv(fd.Get(), buffer, sizeof buffer, 0);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) return {};
     auto left = static_cast<unsigned int>(got);
