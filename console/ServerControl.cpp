@@ -1,6 +1,7 @@
 #include "console/ServerControl.h"
 
 #include "console/MailSheet.h"
+#include "platform/diag/DebugOutput.h"
 #include "platform/gui/Durations.h"
 #include "platform/gui/ServerStop.h"
 #include "platform/gui/SlotGuard.h"
@@ -70,14 +71,15 @@ ServerControl::~ServerControl() = default;
 
 void ServerControl::OnStartStop(ServerKind kind) {
   const bool traced = kind == ServerKind::Pop3;
-  if (traced) debugLines_.Write("1");
+  // The lines are queued: the GUI thread never waits for the debug channel.
+  if (traced) OutputDebugString("1");
   // "2" also when a database or other error leaves the handler.
   struct Exit {
-    DebugOutputQueue* lines;
+    bool traced;
     ~Exit() {
-      if (lines != nullptr) lines->Write("2");
+      if (traced) OutputDebugString("2");
     }
-  } exit{traced ? &debugLines_ : nullptr};
+  } exit{traced};
   if (Button(kind).text() != kStartText) {
     Stop(kind);
   } else {
@@ -117,7 +119,8 @@ void ServerControl::Stop(ServerKind kind) {
       QString("%1 has not shut down after it was asked to. End it now? Its sessions are cut off, and a "
               "mailbox it is rewriting may be left unfinished.")
           .arg(row.entry->displayName);
-  row.stop = gui::ServerStop::Start(row.entry->server.windowTitle, this, [question] {
+  row.stop = gui::ServerStop::Start(row.entry->server.windowTitle,
+                                    sheet_.Options().executableDir / row.entry->server.executable, this, [question] {
     return gui::AfxMessageBox(question, gui::MB_YESNO | gui::MB_ICONQUESTION) == gui::IDYES;
   });
   row.startedPid = 0;

@@ -13,7 +13,6 @@
 // its window owned by another process than before (a restarted server numbers
 // its sessions anew, so old rows would be taken by new closing notices).
 
-#include "platform/diag/DebugOutputQueue.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -103,7 +102,6 @@ class ServerControl : public QWidget {
   void RefreshRow(ServerKind kind);
 
   CMailSheet& sheet_;
-  DebugOutputQueue debugLines_;
   std::array<ServerRow, 3> rows_;
   QTimer* refreshTimer_;
 };

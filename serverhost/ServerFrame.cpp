@@ -1,5 +1,6 @@
 #include "serverhost/ServerFrame.h"
 
+#include "platform/diag/DebugOutputQueue.h"
 #include "platform/diag/ServerMessageBox.h"
 #include "platform/loop/Clock.h"
 #include "serverhost/ConsoleNotifier.h"
@@ -118,6 +119,7 @@ void CServerFrame::TerminateServer() {
   // Other programs must not find a window whose owner is going.
   endpoint_.reset();
   if (beforeExit_) beforeExit_();
+  FlushDebugOutput();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -72,7 +72,8 @@ class ConsoleServersTest : public testsupport::ConsoleTest {
  protected:
   ConsoleServersTest() { executableDir = testing::BinDir(); }
   void TearDown() override {
-    for (const char* title : {"Corvane Server", "Sellivo Server"}) TerminateProgramByWindow(title);
+    TerminateProgramByWindow("Corvane Server", executableDir / "corvane");
+    TerminateProgramByWindow("Sellivo Server", executableDir / "sellivo");
     for (const char* service : {"CORVANE", "SELLIVO"}) {
       if (QueryServiceStatus(service).pid > 0) ControlService(service, SERVICE_CONTROL_STOP);
     }

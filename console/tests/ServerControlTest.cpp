@@ -6,6 +6,7 @@
 #include "platform/ipc/Process.h"
 #include "platform/ipc/Service.h"
 #include "platform/ipc/WindowEndpoint.h"
+#include "serverhost/ManagedServers.h"
 #include "serverhost/ServerMessages.h"
 
 #include <QCheckBox>
@@ -36,8 +37,8 @@ class ConsoleServerControlTest : public testsupport::ConsoleTest {
   }
   void TearDown() override {
     // Nothing the test started outlives it.
-    for (const char* title : {"Corvane Server", "Sellivo Server", "Dunmere Server"}) {
-      TerminateProgramByWindow(title);
+    for (const ManagedServer* server : ManagedServers()) {
+      TerminateProgramByWindow(server->windowTitle, executableDir / server->executable);
     }
     for (const char* service : {"CORVANE", "SELLIVO", "DUNMERE"}) {
       if (pid_t pid = QueryServiceStatus(service).pid; pid > 0) {
@@ -188,7 +189,7 @@ TEST_F(ConsoleServerControlTest, ARestartedServerLosesTheOldSessionRows) {
   Sheet().OnSmtpSessionOpened(2, static_cast<LPARAM>(::inet_addr("127.0.0.1")));
 
   // Ended and started again by someone else between two refreshes.
-  ASSERT_TRUE(TerminateProgramByWindow("Corvane Server"));
+  ASSERT_TRUE(TerminateProgramByWindow("Corvane Server", executableDir / "corvane"));
   ASSERT_NE(StartProgram(executableDir / "corvane"), 0);
   ASSERT_TRUE(WaitForWindow("Corvane Server"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return Sheet().ConnectionPage().SmtpSessions().topLevelItemCount() == 0; }, 5000));

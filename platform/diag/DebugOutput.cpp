@@ -1,5 +1,6 @@
 #include "platform/diag/DebugOutput.h"
 
+#include "platform/diag/DebugOutputQueue.h"
 #include "platform/diag/DebugWriter.h"
 
 namespace ostrane {
@@ -7,7 +8,8 @@ namespace ostrane {
 void OutputDebugString(const std::string& text) { OutputDebugString(text, kDebugWriteBound); }
 
 void OutputDebugString(const std::string& text, std::chrono::milliseconds bound) {
-  DebugWriter::Instance().Write(text, bound);
+  // Nothing is queued while nobody captures.
+  if (DebugWriter::Instance().Captured()) DebugOutputQueue::Instance().Write(text, bound);
 }
 
 bool DebugOutputCaptured() { return DebugWriter::Instance().Captured(); }

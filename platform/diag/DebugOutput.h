@@ -16,15 +16,17 @@ namespace ostrane {
 // ready" named semaphore. The objects are scoped by the run directory, so
 // every run directory has its own channel.
 
-// How long a writer waits for the buffer before it drops its line.
+// How long the process's debug-output thread waits for the capturer to free
+// the buffer before it drops a line (and the lines after it, see DebugOutputQueue.h).
 inline constexpr std::chrono::milliseconds kDebugWriteBound{100};
 
 // Longest text one line carries; longer text is cut.
 inline constexpr std::size_t kDebugTextMax = 4096 - 4 - 1;
 
-// Hands `text` to the capturer of this run directory's channel. Returns at once
-// when no capturer runs; otherwise waits at most `bound` for the buffer and
-// drops the line when it does not become free in time.
+// Hands `text` to the capturer of this run directory's channel and returns at
+// once, never waiting for the channel: nothing happens when no capturer runs;
+// otherwise the line is queued for the process's debug-output thread, which
+// waits at most `bound` for the buffer.
 void OutputDebugString(const std::string& text);
 void OutputDebugString(const std::string& text, std::chrono::milliseconds bound);
 

@@ -102,21 +102,36 @@ std::shared_ptr<DebugWriter::Channel> DebugWriter::CurrentChannel(
 
 bool DebugWriter::Captured() { return CurrentChannel(std::chrono::steady_clock::now()) != nullptr; }
 
-void DebugWriter::Write(const std::string& text, std::chrono::milliseconds bound) {
+namespace {
+thread_local unsigned long long waitsOfThisThread = 0;
+}  // namespace
+
+unsigned long long DebugWriter::WaitsOfThisThread() { return waitsOfThisThread; }
+
+DebugWriter::Result DebugWriter::Write(const std::string& text, std::chrono::milliseconds bound) {
+  return Write([&text] { return text; }, bound);
+}
+
+DebugWriter::Result DebugWriter::Write(const std::function<std::string()>& makeText,
+                                       std::chrono::milliseconds bound) {
   const auto now = std::chrono::steady_clock::now();
   const auto deadline = now + bound;
   const auto channel = CurrentChannel(now);
-  if (!channel) return;
+  if (!channel) return Result::kNoCapturer;
 
+  ++waitsOfThisThread;
   std::unique_lock turn(turn_, std::defer_lock);
-  if (!turn.try_lock_until(deadline)) return;
+  if (!turn.try_lock_until(deadline)) return Result::kTimedOut;
   const int writerLock = channel->writerLock.Get();
-  if (!LockUntil(writerLock, deadline)) return;
+  if (!LockUntil(writerLock, deadline)) return Result::kTimedOut;
+  Result result = Result::kTimedOut;
   if (channel->bufferReady.WaitUntil(deadline)) {
-    channel->buffer.Write(channel->openedBy, text);
+    channel->buffer.Write(channel->openedBy, makeText());
     channel->dataReady.Post();
+    result = Result::kWritten;
   }
   ::flock(writerLock, LOCK_UN);
+  return result;
 }
 
 }  // namespace ostrane

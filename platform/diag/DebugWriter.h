@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,9 +26,20 @@ class DebugWriter {
 
   static DebugWriter& Instance();
 
-  // Waits at most `bound` for the buffer; drops the line when no capturer runs
-  // or the buffer does not become free in time.
-  void Write(const std::string& text, std::chrono::milliseconds bound);
+  enum class Result {
+    kWritten,     // the line is in the buffer, for the capturer to take
+    kNoCapturer,  // nobody captures: the line is dropped
+    kTimedOut,    // the buffer did not become free within the bound: dropped
+  };
+
+  // Waits at most `bound` for the buffer and writes the line into it. Only the
+  // debug-output queue's own thread calls this (OutputDebugString queues).
+  Result Write(const std::string& text, std::chrono::milliseconds bound);
+  // The same with the text made once the buffer is held, so that it can tell
+  // what happened up to that moment.
+  Result Write(const std::function<std::string()>& makeText, std::chrono::milliseconds bound);
+  // How often the calling thread has waited for the channel's buffer.
+  static unsigned long long WaitsOfThisThread();
   // True when a capturer owns the channel now.
   bool Captured();
 

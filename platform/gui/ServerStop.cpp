@@ -9,9 +9,9 @@
 
 namespace ostrane::gui {
 
-ServerStop* ServerStop::Start(const std::string& windowTitle, QObject* parent,
-                              std::function<bool()> confirmKill) {
-  std::unique_ptr<ipc::ProgramStop> stop = ipc::ProgramStop::Start(windowTitle);
+ServerStop* ServerStop::Start(const std::string& windowTitle, const std::filesystem::path& executable,
+                              QObject* parent, std::function<bool()> confirmKill) {
+  std::unique_ptr<ipc::ProgramStop> stop = ipc::ProgramStop::Start(windowTitle, executable);
   if (!stop) return nullptr;
   return new ServerStop(std::move(stop), parent, std::move(confirmKill));
 }

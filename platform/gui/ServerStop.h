@@ -13,6 +13,7 @@
 
 #include "platform/ipc/ProgramStop.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,10 +28,10 @@ class ServerStop : public QObject {
   Q_OBJECT
 
  public:
-  // Starts stopping the server with that window title. Returns nullptr when no
-  // such window exists (there is nothing to stop).
-  static ServerStop* Start(const std::string& windowTitle, QObject* parent = nullptr,
-                           std::function<bool()> confirmKill = {});
+  // Starts stopping the server with that window title running `executable`.
+  // Returns nullptr when no such window exists (there is nothing to stop).
+  static ServerStop* Start(const std::string& windowTitle, const std::filesystem::path& executable,
+                           QObject* parent = nullptr, std::function<bool()> confirmKill = {});
   ~ServerStop() override;
 
   pid_t Pid() const { return stop_->Pid(); }

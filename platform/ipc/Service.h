@@ -97,10 +97,11 @@ ServiceStatus QueryServiceStatus(const std::string& serviceName);
 // or 0 when it could not be started.
 pid_t StartProgram(const std::filesystem::path& executable, const std::vector<std::string>& args = {});
 
-// Finds the window by title (ASCII case-insensitive) and kills its owner with SIGKILL,
-// then waits (at most `timeout`) until the owner has gone, so its locks and endpoints are
-// free when this returns. False when no such window exists or the kill fails.
-bool TerminateProgramByWindow(const std::string& windowTitle,
+// Finds the window by title (ASCII case-insensitive) whose owner the kernel shows to
+// run `executable` (ipc::FindProgramWindow) and kills that owner with SIGKILL, then
+// waits (at most `timeout`) until it has gone, so its locks and endpoints are free when
+// this returns. False when no such window exists or the kill fails.
+bool TerminateProgramByWindow(const std::string& windowTitle, const std::filesystem::path& executable,
                               std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 }  // namespace ostrane

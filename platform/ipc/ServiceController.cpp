@@ -2,6 +2,7 @@
 // stopping programs.
 
 #include "platform/ipc/Process.h"
+#include "platform/ipc/ProgramWindow.h"
 #include "platform/ipc/Service.h"
 #include "platform/ipc/ServiceFiles.h"
 #include "platform/ipc/UnixDatagram.h"
@@ -60,16 +61,12 @@ pid_t StartProgram(const std::filesystem::path& executable, const std::vector<st
   return ipc::SpawnDetached(executable, args);
 }
 
-bool TerminateProgramByWindow(const std::string& windowTitle, std::chrono::milliseconds timeout) {
-  auto window = FindWindowNoCase(windowTitle);
-  if (!window || window->ownerPid <= 0) return false;
-  // Hold the process by a pidfd, then make sure it still owns the window, so a pid
-  // reused after the owner ended is never killed.
-  int pidfd = ipc::OpenPidfd(window->ownerPid);
-  if (pidfd < 0) return false;
-  bool killed = GetWindowThreadProcessId(*window) == window->ownerPid && ipc::SignalPidfd(pidfd, SIGKILL);
-  if (killed) ipc::WaitPidfd(pidfd, timeout);
-  ::close(pidfd);
+bool TerminateProgramByWindow(const std::string& windowTitle, const std::filesystem::path& executable,
+                              std::chrono::milliseconds timeout) {
+  const auto found = ipc::FindProgramWindow(windowTitle, executable);
+  if (!found) return false;
+  const bool killed = ipc::SignalPidfd(found->owner.Pidfd(), SIGKILL);
+  if (killed) ipc::WaitPidfd(found->owner.Pidfd(), timeout);
   return killed;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ipc/UnixDatagram.h"
 #include "platform/loop/EventLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +18,8 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace ostrane {
 namespace {
@@ -142,13 +145,13 @@ bool IsLive(const WindowRef& window) {
   return ipc::IsProcessAlive(window.ownerPid);
 }
 
+// Every live window whose title matches, newest first.
 template <typename Matches>
-std::optional<WindowRef> FindNewest(const std::string& namePrefix, Matches matches) {
+std::vector<WindowRef> FindAll(const std::string& namePrefix, Matches matches) {
   std::error_code ec;
   fs::directory_iterator it(WindowsDir(), ec);
-  if (ec) return std::nullopt;
-  std::optional<WindowRef> best;
-  long long bestStamp = 0;
+  if (ec) return {};
+  std::vector<std::pair<long long, WindowRef>> found;
   for (const auto& entry : it) {
     const std::string name = entry.path().filename().string();
     if (!name.starts_with(namePrefix) || !name.ends_with(kSocketSuffix)) continue;
@@ -163,13 +166,21 @@ std::optional<WindowRef> FindNewest(const std::string& namePrefix, Matches match
       fs::remove(record, ec);
       continue;
     }
-    if (!best || registration->stamp > bestStamp ||
-        (registration->stamp == bestStamp && ref.endpoint > best->endpoint)) {
-      best = ref;
-      bestStamp = registration->stamp;
-    }
+    found.emplace_back(registration->stamp, std::move(ref));
   }
-  return best;
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second.endpoint > b.second.endpoint;
+  });
+  std::vector<WindowRef> windows;
+  for (auto& [stamp, ref] : found) windows.push_back(std::move(ref));
+  return windows;
+}
+
+template <typename Matches>
+std::optional<WindowRef> FindNewest(const std::string& namePrefix, Matches matches) {
+  auto windows = FindAll(namePrefix, matches);
+  if (windows.empty()) return std::nullopt;
+  return std::move(windows.front());
 }
 
 std::atomic<unsigned> endpointSequence{0};
@@ -182,6 +193,10 @@ std::optional<WindowRef> FindWindow(const std::string& title) {
 
 std::optional<WindowRef> FindWindowNoCase(const std::string& title) {
   return FindNewest("", [&](const std::string& found) { return EqualNoCase(found, title); });
+}
+
+std::vector<WindowRef> FindWindowsNoCase(const std::string& title) {
+  return FindAll("", [&](const std::string& found) { return EqualNoCase(found, title); });
 }
 
 bool PostMessage(const WindowRef& window, unsigned message, WPARAM wParam, LPARAM lParam) {

@@ -11,6 +11,10 @@
 // An endpoint whose owner has gone (its socket no longer accepts a connection) is
 // absent for every lookup, and the lookup removes its files. When several live
 // programs register the same title, lookups return the most recently registered.
+//
+// The run directory is shared by every local user, so an endpoint's name (its
+// title, its owner's pid) is only a claim: good enough to post a notification
+// to, never to signal a process (see ProgramWindow.h for that).
 
 #include "platform/loop/Message.h"
 
@@ -19,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace ostrane {
 
@@ -26,7 +31,7 @@ class EventLoop;
 
 struct WindowRef {
   std::filesystem::path endpoint;  // the socket a message is posted to
-  pid_t ownerPid = 0;              // the program that registered the window
+  pid_t ownerPid = 0;              // the pid the endpoint's name claims registered it
   std::string title;               // the exact title it registered with
 };
 
@@ -34,6 +39,8 @@ struct WindowRef {
 std::optional<WindowRef> FindWindow(const std::string& title);
 // Title compared without regard to ASCII case.
 std::optional<WindowRef> FindWindowNoCase(const std::string& title);
+// Every window with that title (ASCII case ignored), the most recently registered first.
+std::vector<WindowRef> FindWindowsNoCase(const std::string& title);
 // Longest a post waits for room in a window's queue.
 inline constexpr std::chrono::milliseconds kPostRoomWait{5};
 // Posts a message. When the window's queue is full (its program falls behind
@@ -41,7 +48,7 @@ inline constexpr std::chrono::milliseconds kPostRoomWait{5};
 // not lost and the poster is never held longer. False when the window is gone
 // or its queue stayed full.
 bool PostMessage(const WindowRef& window, unsigned message, WPARAM wParam, LPARAM lParam);
-// The owner's pid, or 0 when the window is gone.
+// The pid the endpoint's name claims, or 0 when the window is gone.
 pid_t GetWindowThreadProcessId(const WindowRef& window);
 
 // The receiving side, owned by the window's program.

@@ -9,6 +9,7 @@
 
 #include "platform/base/Paths.h"
 #include "platform/ipc/ProgramStop.h"
+#include "platform/ipc/ProgramWindow.h"
 #include "platform/ipc/Service.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "platform/loop/Clock.h"
@@ -50,8 +51,9 @@ const char* RestartFailedLine(const ManagedServer& server) {
                                      : "- Could not restart POP Service.(Sellivo)\r\n";
 }
 
+// A window another user made under the server's title does not keep it "running".
 bool IsGone(const ManagedServer& server) {
-  return !FindWindowNoCase(server.windowTitle) &&
+  return !ipc::FindProgramWindow(server.windowTitle, ExecutableDir() / server.executable, false) &&
          QueryServiceStatus(server.serviceName).currentState == SERVICE_STOPPED;
 }
 
@@ -96,7 +98,9 @@ void CAdminSession::ControlServer(bool restart) {
 void CAdminSession::StopServer(const ManagedServer& server) {
   if (StopNtService(server)) return;
   // Nothing happens when no such window exists.
-  if (auto stop = ipc::ProgramStop::Start(server.windowTitle)) stop->FinishWithin(kStopGrace);
+  if (auto stop = ipc::ProgramStop::Start(server.windowTitle, ExecutableDir() / server.executable)) {
+    stop->FinishWithin(kStopGrace);
+  }
 }
 
 bool CAdminSession::StartServer(const ManagedServer& server) {

@@ -18,10 +18,13 @@
 //     --smtp-source       load from Postfix's smtp-source instead of this
 //                         program's sessions (as run-side-by-side.sh drives
 //                         Postfix): accounts named "<n>user", messages of 4 KiB
+//     --stalled-capturer  a debug-output capturer owns the server's channel
+//                         and is stopped (SIGSTOP), as any local user can do
 //
 // Runs inside a private network and mount namespace (see run-bench.sh):
 // it binds its own /etc/hosts so the test domain resolves to 127.0.0.1.
 
+#include "platform/diag/DebugOutput.h"
 #include "serverhost/tests/support/LineClient.h"
 #include "serverhost/tests/support/ServerProcess.h"
 #include "testing/TestDatabase.h"
@@ -63,6 +66,7 @@ struct Options {
   bool nameServer = true;
   bool keepFiles = false;
   bool smtpSource = false;
+  bool stalledCapturer = false;
   std::vector<int> sessions;
 };
 
@@ -85,6 +89,8 @@ Options ParseOptions(int argc, char** argv) {
       options.keepFiles = true;
     } else if (std::strcmp(argv[i], "--smtp-source") == 0) {
       options.smtpSource = true;
+    } else if (std::strcmp(argv[i], "--stalled-capturer") == 0) {
+      options.stalledCapturer = true;
     } else {
       options.sessions.push_back(std::atoi(argv[i]));
     }
@@ -251,11 +257,12 @@ bool RunSmtpSource(const Options& options, int sessions) {
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const std::string body = Body();
-  std::printf("load: %d messages of 4 KiB per row, %s, %s, %s\n", options.messages,
+  std::printf("load: %d messages of 4 KiB per row, %s, %s, %s%s\n", options.messages,
               options.accounts > 0 ? (std::to_string(options.accounts) + " accounts, a new recipient per message").c_str()
                                    : "one recipient per session",
               options.connectPerMessage ? "a new connection per message" : "persistent sessions",
-              options.nameServer ? "name server answering" : "no name server");
+              options.nameServer ? "name server answering" : "no name server",
+              options.stalledCapturer ? ", a stopped debug-output capturer" : "");
 
   // Every row's files stay until the last row has run: on ext4 without a
   // journal, inodes freed within the last minutes are skipped one by one when a
@@ -286,6 +293,15 @@ int main(int argc, char** argv) {
       nameServer = std::make_unique<NameServer>(env.root());
       if (!nameServer->Started()) {
         std::fprintf(stderr, "dnsmasq did not start on %s:53\n", kNameServer);
+        return 1;
+      }
+    }
+    std::unique_ptr<ServerProcess> capturer;
+    if (options.stalledCapturer) {
+      capturer = std::make_unique<ServerProcess>(TestBinDir() / "diag_helper", std::vector<std::string>{"capture"},
+                                                 env.root() / "capturer.txt");
+      if (!WaitUntil([] { return ostrane::DebugOutputCaptured(); }) || !capturer->Signal(SIGSTOP)) {
+        std::fprintf(stderr, "the capturer did not start\n");
         return 1;
       }
     }

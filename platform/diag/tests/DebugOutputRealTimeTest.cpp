@@ -29,18 +29,6 @@ class DebugOutputRealTimeTest : public ::testing::Test {
   testing::IsolatedRunEnvironment env_;
 };
 
-// Real time: a capturer that stops taking lines (here: a stopped process).
-TEST_F(DebugOutputRealTimeTest, StuckCapturerNeverBlocksAWriterPastTheBound) {
-  ChildProcess stuck(Helper(), {"capture"});
-  ASSERT_EQ(stuck.ReadLine(), "started");
-  stuck.Stop();
-  std::vector<std::chrono::milliseconds> times;
-  for (int i = 0; i < 3; ++i) times.push_back(TimeOf([] { OutputDebugString("into the void"); }));
-  stuck.Signal(SIGKILL);
-  for (auto t : times) EXPECT_LT(t, kDebugWriteBound + 60ms);
-  EXPECT_GE(times[1], kDebugWriteBound - 5ms);   // the first line filled the buffer; the next waited
-}
-
 TEST_F(DebugOutputRealTimeTest, WriterKilledWhileHoldingTheBufferDoesNotStallTheChannel) {
   LineCollector lines;
   DebugCapture capture;

@@ -4,13 +4,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <thread>
 #include <vector>
 
 #include "platform/base/Paths.h"
 #include "platform/diag/DebugChannel.h"
+#include "platform/diag/DebugOutputQueue.h"
+#include "platform/diag/DebugWriter.h"
 #include "platform/diag/tests/ChildProcess.h"
 #include "platform/diag/tests/DiagTestSupport.h"
 #include "testing/TestEnvironment.h"
@@ -207,6 +212,65 @@ TEST_F(DebugOutputTest, WritersOfManyThreadsTakeTurnsWithoutMixingLines) {
     ASSERT_LT(t, kThreads);
     EXPECT_EQ(line.text, std::string(100 + t * 7 + perThread[t]++, static_cast<char>('a' + t)));
   }
+}
+
+// Any local user can start a capturer and stop it (SIGSTOP). Writers (the
+// servers' session threads) never wait for it: the line that finds the buffer
+// still taken is dropped, and every line after it, until the capturer has
+// taken the line in its buffer; then one line tells how many were dropped.
+TEST_F(DebugOutputTest, StoppedCapturerMakesNoWriterWaitAndHearsHowManyLinesWereDropped) {
+  ChildProcess capturer(Helper(), {"capture"});
+  ASSERT_EQ(capturer.ReadLine(), "started");
+  capturer.Stop();
+  const auto before = DebugOutputQueue::Instance().Totals();
+  const auto waitsBefore = DebugWriter::WaitsOfThisThread();
+
+  constexpr std::uint64_t kLines = 5000;
+  OutputDebugString("into the buffer");
+  for (std::uint64_t i = 1; i < kLines; ++i) OutputDebugString("line " + std::to_string(i));
+  EXPECT_EQ(DebugWriter::WaitsOfThisThread(), waitsBefore);  // none waited for the channel
+
+  // The first line found the buffer free; every other one is dropped.
+  DebugOutputQueue::Counts now;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  do {
+    std::this_thread::sleep_for(5ms);
+    now = DebugOutputQueue::Instance().Totals();
+  } while (now.written - before.written + now.dropped - before.dropped < kLines &&
+           std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(now.written - before.written, 1u);
+  EXPECT_EQ(now.dropped - before.dropped, kLines - 1);
+
+  capturer.Signal(SIGCONT);
+  const std::string fromUs = std::to_string(::getpid()) + " ";
+  EXPECT_EQ(capturer.ReadLine(), fromUs + "into the buffer");
+  EXPECT_EQ(capturer.ReadLine(), fromUs + "Debug output: " + std::to_string(kLines - 1) +
+                                     " lines dropped while the capturer was not reading");
+  OutputDebugString("after it reads again");
+  EXPECT_EQ(capturer.ReadLine(), fromUs + "after it reads again");
+}
+
+// The lines of a child made by fork() reach the capturer through a thread of
+// the child's own, under the child's pid.
+TEST_F(DebugOutputTest, AForkedChildWritesThroughAThreadOfItsOwn) {
+  LineCollector lines;
+  DebugCapture capture;
+  ASSERT_TRUE(capture.Start(lines.Sink()));
+  OutputDebugString("parent");
+  ASSERT_EQ(lines.WaitFor(1).size(), 1u);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    OutputDebugString("child");
+    std::_Exit(DebugOutputQueue::Instance().Flush(5s) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto got = lines.WaitFor(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].text, "child");
+  EXPECT_EQ(got[1].pid, child);
 }
 
 TEST_F(DebugOutputTest, StopEndsTheCaptureThreadPromptly) {

@@ -28,7 +28,7 @@ class ServerStopTest : public ::testing::Test {
   };
   Outcome StopAndWait(const std::string& title) {
     Outcome outcome;
-    QPointer<ServerStop> stop = ServerStop::Start(title);
+    QPointer<ServerStop> stop = ServerStop::Start(title, ipc::testsupport::HelperProgram());
     EXPECT_NE(stop, nullptr);
     if (!stop) return outcome;
     QSignalSpy finished(stop.data(), &ServerStop::finished);
@@ -72,7 +72,7 @@ TEST_F(ServerStopTest, AServerThatIgnoresCloseIsKilledAfterTheGrace) {
 }
 
 TEST_F(ServerStopTest, NothingToStopWithoutTheWindow) {
-  EXPECT_EQ(ServerStop::Start("Dunmere Server"), nullptr);
+  EXPECT_EQ(ServerStop::Start("Dunmere Server", ipc::testsupport::HelperProgram()), nullptr);
 }
 
 }  // namespace

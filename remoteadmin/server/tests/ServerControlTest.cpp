@@ -9,14 +9,17 @@
 #include "remoteadmin/server/tests/support/AdminClient.h"
 #include "remoteadmin/server/tests/support/DunmereTest.h"
 #include "remoteadmin/server/tests/support/ManagedServerCleanup.h"
+#include "testing/OtherUser.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace ostrane::dunmere::testing {
@@ -213,6 +216,38 @@ TEST_F(StopInOrderTest, StopOfCorvaneSendsTheForcedReplyToASessionInData) {
   EXPECT_TRUE(sender.WaitForClose());
   EXPECT_FALSE(sender.WasReset());
   EndManagedServers();
+}
+
+// Another user's window under the SMTP server's title, newer than the real
+// one and naming a root process: STOP stops the real server the orderly way,
+// never signals the process the forged window names, and dunmere names the
+// forged window in its trace.
+using ForgedWindowStopTest = DunmereTest;
+
+TEST_F(ForgedWindowStopTest, StopStopsTheRealServerAndNotTheProcessAForgedWindowNames) {
+  ostrane::testing::ShareRunDirectory(env_);
+  ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", 0));
+  StartDunmere();
+  ASSERT_NE(StartProgram(ostrane::testing::BinDir() / "corvane"), 0);
+  ASSERT_TRUE(WaitUntil([] { return IsListening(25); }));
+  const pid_t corvane = FindWindow("Corvane Server")->ownerPid;
+  const pid_t sleeper = StartProgram("/bin/sleep", {"600"});
+  ASSERT_GT(sleeper, 0);
+  ostrane::testing::ForgedWindow forged("Corvane Server", sleeper);
+  ASSERT_EQ(FindWindow("Corvane Server")->ownerPid, sleeper);
+
+  AdminClient admin;
+  admin.Greeting();
+  admin.Login();
+  EXPECT_THAT(admin.Command("STOP CORVANE", 2, 20s),
+              ElementsAre("+ Attempting to shutdown Corvane service....", "+ Corvane service has been shutdown...."));
+  EXPECT_FALSE(ipc::IsProcessAlive(corvane));
+  EXPECT_FALSE(IsListening(25));
+  EXPECT_TRUE(ipc::IsProcessAlive(sleeper));
+  EXPECT_TRUE(dunmere_->WaitForStderr(forged.Path().string())) << dunmere_->Stderr();
+  const int pidfd = ipc::OpenPidfd(sleeper);
+  ipc::SignalPidfd(pidfd, SIGKILL);
+  ::close(pidfd);
 }
 
 const char kCorvaneFailed[] = "- Could not restart Mail Service.(Corvane)";

@@ -2,13 +2,17 @@
 
 #include "platform/ipc/Process.h"
 #include "platform/ipc/Service.h"
+#include "testing/TestEnvironment.h"
 
 #include <chrono>
 
 namespace ostrane::dunmere::testing {
 
 void EndManagedServers() {
-  for (const char* title : {"Corvane Server", "Sellivo Server"}) TerminateProgramByWindow(title);
+  const auto bin = ostrane::testing::BinDir();
+  TerminateProgramByWindow("Corvane Server", bin / "corvane");
+  TerminateProgramByWindow("Sellivo Server", bin / "sellivo");
+  TerminateProgramByWindow("Corvane Server", ostrane::testing::TestBinDir() / "dunmere_stubborn_server");
   for (const char* service : {"CORVANE", "SELLIVO"}) {
     pid_t pid = QueryServiceStatus(service).pid;
     if (pid > 0) {
