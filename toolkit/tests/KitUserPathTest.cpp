@@ -117,6 +117,28 @@ TEST(KitUserPath, FloatingBarIsSavedVisibleAndShownAgainAfterTheClose) {
   CloseAndExpectEnd(again, *frame);
 }
 
+TEST(KitUserPath, UsersCloseOfTheFloatingFrameHidesItsBarAndIsSavedSo) {
+  IsolatedRunEnvironment run;
+  UserProgram demo(DemoProgram(), DemoOptions(run));
+  const auto frame = xuser::WaitForWindow(kFrameTitle, 30s, demo.Pid());
+  ASSERT_TRUE(frame) << demo.Stderr();
+  const auto floating = xuser::WaitForWindow(kFloatingTitle, 30s, demo.Pid());
+  ASSERT_TRUE(floating);
+  // Closed through the window system, as a window manager's close button or close key does.
+  ASSERT_TRUE(xuser::Close(*floating));
+  EXPECT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled(kFloatingTitle, demo.Pid()).empty(); }, 20s))
+      << "the floating frame stays on screen";
+  EXPECT_FALSE(demo.Ended()) << "the program ended with its floating frame";
+  CloseAndExpectEnd(demo, *frame);
+
+  const auto profile = FindFile(run.root(), "kit_demo.ini");
+  ASSERT_TRUE(profile);
+  bool logBarHidden = false;
+  for (const IniSection& section : BarSections(*profile))
+    if (std::stoi(section.at("BarID")) == kLogBarId) logBarHidden = section.count("Visible") && section.at("Visible") == "0";
+  EXPECT_TRUE(logBarHidden) << "the Log bar the user closed is not saved hidden";
+}
+
 TEST(KitUserPath, GrabEndsByItselfEveryTime) {
   IsolatedRunEnvironment run;
   for (int attempt = 1; attempt <= 5; ++attempt) {
