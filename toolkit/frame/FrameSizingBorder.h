@@ -2,9 +2,9 @@
 
 // The sizing border of a frameless window that paints its own caption: the
 // band along its edges shows the sizing cursors and, when pressed, hands the
-// resize to the window manager, as a border it draws itself would. Without a
-// window manager that can take it, the band resizes the window itself. The
-// band does nothing while the window is maximised or full screen.
+// resize to the window manager, as the window manager's own border would.
+// Without a window manager that can take it, the band resizes the window
+// itself. The band does nothing while the window is maximised or full screen.
 
 #include "toolkit/tracking/SizingBorder.h"
 
