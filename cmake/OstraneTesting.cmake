@@ -91,7 +91,7 @@ function(ostrane_add_user_path_test name)
     add_dependencies(${name} ${ARG_PROGRAMS})
   endif()
   add_test(NAME ${ARG_TEST}
-           COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:${name}>)
+           COMMAND ${CMAKE_SOURCE_DIR}/testing/xvfb-session.sh $<TARGET_FILE:${name}>)
   set_tests_properties(${ARG_TEST} PROPERTIES
       TIMEOUT 600
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;${OSTRANE_QT_TEST_ENVIRONMENT}")

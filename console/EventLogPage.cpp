@@ -331,14 +331,20 @@ void EventLog::SetButtonsEnabled(bool enabled) {
 }
 
 // Every column but the last as wide as its widest text among the rows the
-// view looks at (a bounded sample), never narrower than at start; the date
-// column keeps room for the longer names of other days and months.
+// view looks at (a bounded sample), never narrower than at start. The date
+// column keeps room for the longer names of other days and months, and the
+// address column for the longest address of all the rows, wherever it is.
 void EventLog::FitColumns() {
   const int widths[] = {100, 100, 50, 150};
+  const int margin = 2 * list_->fontMetrics().averageCharWidth();
   for (int column = 0; column < EventLogRows::kInfo; ++column) {
     list_->resizeColumnToContents(column);
     int width = list_->columnWidth(column);
     if (column == EventLogRows::kDate) width += 3 * list_->fontMetrics().averageCharWidth();
+    if (column == EventLogRows::kIp && rows_->LongestIpRow() >= 0) {
+      width = std::max(width, list_->fontMetrics().horizontalAdvance(rows_->Text(rows_->LongestIpRow(), column)) +
+                                  margin);
+    }
     list_->setColumnWidth(column, std::max(width, widths[column]));
   }
 }

@@ -2,16 +2,8 @@
 
 #include "platform/gui/LocaleTime.h"
 
-#include <algorithm>
-
 namespace ostrane::console {
 namespace {
-
-// Texts are at most 255 characters (the record layer's limit), far below what
-// a length field holds; anything longer is cut to what it holds.
-std::uint16_t Length(const std::string& text) {
-  return static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), UINT16_MAX));
-}
 
 // Which of a row's four texts a column shows.
 int TextIndex(int column) {
@@ -28,59 +20,41 @@ int TextIndex(int column) {
 
 EventLogRows::EventLogRows(QObject* parent) : QAbstractTableModel(parent) {}
 
-char* EventLogRows::Reserve(std::size_t size, Stored& stored) {
-  if (used_ + size > kBlockSize) {
-    texts_.push_back(std::make_unique<char[]>(std::max(size, kBlockSize)));
-    used_ = 0;
-  }
-  stored.block = static_cast<std::uint32_t>(texts_.size() - 1);
-  stored.start = static_cast<std::uint32_t>(used_);
-  used_ += size;
-  return texts_.back().get() + stored.start;
-}
-
 void EventLogRows::Append(const std::vector<EventLogRow>& rows) {
   if (rows.empty()) return;
-  const int first = static_cast<int>(rows_.size());
+  const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
   for (const EventLogRow& row : rows) {
-    const std::string* texts[4] = {&row.domain, &row.ip, &row.action, &row.info};
-    Stored stored{0, 0, {}, static_cast<std::int64_t>(row.date)};
-    std::size_t size = 0;
-    for (int i = 0; i < 4; ++i) {
-      stored.length[i] = Length(*texts[i]);
-      size += stored.length[i];
+    if (longestIpRow_ < 0 || row.ip.size() > texts_.Text(static_cast<std::size_t>(longestIpRow_), 1).size()) {
+      longestIpRow_ = static_cast<int>(texts_.Size());
     }
-    char* at = Reserve(size, stored);
-    for (int i = 0; i < 4; ++i) at = std::copy_n(texts[i]->data(), stored.length[i], at);
-    rows_.push_back(stored);
+    texts_.Append({row.domain, row.ip, row.action, row.info});
+    dates_.push_back(static_cast<std::int64_t>(row.date));
   }
   endInsertRows();
 }
 
 void EventLogRows::Clear() {
   beginResetModel();
-  rows_.clear();
-  rows_.shrink_to_fit();
-  texts_.clear();
-  texts_.shrink_to_fit();
-  used_ = kBlockSize;
+  texts_.Clear();
+  dates_.clear();
+  dates_.shrink_to_fit();
+  longestIpRow_ = -1;
   endResetModel();
 }
 
 QString EventLogRows::Text(int row, int column) const {
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
-  const Stored& stored = rows_[static_cast<std::size_t>(row)];
-  if (column == kDate) return stored.date != 0 ? gui::FormatLocaleDateTime(stored.date) : QString();
+  if (row < 0 || row >= rowCount()) return {};
+  const auto index = static_cast<std::size_t>(row);
+  if (column == kDate) return dates_[index] != 0 ? gui::FormatLocaleDateTime(dates_[index]) : QString();
   const int text = TextIndex(column);
   if (text < 0) return {};
-  const char* at = texts_[stored.block].get() + stored.start;
-  for (int i = 0; i < text; ++i) at += stored.length[i];
-  return QString::fromUtf8(at, stored.length[text]);
+  const std::string_view bytes = texts_.Text(index, text);
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 int EventLogRows::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(texts_.Size());
 }
 
 int EventLogRows::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }

@@ -3,17 +3,16 @@
 // The rows the Event Log page lists, as a table model: Domain, IP Address,
 // Action, Date/Time (the locale's date and time) and Info. A search may match
 // hundreds of thousands of rows, so the rows are held compactly: their texts
-// side by side in blocks of a fixed size and their dates as numbers,
-// formatted only when a row is painted. Nothing grows by copying itself, so
-// the memory a list takes is its rows' and never twice that for a moment.
+// packed side by side in blocks and their dates as numbers, formatted only
+// when a row is painted.
+
+#include "platform/gui/PackedRows.h"
 
 #include <QAbstractTableModel>
 
-#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,9 @@ class EventLogRows : public QAbstractTableModel {
   void Clear();
   // The text a cell shows.
   QString Text(int row, int column) const;
+  // The row whose IP address has the most characters, or -1 when none is held:
+  // the column is sized for it, wherever it is in a long list.
+  int LongestIpRow() const { return longestIpRow_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,23 +50,9 @@ class EventLogRows : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  static constexpr std::size_t kBlockSize = 1 << 20;
-
-  // The four texts of a row, one after the other, start at `start` in block
-  // `block` of texts_.
-  struct Stored {
-    std::uint32_t block;
-    std::uint32_t start;
-    std::uint16_t length[4];
-    std::int64_t date;
-  };
-
-  // Room for `size` bytes in one block; returns where they go.
-  char* Reserve(std::size_t size, Stored& stored);
-
-  std::vector<std::unique_ptr<char[]>> texts_;
-  std::size_t used_ = kBlockSize;  // bytes taken in the last block
-  std::deque<Stored> rows_;
+  gui::PackedRows texts_{4};  // domain, ip, action, info
+  std::deque<std::int64_t> dates_;
+  int longestIpRow_ = -1;
 };
 
 }  // namespace ostrane::console

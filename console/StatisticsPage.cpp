@@ -60,7 +60,7 @@ void Statistics::OnInitDialog() {
 
   capture_ = std::make_unique<gui::DebugOutputCaptureProc>();
   connect(capture_.get(), &gui::DebugOutputCaptureProc::rowCaptured, this,
-          [this](quint32 pid, const QString& text) { AddOutputRow(pid, text); });
+          [this](quint32 pid, const QByteArray& text) { AddOutputRow(pid, text); });
   connect(capture_.get(), &gui::DebugOutputCaptureProc::watchingChanged, watch_, &QPushButton::setChecked);
 
   check_->setToolTip("List the programs of the suite installed beside the console, with their versions");
@@ -136,9 +136,9 @@ void Statistics::OnLoad() {
   const auto path = gui::TolmLogFile::Choose(this, true, kLogFilterName);
   if (!path) return;
   logPath_ = *path;
-  output_->LoadFrom(logPath_);
+  output_->StartLoad(logPath_);
 }
 
-void Statistics::AddOutputRow(quint32 pid, const QString& text) { output_->AddOutputRow(pid, text); }
+void Statistics::AddOutputRow(quint32 pid, const QByteArray& text) { output_->AddOutputRow(pid, text); }
 
 }  // namespace ostrane::console

@@ -9,6 +9,7 @@
 
 #include "console/PropertyPage.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <filesystem>
@@ -40,7 +41,7 @@ class Statistics : public CPropertyPage {
   void OnErase();
   void OnSave();
   void OnLoad();
-  void AddOutputRow(quint32 pid, const QString& text);
+  void AddOutputRow(quint32 pid, const QByteArray& text);
 
   // The report line of component `index` (0 to kComponents - 1) installed in `directory`.
   static QString DescribeComponent(const std::filesystem::path& directory, int index);

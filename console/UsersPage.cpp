@@ -6,6 +6,7 @@
 #include "console/AdvancedQuery.h"
 #include "console/AutoResponderSheet.h"
 #include "console/ConsoleDatabase.h"
+#include "console/DomainAccounts.h"
 #include "console/EditorWidgets.h"
 #include "console/SearchUser.h"
 #include "console/UserInfo.h"
@@ -29,6 +30,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace ostrane::console {
 namespace {
@@ -156,29 +159,29 @@ void Users::RebuildTree() {
   for (; !domains.IsEOF(); domains.MoveNext()) {
     const QString name = ToQ(domains.m_Name);
     names << name;
-    auto* domainItem = new QTreeWidgetItem(tree_, {name});
+    // Built apart from the tree and added whole: the view lays itself out once
+    // per domain instead of once per account.
+    auto domainItem = std::make_unique<QTreeWidgetItem>(QStringList{name});
     domainItem->setIcon(0, images_[kDomainImage]);
     QTreeWidgetItem* categories[std::size(kCategories)];
     for (std::size_t i = 0; i < std::size(kCategories); ++i) {
-      categories[i] = new QTreeWidgetItem(domainItem, {kCategories[i].text});
+      categories[i] = new QTreeWidgetItem(domainItem.get(), {kCategories[i].text});
       categories[i]->setIcon(0, images_[kCategories[i].image]);
     }
-    CQueryUsers accounts(g_pDatabase, {"UserID", "UserName", "Type"});
-    accounts.m_strFilter = FormatFilter("DomainID = %ld", domains.m_ID);
-    accounts.Open();
-    for (; !accounts.IsEOF(); accounts.MoveNext()) {
+    for (const DomainAccount& account : DomainAccounts(*g_pDatabase, domains.m_ID)) {
       int category = -1;
-      switch (accounts.m_Type) {
+      switch (account.type) {
         case AccountUser: category = 0; break;
         case AccountAutoResponder: category = 2; break;
         case AccountForward: category = 4; break;
         default: break;  // other kinds are not shown
       }
       if (category < 0) continue;
-      auto* item = new QTreeWidgetItem(categories[category], {ToQ(accounts.m_UserName)});
+      auto* item = new QTreeWidgetItem(categories[category], {ToQ(account.userName)});
       item->setIcon(0, images_[kCategories[category].image]);
-      item->setData(0, kAccountIdRole, QVariant::fromValue(accounts.m_UserID));
+      item->setData(0, kAccountIdRole, QVariant::fromValue(account.id));
     }
+    tree_->addTopLevelItem(domainItem.release());
   }
   names.sort(Qt::CaseInsensitive);
   searchDomain_->addItems(names);

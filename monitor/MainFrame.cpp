@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -83,7 +84,7 @@ CMainFrame::CMainFrame(LockStateSource lockState)
 
   capture_ = new gui::DebugOutputCaptureProc(this);
   connect(capture_, &gui::DebugOutputCaptureProc::rowCaptured, this,
-          gui::Guarded([this](quint32 pid, const QString& text) { AddOutputRow(pid, text); }));
+          gui::Guarded([this](quint32 pid, const QByteArray& text) { AddOutputRow(pid, text); }));
   connect(capture_, &gui::DebugOutputCaptureProc::watchingChanged, this, [this] { RequestIdleUpdate(); });
 
   EnableCustomCaption(1, true);
@@ -108,6 +109,8 @@ CMainFrame::~CMainFrame() {
   // The capture stops and joins before the list it feeds goes.
   delete capture_;
   capture_ = nullptr;
+  // A load still running ends here, before the document it reports to.
+  view_->CancelLoad();
   RemoveCommandTarget(doc_.get());
   SetControlBarManager(nullptr);
 }
@@ -230,13 +233,17 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
   setWindowTitle(title.isEmpty() ? app : title + QStringLiteral(" - ") + app);
 }
 
-bool CMainFrame::OpenDocumentFile(const QString& path) {
-  const bool opened = doc_->OnOpenDocument(path);
-  if (opened) recent_.Add(path);
-  else recent_.Remove(path);
-  recent_.Save();
-  RebuildRecentMenu();
-  return opened;
+void CMainFrame::OpenDocumentFile(const QString& named, std::function<void(bool loaded)> done) {
+  // A path relative to the directory the program started in means nothing in
+  // the title or, later, in the recent list.
+  const QString path = named.isEmpty() ? named : QFileInfo(named).absoluteFilePath();
+  doc_->OnOpenDocument(path, [this, path, done = std::move(done)](bool loaded) {
+    if (loaded) recent_.Add(path);
+    else recent_.Remove(path);
+    recent_.Save();
+    RebuildRecentMenu();
+    if (done) done(loaded);
+  });
 }
 
 void CMainFrame::OnWatch() { capture_->ToggleWatch(); }
@@ -245,7 +252,7 @@ void CMainFrame::OnClearLog() {
   if (view_) view_->AskAndErase();
 }
 
-void CMainFrame::AddOutputRow(quint32 pid, const QString& text) {
+void CMainFrame::AddOutputRow(quint32 pid, const QByteArray& text) {
   if (view_) view_->AddOutputRow(pid, text);
 }
 
@@ -275,6 +282,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     recent_.Save();
   });
   KitFrameWnd::closeEvent(event);
+  // A closed window reads no more of a file.
+  if (event->isAccepted()) view_->CancelLoad();
 }
 
 bool CMainFrame::event(QEvent* event) {
@@ -290,17 +299,24 @@ bool CMainFrame::event(QEvent* event) {
   return KitFrameWnd::event(event);
 }
 
+// Dropped files are read, never taken: the drop is accepted as a copy (a move
+// would tell the source it may delete its file), and only from sources that
+// offer one.
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction)) return;
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile()) {
-      event->acceptProposedAction();
+      event->setDropAction(Qt::CopyAction);
+      event->accept();
       return;
     }
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction)) return;
   const QList<QUrl> urls = event->mimeData()->urls();
-  event->acceptProposedAction();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
   activateWindow();
   gui::GuardSlot([&] {
     for (const QUrl& url : urls)

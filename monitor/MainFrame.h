@@ -15,6 +15,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -51,13 +52,15 @@ class CMainFrame : public toolkit::KitFrameWnd {
   const RecentFileList& RecentFiles() const { return recent_; }
 
   // Opens `path` as the command line, a drop or the recent list do: a file
-  // that loads joins the recent list, an entry that does not leaves it.
-  bool OpenDocumentFile(const QString& path);
+  // that loads joins the recent list, an entry that does not leaves it, once
+  // its load ended; `done` then runs with whether the whole file loaded. A
+  // relative path is taken from the current directory and kept absolute.
+  void OpenDocumentFile(const QString& path, std::function<void(bool loaded)> done = {});
 
   void OnWatch();
   void OnClearLog();
   // A captured row into the list (dropped without a list).
-  void AddOutputRow(quint32 pid, const QString& text);
+  void AddOutputRow(quint32 pid, const QByteArray& text);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -19,14 +19,17 @@ QString CommandLineFile(const QStringList& arguments) {
   return {};
 }
 
-bool StartFrame(CMainFrame& frame, const QString& file) {
+void StartFrame(CMainFrame& frame, const QString& file, std::function<void()> failed) {
   if (const QScreen* screen = frame.screen()) {
     const QRect area = screen->availableGeometry();
     frame.move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
   }
   frame.show();
   gui::ShowSplash(&frame, SplashPicture());
-  return file.isEmpty() || frame.OpenDocumentFile(file);
+  if (file.isEmpty()) return;
+  frame.OpenDocumentFile(file, [failed = std::move(failed)](bool loaded) {
+    if (!loaded && failed) failed();
+  });
 }
 
 int RunPryvel(int argc, char** argv) {
@@ -41,7 +44,8 @@ int RunPryvel(int argc, char** argv) {
   CMainFrame frame;
   if (termination.Received()) return 0;
   termination.CloseOnSignal(frame);
-  if (!StartFrame(frame, CommandLineFile(QApplication::arguments()))) return 1;
+  // A named file that does not load ends the program, as a failed start.
+  StartFrame(frame, CommandLineFile(QApplication::arguments()), [] { QApplication::exit(1); });
   return app.exec();
 }
 

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace ostrane::monitor {
 
 class CMainFrame;
@@ -15,8 +17,8 @@ class CMainFrame;
 QString CommandLineFile(const QStringList& arguments);
 
 // Centres `frame` on its screen and shows it with the splash; then opens
-// `file` when one is named. False when the named file did not open.
-bool StartFrame(CMainFrame& frame, const QString& file);
+// `file` when one is named. `failed` runs when the named file did not load.
+void StartFrame(CMainFrame& frame, const QString& file, std::function<void()> failed);
 
 int RunPryvel(int argc, char** argv);
 

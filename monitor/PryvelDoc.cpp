@@ -1,6 +1,7 @@
 #include "monitor/PryvelDoc.h"
 
 #include "monitor/MonitorCommands.h"
+#include "platform/gui/SlotGuard.h"
 #include "platform/gui/TolmLogFile.h"
 
 #include <QFileInfo>
@@ -10,7 +11,12 @@
 namespace ostrane::monitor {
 
 CPryvelDoc::CPryvelDoc(COutputStringView* view, QWidget* parent, std::function<void(const QString&)> setTitle)
-    : view_(view), parent_(parent), setTitle_(std::move(setTitle)) {}
+    : view_(view), parent_(parent), setTitle_(std::move(setTitle)) {
+  if (!view_) return;
+  QObject::connect(view_, &COutputStringView::loadStarted, parent_, gui::Guarded([this] { LoadStarted(); }));
+  QObject::connect(view_, &COutputStringView::loadFinished, parent_,
+                   gui::Guarded([this](gui::TolmLogFile::LoadResult::Outcome outcome) { LoadFinished(outcome); }));
+}
 
 void CPryvelDoc::SetTitle(const QString& title) {
   title_ = title;
@@ -19,7 +25,11 @@ void CPryvelDoc::SetTitle(const QString& title) {
 
 bool CPryvelDoc::WriteTo(const QString& path) { return view_ && view_->SaveTo(path); }
 
+bool CPryvelDoc::Loading() const { return view_ && view_->Loading(); }
+
 void CPryvelDoc::OnFileSave() {
+  // Saving while a load runs would write part of a file, over it maybe.
+  if (Loading()) return;
   if (neverSaved_) {
     OnFileSaveAs();
     return;
@@ -28,6 +38,7 @@ void CPryvelDoc::OnFileSave() {
 }
 
 void CPryvelDoc::OnFileSaveAs() {
+  if (Loading()) return;
   const auto chosen = gui::TolmLogFile::Choose(parent_, false, QString::fromLatin1(kLogFilterName));
   if (!chosen) return;
   // A failed write keeps the path, title and flag the document had.
@@ -42,12 +53,29 @@ void CPryvelDoc::OnFileOpen() {
   if (chosen) OnOpenDocument(*chosen);
 }
 
-bool CPryvelDoc::OnOpenDocument(const QString& path) {
-  if (!view_) return true;
+void CPryvelDoc::OnOpenDocument(const QString& path, std::function<void(bool loaded)> done) {
+  if (!view_) {
+    if (done) done(true);
+    return;
+  }
+  loading_ = path;
+  loadDone_ = std::move(done);
+  view_->StartLoad(path);
+}
+
+void CPryvelDoc::LoadStarted() {
+  // The former rows are gone: until the whole file loaded, Save asks for a
+  // name rather than writing part of the file over it.
+  path_ = loading_;
+  neverSaved_ = true;
+  SetTitle(loading_);
+}
+
+void CPryvelDoc::LoadFinished(gui::TolmLogFile::LoadResult::Outcome outcome) {
   using Outcome = gui::TolmLogFile::LoadResult::Outcome;
-  switch (view_->LoadWithOutcome(path)) {
+  switch (outcome) {
     case Outcome::OpenFailed:
-      return false;
+      break;
     case Outcome::Malformed:
     case Outcome::ReadFailed:
       // The rows shown are only part of the file: Save must not write them
@@ -55,14 +83,12 @@ bool CPryvelDoc::OnOpenDocument(const QString& path) {
       path_.clear();
       neverSaved_ = true;
       SetTitle({});
-      return false;
+      break;
     case Outcome::Loaded:
+      neverSaved_ = false;
       break;
   }
-  path_ = path;
-  neverSaved_ = false;
-  SetTitle(path);
-  return true;
+  if (auto done = std::exchange(loadDone_, nullptr)) done(outcome == Outcome::Loaded);
 }
 
 bool CPryvelDoc::RunCommand(int id) {
@@ -82,7 +108,11 @@ bool CPryvelDoc::RunCommand(int id) {
 }
 
 bool CPryvelDoc::UpdateCommand(toolkit::CommandState& state) {
-  return state.id == ID_FILE_OPEN || state.id == ID_FILE_SAVE || state.id == ID_FILE_SAVE_AS;
+  if (state.id == ID_FILE_SAVE || state.id == ID_FILE_SAVE_AS) {
+    state.Enable(!Loading());
+    return true;
+  }
+  return state.id == ID_FILE_OPEN;
 }
 
 }  // namespace ostrane::monitor

@@ -6,6 +6,7 @@
 // named on the command line, dropped or picked from the recent list.
 
 #include "monitor/OutputStringView.h"
+#include "platform/gui/TolmLogFile.h"
 #include "toolkit/frame/CommandRouting.h"
 
 #include <QString>
@@ -29,10 +30,16 @@ class CPryvelDoc : public toolkit::CommandTarget {
   void OnFileOpen();
   void OnFileSave();
   void OnFileSaveAs();
-  // Loads `path` into the list. A file that cannot be opened changes nothing;
-  // a malformed or unreadable one shows the rows before the fault and leaves
-  // the document without a path, never saved. True when the whole file loaded.
-  bool OnOpenDocument(const QString& path);
+  // Starts loading `path` into the list, read off the GUI thread. Once the
+  // file opened its full path is the title and the rows fill in as they are
+  // read; Save and Save As wait until the load ends, and the document counts
+  // as saved only once the whole file loaded. A file that cannot be opened
+  // changes nothing; a malformed or unreadable one shows the rows before the
+  // fault and leaves the document without a path, never saved. `done` runs
+  // when the load ends, with whether the whole file loaded; never for a load
+  // cancelled by another, by Clear or by closing.
+  void OnOpenDocument(const QString& path, std::function<void(bool loaded)> done = {});
+  bool Loading() const;
 
   bool RunCommand(int id) override;
   bool UpdateCommand(toolkit::CommandState& state) override;
@@ -40,6 +47,8 @@ class CPryvelDoc : public toolkit::CommandTarget {
  private:
   bool WriteTo(const QString& path);
   void SetTitle(const QString& title);
+  void LoadStarted();
+  void LoadFinished(gui::TolmLogFile::LoadResult::Outcome outcome);
 
   COutputStringView* view_;
   QWidget* parent_;
@@ -47,6 +56,8 @@ class CPryvelDoc : public toolkit::CommandTarget {
   QString path_;
   QString title_;
   bool neverSaved_ = true;
+  QString loading_;   // the path of the load running
+  std::function<void(bool loaded)> loadDone_;
 };
 
 }  // namespace ostrane::monitor

@@ -217,6 +217,8 @@ void CPOPSession::EndSession() {
 }
 
 void CPOPSession::FinishSession() {
+  // An answer still waiting for its turn is not sent: it leaves the queues.
+  loginDelay_.Cancel();
   if (!end_.Finish(*this, output_)) return;
   WriteSessionLog("User '%s' has disconnected.", userName_.c_str());
 }

@@ -53,6 +53,7 @@ class CPOPSession : public CServerSession {
   void CmdRset() override;
   void CmdQuit() override;
   int State() const override { return state_; }
+  bool AwaitingTurn() const override { return loginDelay_.Pending(); }
 
   // The command handlers (PopCommands.cpp), called through PopCommandTable with
   // the parsed line in command_.

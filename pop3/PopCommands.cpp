@@ -197,14 +197,19 @@ void CPOPSession::CmdPass() {
   AnswerPassword(false, [this, storedName] { OpenMaildrop(storedName); });
 }
 
-// The answer waits for the client address's turn, so that guessing passwords
-// is slow however many connections the guesser opens; the session takes no
-// command meanwhile.
+// The answer waits for its turn (the client address's, and for a wrong
+// password the account's), so that guessing passwords is slow however many
+// connections and addresses the guesser uses; the session takes no command
+// meanwhile.
 void CPOPSession::AnswerPassword(bool failed, std::function<void()> answer) {
-  loginDelay_.AnswerPassword(frame_.LoginPenalties(), peerAddress_, failed, [this, answer = std::move(answer)] {
+  // Failures count per account too: by its ID, however USER named it.
+  const std::string account = "user " + std::to_string(candidate_->userId);
+  auto send = [this, answer = std::move(answer)] {
+    Thread().TouchActivity();  // the idle time counts from the answer, not from the wait's start
     answer();
     Pump();
-  });
+  };
+  loginDelay_.AnswerPassword(frame_.LoginPenalties(), peerAddress_, account, failed, std::move(send));
 }
 
 void CPOPSession::OpenMaildrop(const std::string& storedName) {

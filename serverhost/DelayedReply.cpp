@@ -1,50 +1,74 @@
 #include "serverhost/DelayedReply.h"
 
+#include "platform/loop/Clock.h"
 #include "platform/loop/EventLoop.h"
-#include "serverhost/LoginPenalty.h"
 
 #include <utility>
 
 namespace ostrane {
 
-void DelayedReply::Start(std::chrono::milliseconds delay, std::function<void()> send) {
+DelayedReply::~DelayedReply() { Cancel(); }
+
+void DelayedReply::AnswerPassword(LoginPenalty& penalty, std::string_view address, std::string_view account,
+                                  bool failed, std::function<void()> send) {
   EventLoop* loop = EventLoop::Current();
   if (loop == nullptr) {
-    send();
+    send();  // no loop to wait on
     return;
   }
+  Cancel();
   send_ = std::move(send);
-  loop->SetTimer(this, kTimerId, delay);
+  penalty_ = &penalty;
+  // Called under the table's lock, possibly on another session's thread: the
+  // due time travels to this thread's loop as a message.
+  auto onTurn = [loop, this](LoginPenalty::TimePoint due) {
+    loop->Post(Msg{this, kTurnMessage, static_cast<WPARAM>(due.time_since_epoch().count()), 0});
+  };
+  const LoginPenalty::Request request = penalty.Ask(address, account, failed, std::move(onTurn), Clock::Get().Now());
+  ticket_ = request.ticket;
+  if (request.due) SendAt(*request.due);
 }
 
-void DelayedReply::AnswerPassword(LoginPenalty& penalty, std::string address, bool failed,
-                                  std::function<void()> send) {
-  const LoginPenalty::Turn turn = penalty.TakeTurn(address, failed);
-  if (turn.taken) {
-    if (turn.wait.count() == 0) {
-      send();
-    } else {
-      Start(turn.wait, std::move(send));
-    }
+void DelayedReply::SendAt(LoginPenalty::TimePoint due) {
+  const auto now = Clock::Get().Now();
+  if (due <= now) {
+    Send();
     return;
   }
-  if (EventLoop::Current() == nullptr) {
-    // No loop to wait on: answered at once rather than asked again in a busy loop.
-    send();
-    return;
+  if (EventLoop* loop = EventLoop::Current()) {
+    loop->SetTimer(this, kTimerId, std::chrono::ceil<std::chrono::milliseconds>(due - now));
   }
-  Start(turn.wait, [this, &penalty, address = std::move(address), failed, send = std::move(send)]() mutable {
-    AnswerPassword(penalty, std::move(address), failed, std::move(send));
-  });
+}
+
+void DelayedReply::Send() {
+  if (EventLoop* loop = EventLoop::Current()) loop->KillTimer(this, kTimerId);
+  // Taken out first: sending may ask for another answer or end the session.
+  LoginPenalty* penalty = std::exchange(penalty_, nullptr);
+  const LoginPenalty::Ticket ticket = std::exchange(ticket_, 0);
+  std::function<void()> send = std::move(send_);
+  send_ = nullptr;
+  // The answer leaves before the next request of its queues hears that its
+  // turn has come, so answers leave in their turns' order.
+  if (send) send();
+  if (penalty != nullptr) penalty->Answered(ticket, Clock::Get().Now());
+}
+
+void DelayedReply::Cancel() {
+  if (penalty_ != nullptr) penalty_->Withdraw(ticket_, Clock::Get().Now());
+  penalty_ = nullptr;
+  ticket_ = 0;
+  send_ = nullptr;
+  // A due time posted before the withdrawal is dropped with the timer.
+  if (EventLoop* loop = EventLoop::Current()) loop->Forget(this);
 }
 
 LRESULT DelayedReply::WindowProc(unsigned message, WPARAM wParam, LPARAM /*lParam*/) {
-  if (message != WM_TIMER || wParam != kTimerId) return 0;
-  if (EventLoop* loop = EventLoop::Current()) loop->KillTimer(this, kTimerId);
-  // Taken out first: sending may start another delayed reply or end the session.
-  std::function<void()> send = std::move(send_);
-  send_ = nullptr;
-  if (send) send();
+  if (!Pending()) return 0;
+  if (message == kTurnMessage) {
+    SendAt(LoginPenalty::TimePoint(LoginPenalty::TimePoint::duration(static_cast<std::int64_t>(wParam))));
+  } else if (message == WM_TIMER && wParam == kTimerId) {
+    Send();
+  }
   return 0;
 }
 

@@ -1,40 +1,49 @@
 #pragma once
 
-// A reply a session holds back for a while: the answer to a password waits for
-// its client address's turn in the server's LoginPenalty, so that guessing
-// passwords is slow however many connections a guesser opens. The wait is a timer
-// on the session's own loop, never a sleep: the session thread still answers
-// the idle check and the shutdown meanwhile, and other sessions never notice.
-// While a reply is pending the session takes no further command lines, so
-// replies keep their order.
+// The answer to a password, held back until its turn in the server's
+// LoginPenalty, so that guessing passwords is slow however many connections
+// and addresses a guesser uses. The wait is a timer on the session's own loop,
+// never a sleep: the session thread still answers the idle check and the
+// shutdown meanwhile, and other sessions never notice. While the answer is
+// pending the session takes no further command lines, so replies keep their
+// order, and the session counts as busy, not idle.
 
 #include "platform/loop/Message.h"
+#include "serverhost/LoginPenalty.h"
 
-#include <chrono>
 #include <functional>
-#include <string>
+#include <string_view>
 
 namespace ostrane {
 
-class LoginPenalty;
-
 class DelayedReply : public MessageTarget {
  public:
-  // Runs `send` after `delay` on the calling thread's loop (at once when the
-  // thread has no loop). A reply already pending is replaced.
-  void Start(std::chrono::milliseconds delay, std::function<void()> send);
-  bool Pending() const { return static_cast<bool>(send_); }
+  DelayedReply() = default;
+  // A pending answer leaves its queues.
+  ~DelayedReply() override;
 
-  // Runs `send`, the answer to a password that was wrong (`failed`) or right,
-  // once `address` has its turn in `penalty` and, after a wrong one, its wait
-  // is over. `penalty` outlives the session.
-  void AnswerPassword(LoginPenalty& penalty, std::string address, bool failed, std::function<void()> send);
+  // Runs `send`, the answer to a password for `account` that was wrong
+  // (`failed`) or right, once `address` and `account` have their turn in
+  // `penalty` (at once when the thread has no loop). `penalty` outlives the
+  // session.
+  void AnswerPassword(LoginPenalty& penalty, std::string_view address, std::string_view account, bool failed,
+                      std::function<void()> send);
+  bool Pending() const { return static_cast<bool>(send_); }
+  // The session ends: a pending answer is dropped and leaves its queues.
+  void Cancel();
 
   LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   static constexpr unsigned kTimerId = 1;
+  static constexpr unsigned kTurnMessage = 0x0401;  // wParam: the due time's ticks
 
+  // Sends the answer at `due` (now when it has passed).
+  void SendAt(LoginPenalty::TimePoint due);
+  void Send();
+
+  LoginPenalty* penalty_ = nullptr;
+  LoginPenalty::Ticket ticket_ = 0;
   std::function<void()> send_;
 };
 

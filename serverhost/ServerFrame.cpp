@@ -15,7 +15,7 @@
 namespace ostrane {
 
 CServerFrame::CServerFrame(const ServerProfile& profile, bool debugMode)
-    : profile_(profile), debugMode_(debugMode) {}
+    : profile_(profile), debugMode_(debugMode), loginPenalties_(profile.loginWaits) {}
 
 CServerFrame::~CServerFrame() {
   if (endpoint_) endpoint_->Detach();

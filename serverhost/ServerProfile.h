@@ -4,6 +4,8 @@
 // idle limits and replies, console notifications and the shutdown behaviour.
 // Each server defines one constant ServerProfile and hands it to the host.
 
+#include "serverhost/LoginPenalty.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +61,9 @@ struct ServerProfile {
   // clients polling, senders, administrators' tools) connecting at the same
   // moment must all get in. The kernel caps it at net.core.somaxconn.
   int listenBacklog = 1024;
+
+  // The waits before the answers to passwords (servers with logins).
+  LoginPenalty::Waits loginWaits;
 
   std::string MutexName() const { return "Prevent2ndInst_" + serviceName; }
 };

@@ -41,6 +41,9 @@ class CServerSession : public CAsyncSocket {
   virtual void CmdRset() = 0;   // the protocol's reset
   virtual void CmdQuit() = 0;   // final reply, close path, PostQuitMessage(0)
   virtual int State() const = 0;
+  // True while the session waits for its turn to answer (a password's answer
+  // held back): it is busy, not idle, and the idle check leaves it alone.
+  virtual bool AwaitingTurn() const { return false; }
 
  protected:
   // For a session's own ForceEnd: its close path lingers.

@@ -101,7 +101,7 @@ bool CSessionThread::SessionOpen() const { return session_ && session_->Handle()
 void CSessionThread::CheckIdle() {
   if (!SessionOpen()) return;
   int state = session_->State();
-  if (policy_.exemptState && state == *policy_.exemptState) {
+  if ((policy_.exemptState && state == *policy_.exemptState) || session_->AwaitingTurn()) {
     TouchActivity();
     return;
   }

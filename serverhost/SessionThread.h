@@ -46,7 +46,8 @@ class CSessionThread : public UiThread {
   bool NextRound() override;
   void RoundRefused() override;
 
-  // At an idle check: the session's limit exceeded -> ForceEnd with the idle reply.
+  // At an idle check: the session's limit exceeded -> ForceEnd with the idle reply. A
+  // session waiting for its turn (AwaitingTurn) or in the exempt state is not idle.
   void CheckIdle();
   // At shutdown: ForceEnd with the forced reply.
   void ForceTimeout();

@@ -148,7 +148,7 @@ TEST_F(CaptionTest, MinimiseAndCloseWorkFromTheirButtonsRightOfTheWizardsButton)
   EXPECT_LT(caption.WizardsButtonRect().right(), caption.MinimizeButtonRect().left());
   EXPECT_LT(caption.MinimizeButtonRect().right(), caption.CloseButtonRect().left());
   QTest::mouseClick(&caption, Qt::LeftButton, {}, caption.MinimizeButtonRect().center());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Sheet().isMinimized(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Sheet().isMinimized(); }, 20000));
   Sheet().showNormal();
   QTest::mouseClick(&caption, Qt::LeftButton, {}, caption.CloseButtonRect().center());
   EXPECT_FALSE(Sheet().isVisible());

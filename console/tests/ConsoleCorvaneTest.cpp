@@ -69,11 +69,11 @@ TEST_F(ConsoleCorvaneTest, WatchShowsTheServersTraceLinesAndTodayItsConnectionRo
     EXPECT_TRUE(client.ReadLine().value_or("").starts_with("221 "));
   }
 
-  const QString pid = QString::asprintf("%3u", static_cast<unsigned>(corvane.Pid()));
+  const std::string pid = QString::asprintf("%3u", static_cast<unsigned>(corvane.Pid())).toStdString();
   const QRegularExpression sessionLine("^Corvane\\( *[0-9]+\\): .");
   auto sessionRowShown = [&] {
     for (const auto& row : statistics.Output().Rows()) {
-      if (row.pid == pid && sessionLine.match(row.text).hasMatch()) return true;
+      if (row.pid == pid && sessionLine.match(QString::fromStdString(row.text)).hasMatch()) return true;
     }
     return false;
   };

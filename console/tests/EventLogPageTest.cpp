@@ -119,6 +119,26 @@ TEST_F(EventLogTest, TodayAndADateSearchTakeExactlyTheStoredDay) {
   }
 }
 
+// A long search result whose longest address is far from both its ends (the
+// rows a shown view looks at to size a column) still shows that address whole.
+TEST_F(EventLogTest, TheIpAddressColumnFitsTheLongestAddressOfTheWholeResult) {
+  const std::string longest = "2001:db8:85a3:8d3:1319:8a2e:370:7348";
+  db.RunScript(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+      "INSERT INTO [Event Log] ([Domain], [IP], [Action], [Date], [Info]) "
+      "SELECT 'example.test', CASE WHEN i = 5000 THEN '" + longest + "' ELSE '1.2.3.' || (i % 10) END, "
+      "'CONN', '2026-01-02 10:00:00', 'row ' || i FROM n;");
+  MakeSheet();
+  Sheet().show();
+  Sheet().SetActivePage(4);
+  Page().SearchAction().setChecked(true);
+  Page().ActionText().setText("CONN");
+  Search();
+  ASSERT_EQ(List().Text(4999, EventLogRows::kIp).toStdString(), longest);
+  const QTreeView& view = Page().List();
+  EXPECT_GT(view.columnWidth(EventLogRows::kIp), view.fontMetrics().horizontalAdvance(QString::fromStdString(longest)));
+}
+
 TEST_F(EventLogTest, SearchesMatchTheirTextsExactlyAndRefuseWhatTheyCannotAsk) {
   AddRow("o''brien.test", "10.0.0.1", "CONN", "2026-03-01 10:00:00", "quoted");
   AddRow("obrien.test", "10.0.0.1", "DISC", "2026-03-01 10:00:01", "plain");

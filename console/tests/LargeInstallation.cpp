@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sys/wait.h>
 
 namespace ostrane::console::testsupport {
@@ -41,5 +42,23 @@ void WriteLargeInstallation(const testing::TestDatabase& db) {
              "' seconds'), 'session ' || i || ' of the large installation' FROM n;\n"
              "COMMIT;\n");
 }
+
+namespace {
+
+// The number after `key` in a "key: value" file of /proc, or -1.
+long long ProcValue(const char* file, const std::string& key) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(key)) return std::stoll(line.substr(key.size()));
+  }
+  return -1;
+}
+
+}  // namespace
+
+long VmRssKiB() { return static_cast<long>(ProcValue("/proc/self/status", "VmRSS:")); }
+
+long long BytesRead() { return ProcValue("/proc/self/io", "rchar:"); }
 
 }  // namespace ostrane::console::testsupport

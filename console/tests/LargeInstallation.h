@@ -26,4 +26,12 @@ void WriteLargeInstallation(const testing::TestDatabase& db);
 // Runs a script through the sqlite3 program on the test's database file.
 void RunSqlite3(const testing::TestDatabase& db, const std::string& script);
 
+// Resident memory of this process, in KiB.
+long VmRssKiB();
+
+// Bytes this process has read through read() and its kin so far (rchar of
+// /proc/self/io): every database page SQLite reads counts, whether or not the
+// kernel had it cached.
+long long BytesRead();
+
 }  // namespace ostrane::console::testsupport

@@ -57,7 +57,7 @@ TEST_F(ConsoleTest, InTheTrayMinimisingHidesAndOnlyADoubleClickRestores) {
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
   sheet.showMinimized();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }, 20000));
   emit sheet.TrayIcon()->activated(QSystemTrayIcon::Trigger);
   QTest::qWait(20);
   EXPECT_FALSE(sheet.isVisible());

@@ -120,14 +120,14 @@ TEST_F(StatisticsTest, WatchCapturesTheConsolesOwnLinesWhichEraseSaveAndLoadHand
   OutputDebugString("console line one\r\n");
   OutputDebugString("console line two");
   gui::CapturedOutputList& output = Page().Output();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return output.topLevelItemCount() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return output.RowCount() == 2; }, 5000));
   Page().WatchButton().click();
   EXPECT_FALSE(Page().Watching());
   EXPECT_FALSE(Page().WatchButton().isChecked());
   const auto rows = output.Rows();
   EXPECT_EQ(rows[0].text, "console line two");
   EXPECT_EQ(rows[1].text, "console line one");
-  EXPECT_EQ(rows[0].pid, QString::asprintf("%3u", static_cast<unsigned>(::getpid())));
+  EXPECT_EQ(rows[0].pid, QString::asprintf("%3u", static_cast<unsigned>(::getpid())).toStdString());
 
   const auto saved = run.root() / "captured";
   ui.AnswerFile(QString::fromStdString(saved.string()));   // a new name, without extension
@@ -136,15 +136,16 @@ TEST_F(StatisticsTest, WatchCapturesTheConsolesOwnLinesWhichEraseSaveAndLoadHand
 
   ui.AnswerMessageBox(gui::IDNO);
   Page().OnErase();
-  EXPECT_EQ(output.topLevelItemCount(), 2);
+  EXPECT_EQ(output.RowCount(), 2);
   ui.AnswerMessageBox(gui::IDYES);
   Page().OnErase();
-  EXPECT_EQ(output.topLevelItemCount(), 0);
+  EXPECT_EQ(output.RowCount(), 0);
   EXPECT_EQ(ui.MessageTexts().last(),
             "Warning. You are about to delete all items in the log. You can not recover these. Proceed?");
 
   ui.AnswerFile(QString::fromStdString(saved.string() + ".tolm"));
   Page().OnLoad();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !output.Loading(); }, 10000));
   EXPECT_EQ(output.Rows(), rows);
   const auto pickers = ui.CallsOf(gui::UiCallKind::ChooseFile);
   ASSERT_EQ(pickers.size(), 2u);
@@ -163,11 +164,11 @@ TEST_F(StatisticsTest, APop3StartIsMarkedOneAndTwoOnTheDebugChannel) {
   Sheet().SystemPage().Servers().OnPop3Start();
   EXPECT_EQ(ui.MessageTexts(), QStringList{"Could not spawn POP Service.(Sellivo.exe)"});
   gui::CapturedOutputList& output = Page().Output();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return output.topLevelItemCount() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return output.RowCount() == 2; }, 5000));
   const auto rows = output.Rows();
   EXPECT_EQ(rows[0].text, "2");  // newest on top
   EXPECT_EQ(rows[1].text, "1");
-  EXPECT_EQ(rows[1].pid, QString::asprintf("%3u", static_cast<unsigned>(::getpid())));
+  EXPECT_EQ(rows[1].pid, QString::asprintf("%3u", static_cast<unsigned>(::getpid())).toStdString());
   Page().OnWatchServer();
 }
 

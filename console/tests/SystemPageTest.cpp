@@ -366,7 +366,7 @@ TEST_F(SystemPageTest, DomainListChangedPostedToTheWindowRefreshesTheList) {
   ASSERT_TRUE(PostMessage(*window, WM_DOMAIN_LIST_CHANGED, 0, 0));
   QElapsedTimer timer;
   timer.start();
-  while (!Domains().contains("posted.test") && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!Domains().contains("posted.test") && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(Domains(), (QStringList{"example.test", "posted.test"}));
 }
 

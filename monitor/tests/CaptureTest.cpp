@@ -44,12 +44,12 @@ TEST_F(PryvelTest, WatchShowsLinesOfAnotherProgramWithItsPidAndClearEmptiesTheLi
   ChildProcess writer(Helper(), {"write", "first line\r\n", "second"});
   const pid_t pid = writer.Pid();
   EXPECT_EQ(writer.Wait(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.View()->topLevelItemCount() >= 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.View()->RowCount() >= 2; }, 10000));
   const auto rows = frame.View()->Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].text, "second");
   EXPECT_EQ(rows[1].text, "first line");
-  for (const auto& row : rows) EXPECT_EQ(row.pid, QString::asprintf("%3u", static_cast<unsigned>(pid)));
+  for (const auto& row : rows) EXPECT_EQ(row.pid, QString::asprintf("%3u", static_cast<unsigned>(pid)).toStdString());
 
   ClickWatch(frame);
   EXPECT_FALSE(frame.Capture().Watching());
@@ -58,10 +58,10 @@ TEST_F(PryvelTest, WatchShowsLinesOfAnotherProgramWithItsPidAndClearEmptiesTheLi
 
   ui.AnswerMessageBox(gui::IDNO);
   frame.RunCommand(ID_CLEAR_LOG);
-  EXPECT_EQ(frame.View()->topLevelItemCount(), 2);
+  EXPECT_EQ(frame.View()->RowCount(), 2);
   ui.AnswerMessageBox(gui::IDYES);
   frame.RunCommand(ID_CLEAR_LOG);
-  EXPECT_EQ(frame.View()->topLevelItemCount(), 0);
+  EXPECT_EQ(frame.View()->RowCount(), 0);
 }
 
 TEST_F(PryvelTest, WatchRefusedWhileAnotherProgramCapturesLeavesTheButtonUnchecked) {
@@ -78,7 +78,7 @@ TEST_F(PryvelTest, WatchRefusedWhileAnotherProgramCapturesLeavesTheButtonUncheck
   EXPECT_EQ(writer.Wait(), 0);
   EXPECT_TRUE(other.ReadLine().value_or("").ends_with("for the other program"));
   QTest::qWait(50);
-  EXPECT_EQ(frame.View()->topLevelItemCount(), 0);
+  EXPECT_EQ(frame.View()->RowCount(), 0);
 }
 
 TEST_F(PryvelTest, FrameClosedWhileWatchingLeavesTheChannelFree) {

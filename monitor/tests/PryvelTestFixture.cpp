@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 namespace ostrane::monitor::testsupport {
@@ -51,6 +53,23 @@ void PryvelTest::CloseFrame() {
 void PryvelTest::UpdateCommandStates() {
   frame_->RequestIdleUpdate();
   QTest::qWait(2 * static_cast<int>(gui::CurrentDurations().idleUpdate.count()) + 10);
+}
+
+bool PryvelTest::OpenAndWait(const std::filesystem::path& path) {
+  auto loaded = std::make_shared<std::optional<bool>>();
+  frame_->OpenDocumentFile(Q(path), [loaded](bool whole) { *loaded = whole; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return loaded->has_value(); }, 20000)) << "no end of loading " << path;
+  return loaded->value_or(false);
+}
+
+void PryvelTest::WaitForLoad() {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame_->Document().Loading(); }, 20000));
+}
+
+std::string LargeLog() {
+  std::string log;
+  for (int i = 0; i < 50000; ++i) log += "Sun 13 Dec 2026\t 12\trow " + std::to_string(i) + std::string(80, '.') + "\r\n";
+  return log;
 }
 
 void PryvelTest::WriteFile(const std::filesystem::path& path, const std::string& content) {

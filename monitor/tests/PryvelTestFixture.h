@@ -30,6 +30,11 @@ class PryvelTest : public ::testing::Test {
   void CloseFrame();
   // Runs the idle update the toolbar and menus follow, now.
   void UpdateCommandStates();
+  // Opens `path` as a drop or the recent list do and waits until its load
+  // ended; whether the whole file loaded.
+  bool OpenAndWait(const std::filesystem::path& path);
+  // Waits until the document's load (started by a command) ended.
+  void WaitForLoad();
 
   std::filesystem::path File(const std::string& name) const { return run.root() / name; }
   static void WriteFile(const std::filesystem::path& path, const std::string& content);
@@ -46,5 +51,8 @@ class PryvelTest : public ::testing::Test {
 
 // Two rows in the log file's layout.
 inline constexpr char kTwoRows[] = "Sun 13 Dec 2026\t 12\tfirst\r\nSun 13 Dec 2026\t 13\tsecond\r\n";
+
+// A log file of several megabytes: it loads in several batches.
+std::string LargeLog();
 
 }  // namespace ostrane::monitor::testsupport

@@ -76,13 +76,18 @@ TEST_F(PryvelTest, FileNamedOnTheCommandLineOpensOnceAfterTheFrameShows) {
   WriteFile(File("named.tolm"), kTwoRows);
   CMainFrame& frame = MakeFrame();
   frame.hide();
-  ASSERT_TRUE(StartFrame(frame, Q(File("named.tolm"))));
+  int failures = 0;
+  StartFrame(frame, Q(File("named.tolm")), [&] { ++failures; });
   EXPECT_TRUE(frame.isVisible());
+  WaitForLoad();
+  EXPECT_EQ(failures, 0);
   EXPECT_EQ(frame.windowTitle(), Q(File("named.tolm")) + " - Pryvel");
-  EXPECT_EQ(frame.View()->topLevelItemCount(), 2);
+  EXPECT_EQ(frame.View()->RowCount(), 2);
   EXPECT_EQ(frame.RecentFiles().Entries(), QStringList{Q(File("named.tolm"))});
   ui.AnswerMessageBox(gui::IDOK);
-  EXPECT_FALSE(StartFrame(frame, Q(File("missing.tolm"))));
+  StartFrame(frame, Q(File("missing.tolm")), [&] { ++failures; });
+  WaitForLoad();
+  EXPECT_EQ(failures, 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/diag/IniFile.h"
 
+#include "platform/base/FileReplacement.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -15,19 +17,6 @@ namespace {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -107,17 +96,10 @@ void SetValue(Section& section, const std::string& name, const std::string& data
 }
 
 bool ReplaceFile(const std::filesystem::path& file, const std::string& text) {
-  auto aside = file;
-  aside += ".new." + std::to_string(::getpid());
-  int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(aside.c_str(), file.c_str()) != 0) {
-    ::unlink(aside.c_str());
-    return false;
-  }
-  return true;
+  // The reason of a failure stays in errno for the caller.
+  const std::error_code error = ReplaceFileContent(file, text, 0644);
+  if (error) errno = error.value();
+  return !error;
 }
 
 WriterLock::WriterLock(const std::filesystem::path& file) {

@@ -47,7 +47,8 @@ Section& SectionNamed(Sections& sections, const std::string& name);
 // Sets (appending when missing) value `name` of `section`.
 void SetValue(Section& section, const std::string& name, const std::string& data);
 
-// Writes `text` aside, syncs it and renames it over `file`; on failure the old file stays whole.
+// Writes `text` aside, syncs it and renames it over `file`; on failure the old file stays whole
+// and errno tells why.
 bool ReplaceFile(const std::filesystem::path& file, const std::string& text);
 
 // Holds an exclusive lock on `file`'s lock file while it lives, so that writers

@@ -9,31 +9,38 @@
 #include <QPalette>
 
 #include <cstring>
-#include <utility>
+#include <string>
 
 namespace ostrane::gui {
 namespace {
 
-enum Column { kTime = 0, kPid = 1, kText = 2 };
+using Column = CapturedOutputRows::Column;
 
-QTreeWidgetItem* MakeItem(const OutputRow& row) {
-  auto* item = new QTreeWidgetItem;
-  item->setText(kTime, row.time);
-  item->setText(kPid, row.pid);
-  item->setText(kText, row.text);
-  return item;
-}
+QString Shown(std::string_view cell) { return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())); }
 
 }  // namespace
 
-CapturedOutputList::CapturedOutputList(QWidget* parent) : QTreeWidget(parent) {
-  setRootIsDecorated(false);
-  setUniformRowHeights(true);
+CapturedOutputList::CapturedOutputList(QWidget* parent)
+    : QTableView(parent), rows_(new CapturedOutputRows(this)), loader_(*this) {
+  setModel(rows_);
+  // A table rather than a tree: a tree lays out every row again whenever
+  // rows are added, which at a million rows keeps the GUI thread busy for a
+  // noticeable time with each batch loaded and each line captured. Shown as
+  // a report list: whole rows selected, no grid, no row numbers.
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setStretchLastSection(true);
+  setShowGrid(false);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setHeaderLabels({"Date/Time", "PID", "Output String"});
-  setColumnWidth(kTime, 100);
-  setColumnWidth(kPid, 35);
-  setColumnWidth(kText, 500);
+  setColumnWidth(Column::kTime, 100);
+  setColumnWidth(Column::kPid, 35);
+  setColumnWidth(Column::kText, 500);
   const QColor lightGrey(192, 192, 192);
   QPalette colours = palette();
   colours.setColor(QPalette::Base, lightGrey);
@@ -41,42 +48,47 @@ CapturedOutputList::CapturedOutputList(QWidget* parent) : QTreeWidget(parent) {
   setPalette(colours);
 }
 
+CapturedOutputList::~CapturedOutputList() { loader_.Cancel(); }
+
 // The time and pid are short texts that must be read whole: their columns
 // widen to the widest shown (a row at a time, so a flood of output costs one
 // text measure per row, not a look at every row).
-void CapturedOutputList::FitColumns(const OutputRow& row) {
+void CapturedOutputList::FitColumns(const QString& time, const QString& pid) {
   const int margin = 2 * fontMetrics().averageCharWidth();
-  for (const auto& [column, text] : {std::pair{kTime, &row.time}, std::pair{kPid, &row.pid}}) {
+  for (const auto& [column, text] : {std::pair{Column::kTime, &time}, std::pair{Column::kPid, &pid}}) {
     const int needed = fontMetrics().horizontalAdvance(*text) + margin;
     if (columnWidth(column) < needed) setColumnWidth(column, needed);
   }
 }
 
-void CapturedOutputList::AddOutputRow(quint32 pid, const QString& text) {
-  const OutputRow row{FormatLocaleDateTime(Clock::Get().Time()), QString::asprintf("%3u", pid), text};
-  FitColumns(row);
-  insertTopLevelItem(0, MakeItem(row));
+// A batch read from a file measures only its longest time and pid: measuring
+// every row of a large file would keep the GUI thread busy for seconds.
+void CapturedOutputList::FitColumns(const PackedRows& rows) {
+  std::string_view time;
+  std::string_view pid;
+  for (std::size_t i = 0; i < rows.Size(); ++i) {
+    if (rows.Text(i, Column::kTime).size() > time.size()) time = rows.Text(i, Column::kTime);
+    if (rows.Text(i, Column::kPid).size() > pid.size()) pid = rows.Text(i, Column::kPid);
+  }
+  FitColumns(Shown(time), Shown(pid));
 }
 
-std::vector<OutputRow> CapturedOutputList::Rows() const {
-  std::vector<OutputRow> rows;
-  rows.reserve(static_cast<std::size_t>(topLevelItemCount()));
-  for (int i = 0; i < topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = topLevelItem(i);
-    rows.push_back({item->text(kTime), item->text(kPid), item->text(kText)});
-  }
-  return rows;
+void CapturedOutputList::AddOutputRow(quint32 pid, const QByteArray& text) {
+  const QString time = FormatLocaleDateTime(Clock::Get().Time());
+  const QString pidText = QString::asprintf("%3u", pid);
+  FitColumns(time, pidText);
+  rows_->Prepend(time.toStdString(), pidText.toStdString(), std::string_view(text.constData(), text.size()));
 }
 
 void CapturedOutputList::SetRows(const std::vector<OutputRow>& rows) {
-  clear();
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(rows.size()));
+  loader_.Cancel();
+  rows_->Clear();
+  PackedRows packed(CapturedOutputRows::kColumns);
   for (const OutputRow& row : rows) {
-    FitColumns(row);
-    items.append(MakeItem(row));
+    FitColumns(Shown(row.time), Shown(row.pid));
+    packed.Append({row.time, row.pid, row.text});
   }
-  addTopLevelItems(items);
+  rows_->Append(std::move(packed));
 }
 
 bool CapturedOutputList::AskAndErase() {
@@ -84,13 +96,15 @@ bool CapturedOutputList::AskAndErase() {
       "Warning. You are about to delete all items in the log. You can not recover these. Proceed?",
       MB_YESNO | MB_ICONQUESTION);
   if (answer != IDYES) return false;
-  clear();
+  loader_.Cancel();
+  rows_->Clear();
   return true;
 }
 
 bool CapturedOutputList::SaveTo(const QString& path) {
   using Outcome = TolmLogFile::SaveResult::Outcome;
-  const auto saved = TolmLogFile::Save(path.toStdString(), Rows());
+  const auto saved = TolmLogFile::Save(path.toStdString(), static_cast<std::size_t>(RowCount()),
+                                       [this](std::size_t row) { return rows_->Fields(static_cast<int>(row)); });
   if (saved.outcome == Outcome::OpenFailed) {
     AfxMessageBox("Could open file for writing.", MB_OK | MB_ICONSTOP);
   } else if (saved.outcome == Outcome::WriteFailed) {
@@ -100,28 +114,38 @@ bool CapturedOutputList::SaveTo(const QString& path) {
   return saved.outcome == Outcome::Saved;
 }
 
-bool CapturedOutputList::LoadFrom(const QString& path) {
-  return LoadWithOutcome(path) == TolmLogFile::LoadResult::Outcome::Loaded;
+void CapturedOutputList::StartLoad(const QString& path) {
+  LogFileLoader::Handlers handlers;
+  handlers.opened = [this] {
+    rows_->Clear();
+    emit loadStarted();
+  };
+  handlers.rows = [this](PackedRows&& rows) {
+    FitColumns(rows);
+    rows_->Append(std::move(rows));
+  };
+  handlers.finished = [this](LoadOutcome outcome) { LoadFinished(outcome); };
+  ++loadsStarted_;
+  loader_.Start(path.toStdString(), std::move(handlers));
 }
 
-TolmLogFile::LoadResult::Outcome CapturedOutputList::LoadWithOutcome(const QString& path) {
-  using Outcome = TolmLogFile::LoadResult::Outcome;
-  const auto loaded = TolmLogFile::Load(path.toStdString());
-  if (loaded.outcome != Outcome::OpenFailed) SetRows(loaded.rows);
-  switch (loaded.outcome) {
-    case Outcome::OpenFailed:
+void CapturedOutputList::LoadFinished(LoadOutcome outcome) {
+  const unsigned load = loadsStarted_;
+  switch (outcome) {
+    case LoadOutcome::OpenFailed:
       AfxMessageBox("Could not open the log file.", MB_OK | MB_ICONSTOP);
       break;
-    case Outcome::Malformed:
+    case LoadOutcome::Malformed:
       AfxMessageBox("Error parsing Log file.", MB_OK | MB_ICONSTOP);
       break;
-    case Outcome::ReadFailed:
+    case LoadOutcome::ReadFailed:
       AfxMessageBox("Could not read the whole log file.", MB_OK | MB_ICONSTOP);
       break;
-    case Outcome::Loaded:
+    case LoadOutcome::Loaded:
       break;
   }
-  return loaded.outcome;
+  // A load started while the box was open is not the one that ended.
+  if (load == loadsStarted_) emit loadFinished(outcome);
 }
 
 }  // namespace ostrane::gui

@@ -6,9 +6,9 @@
 
 namespace ostrane::gui {
 
-QString CapturedText(const std::string& text) {
+QByteArray CapturedText(const std::string& text) {
   const auto end = text.find_first_of("\r\n");
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(end == std::string::npos ? text.size() : end));
+  return QByteArray(text.data(), static_cast<qsizetype>(end == std::string::npos ? text.size() : end));
 }
 
 QString CaptureSetupMessage(const DebugCaptureStart& start) {

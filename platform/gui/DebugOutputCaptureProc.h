@@ -17,13 +17,14 @@
 
 #include "platform/diag/DebugOutput.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 namespace ostrane::gui {
 
-// The captured text as a row shows it: everything before its first CR or LF.
-QString CapturedText(const std::string& text);
+// The captured text as a row keeps it: its bytes before its first CR or LF.
+QByteArray CapturedText(const std::string& text);
 
 // The message a failed start shows (the error number in place of "%d").
 QString CaptureSetupMessage(const DebugCaptureStart& start);
@@ -44,7 +45,7 @@ class DebugOutputCaptureProc : public QObject {
 
  signals:
   // A captured line, on the owner's thread, in the order the lines arrived.
-  void rowCaptured(quint32 pid, const QString& text);
+  void rowCaptured(quint32 pid, const QByteArray& text);
   void watchingChanged(bool watching);
 
  private:

@@ -2,7 +2,10 @@
 
 #include "records/SqlText.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +27,20 @@ QPushButton* MakeButton(const QString& text, const QString& objectName) {
   auto* button = new QPushButton(text);
   button->setObjectName(objectName);
   return button;
+}
+
+int EditWidthFor(const QLineEdit& edit, const QString& text) {
+  // An edit's size hint is the width of 17 'x' plus its margins and frame.
+  const QFontMetrics metrics = edit.fontMetrics();
+  const int around = edit.sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+  constexpr int kCursor = 2;
+  return metrics.horizontalAdvance(text) + around + kCursor;
+}
+
+void ShowWholeText(QLineEdit& edit, const QString& text) {
+  edit.setText(text);
+  edit.setMinimumWidth(std::max(edit.minimumWidth(), EditWidthFor(edit, text)));
+  edit.setCursorPosition(0);
 }
 
 QCheckBox* MakeCheck(const QString& text, const QString& objectName) {

@@ -17,6 +17,11 @@ namespace ostrane::gui {
 
 QLineEdit* AddEdit(QFormLayout& form, const QString& label, const QString& objectName);
 QPushButton* MakeButton(const QString& text, const QString& objectName);
+// The width the edit needs to show `text` whole, without scrolling it.
+int EditWidthFor(const QLineEdit& edit, const QString& text);
+// Sets the edit's text and widens the edit (and so its window) until the
+// whole text shows; the start of the text is shown first.
+void ShowWholeText(QLineEdit& edit, const QString& text);
 QCheckBox* MakeCheck(const QString& text, const QString& objectName);
 QListWidget* MakeSortedList(const QString& objectName);
 

@@ -1,6 +1,7 @@
 #include "platform/gui/LogLineReader.h"
 
-#include <fcntl.h>
+#include "platform/base/RegularFile.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,8 @@ LogLineReader::~LogLineReader() { Close(); }
 
 bool LogLineReader::Open(const std::filesystem::path& path) {
   Close();
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO or device named as a log file would block the thread that reads it.
+  fd_ = OpenRegularFileForReading(path);
   return fd_ >= 0;
 }
 

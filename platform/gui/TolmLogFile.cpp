@@ -1,12 +1,11 @@
 #include "platform/gui/TolmLogFile.h"
 
+#include "platform/base/FileReplacement.h"
 #include "platform/gui/LogLineReader.h"
+#include "platform/gui/PackedRows.h"
 #include "platform/gui/Ui.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <QFileInfo>
 
 namespace ostrane::gui {
 
@@ -15,15 +14,14 @@ QString TolmLogFile::WithExtension(const QString& path) {
   return name.has_extension() ? path : path + ".tolm";
 }
 
-std::string TolmLogFile::FormatLine(const OutputRow& row) {
-  return row.time.toStdString() + '\t' + row.pid.toStdString() + '\t' + row.text.toStdString() + "\r\n";
+std::string TolmLogFile::FormatLine(const OutputFields& row) {
+  std::string line;
+  line.reserve(row.time.size() + row.pid.size() + row.text.size() + 4);
+  line.append(row.time).append(1, '\t').append(row.pid).append(1, '\t').append(row.text).append("\r\n");
+  return line;
 }
 
-std::optional<OutputRow> TolmLogFile::ParseLine(const std::string& line, bool lineEnded) {
-  auto text = [](std::string_view bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  };
-  const std::string_view all(line);
+std::optional<OutputFields> TolmLogFile::ParseLine(std::string_view all, bool lineEnded) {
   // The time ends at the first TAB; a NUL before it makes the line malformed.
   const auto firstTab = all.find('\t');
   if (firstTab == std::string_view::npos || all.substr(0, firstTab).find('\0') != std::string_view::npos) {
@@ -37,65 +35,66 @@ std::optional<OutputRow> TolmLogFile::ParseLine(const std::string& line, bool li
     std::string_view pid = all.substr(firstTab + 1);
     if (pid.find('\0') != std::string_view::npos) return std::nullopt;
     if (pid.ends_with('\r')) pid.remove_suffix(1);
-    return OutputRow{text(all.substr(0, firstTab)), text(pid), QString()};
+    return OutputFields{all.substr(0, firstTab), pid, {}};
   }
   if (all.substr(firstTab + 1, secondTab - firstTab - 1).find('\0') != std::string_view::npos) return std::nullopt;
   // The text runs to the first CR, LF or NUL.
   const auto textEnd = all.find_first_of(std::string_view("\r\n\0", 3), secondTab + 1);
-  return OutputRow{text(all.substr(0, firstTab)), text(all.substr(firstTab + 1, secondTab - firstTab - 1)),
-                   text(all.substr(secondTab + 1, textEnd == std::string_view::npos ? std::string_view::npos
-                                                                                     : textEnd - secondTab - 1))};
+  return OutputFields{all.substr(0, firstTab), all.substr(firstTab + 1, secondTab - firstTab - 1),
+                      all.substr(secondTab + 1, textEnd == std::string_view::npos ? std::string_view::npos
+                                                                                   : textEnd - secondTab - 1)};
 }
 
-TolmLogFile::SaveResult TolmLogFile::Save(const std::filesystem::path& path, const std::vector<OutputRow>& rows) {
+TolmLogFile::SaveResult TolmLogFile::Save(const std::filesystem::path& path, std::size_t rows,
+                                          const std::function<OutputFields(std::size_t)>& row) {
   using Outcome = SaveResult::Outcome;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return {Outcome::OpenFailed, errno};
+  // Written aside and renamed over the file: a failed save leaves the old log whole.
+  FileReplacement replacement(path);
+  if (const auto error = replacement.Begin()) return {Outcome::OpenFailed, error.value()};
   std::string content;
-  for (const OutputRow& row : rows) content += FormatLine(row);
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      return {Outcome::WriteFailed, error};
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return {Outcome::WriteFailed, errno};
+  for (std::size_t i = 0; i < rows; ++i) content += FormatLine(row(i));
+  auto error = replacement.Write(content);
+  if (!error) error = replacement.Commit();
+  if (error) return {Outcome::WriteFailed, error.value()};
   return {};
 }
 
-TolmLogFile::LoadResult TolmLogFile::Load(const std::filesystem::path& path) {
+TolmLogFile::LoadResult::Outcome TolmLogFile::ReadRows(LogLineReader& reader,
+                                                       const std::function<bool(PackedRows&&)>& deliver) {
   using Outcome = LoadResult::Outcome;
-  LoadResult result;
-  LogLineReader reader;
-  if (!reader.Open(path)) {
-    result.outcome = Outcome::OpenFailed;
-    return result;
-  }
+  constexpr int kCells = 3;
+  PackedRows batch(kCells);
+  // Hands the batch over (when it holds rows) and starts the next.
+  auto handOver = [&] {
+    if (batch.Empty()) return true;
+    const bool more = deliver(std::move(batch));
+    batch = PackedRows(kCells);
+    return more;
+  };
   std::string line;
   for (;;) {
     switch (reader.ReadLine(line)) {
       case LogLineReader::Status::End:
-        return result;
+        handOver();
+        return Outcome::Loaded;
       case LogLineReader::Status::ReadError:
-        result.outcome = Outcome::ReadFailed;
-        return result;
+        handOver();
+        return Outcome::ReadFailed;
       case LogLineReader::Status::TooLong:
-        result.outcome = Outcome::Malformed;
-        return result;
+        handOver();
+        return Outcome::Malformed;
       case LogLineReader::Status::Line:
         break;
     }
-    auto row = ParseLine(line, reader.LineEnded());
-    if (!row) {
-      result.outcome = Outcome::Malformed;
-      return result;
+    const auto fields = ParseLine(line, reader.LineEnded());
+    if (!fields) {
+      handOver();
+      return Outcome::Malformed;
     }
-    result.rows.push_back(std::move(*row));
+    const auto texts = {fields->time, fields->pid, fields->text};
+    // A reading given up early ends without an outcome anyone looks at.
+    if (!batch.Empty() && !batch.Fits(PackedRows::PackedSize(texts)) && !handOver()) return Outcome::Loaded;
+    batch.Append(texts);
   }
 }
 
@@ -103,9 +102,15 @@ std::optional<QString> TolmLogFile::Choose(QWidget* parent, bool open, const QSt
   FileRequest request;
   request.open = open;
   request.filter = filterName + " (*.tolm)";
-  auto chosen = Ui().ChooseFile(parent, request);
-  if (!chosen) return std::nullopt;
-  return WithExtension(*chosen);
+  for (;;) {
+    const auto chosen = Ui().ChooseFile(parent, request);
+    if (!chosen) return std::nullopt;
+    const QString path = WithExtension(*chosen);
+    if (open || path == *chosen || !QFileInfo::exists(path)) return path;
+    const QString question = QString("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName());
+    if (MessageBox(parent, question, "Save As", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) return path;
+    request.fileName = *chosen;
+  }
 }
 
 }  // namespace ostrane::gui

@@ -8,6 +8,7 @@
 #include "pop3/MainFrame.h"
 #include "pop3/SellivoProfile.h"
 #include "pop3/tests/support/SellivoFixture.h"
+#include "serverhost/LoginPenalty.h"
 #include "serverhost/SessionThread.h"
 
 #include <gmock/gmock.h>
@@ -16,7 +17,10 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace ostrane {
 namespace {
@@ -129,6 +133,43 @@ TEST_F(SellivoFrameTest, SessionStreamingAMessageIsNeverCut) {
   Advance(1000s);  // the client reads nothing meanwhile
   EXPECT_EQ(client->Rest(), big + ".\r\n");
   EXPECT_EQ(client->Command("NOOP"), "+OK\r\n");
+}
+
+// 200 sessions of one address guessing, then the right password from that
+// address: the answers go out one at a time in arrival order, the right
+// password's right after the 200 wrong ones before it, and none of the
+// sessions waiting their turn, however long, is cut as idle meanwhile.
+TEST_F(SellivoFrameTest, RightPasswordBehindGuessersIsAnsweredInItsTurnAndNeverCutAsIdle) {
+  constexpr std::size_t kGuessers = 200;
+  constexpr char kAddress[] = "127.0.0.7";
+  LoginPenalty& penalty = frame_->LoginPenalties();
+  std::vector<std::unique_ptr<PopClient>> guessers;
+  for (std::size_t i = 0; i < kGuessers; ++i) {
+    guessers.push_back(std::make_unique<PopClient>(kAddress));
+    ASSERT_THAT(guessers.back()->Line(), ::testing::StartsWith("+OK "));
+    ASSERT_EQ(guessers.back()->Command("USER postmaster"), "+OK\r\n");
+    ASSERT_TRUE(guessers.back()->Send("PASS guess" + std::to_string(i) + "\r\n"));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers; }, 20s)) << penalty.Waiting();
+  PopClient owner(kAddress);
+  ASSERT_THAT(owner.Line(), ::testing::StartsWith("+OK "));
+  ASSERT_EQ(owner.Command("USER postmaster"), "+OK\r\n");
+  ASSERT_TRUE(owner.Send("PASS lorvex\r\n"));
+  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers + 1; }));
+
+  // The waits add up to about 200 times 15 s; each step is longer than the
+  // idle limit, so every sweep finds the waiting sessions long silent.
+  std::string answer = "<none>";
+  for (int step = 0; step < 40 && answer == "<none>"; ++step) {
+    Advance(130s);
+    answer = owner.Line(100ms);
+  }
+  EXPECT_EQ(answer, "+OK Maildrop locked and ready\r\n");
+  // Every guess asked before it was answered before it: its answer waits already.
+  for (std::size_t i = 0; i < kGuessers; ++i) {
+    EXPECT_EQ(guessers[i]->Line(100ms), "-ERR Invalid login\r\n") << "guesser " << i;
+  }
+  EXPECT_EQ(owner.Command("STAT"), "+OK 0 0\r\n");
 }
 
 TEST_F(SellivoFrameTest, ForcedCloseRepliesResetsAndQuits) {

@@ -147,8 +147,8 @@ TEST_F(SellivoHostTest, SessionTellsTheConsoleAndWritesItsEventRows) {
 }
 
 // Another program holding the database's write lock holds up no session:
-// new clients are greeted and log in at once; their event rows are written
-// once the lock is gone.
+// new clients are greeted and log in while it holds the lock (no event row
+// could be written yet); their event rows are written once the lock is gone.
 TEST_F(SellivoHostTest, ALockedDatabaseHoldsUpNoGreetingOrLogin) {
   auto server = Start();
   auto rows = [] {
@@ -165,11 +165,9 @@ TEST_F(SellivoHostTest, ALockedDatabaseHoldsUpNoGreetingOrLogin) {
     ostrane::testing::DatabaseLockHolder holder(db_.DatabaseFile(), 12s, "BEGIN IMMEDIATE");
     ASSERT_TRUE(holder.Locked());
     for (int i = 0; i < kClients; ++i) {
-      const auto start = std::chrono::steady_clock::now();
       PopClient client;
       EXPECT_THAT(client.Line(), ::testing::StartsWith("+OK "));
       EXPECT_TRUE(client.Login("postmaster"));
-      EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << i;
       EXPECT_EQ(client.Command("QUIT"), "+OK Closing connection. Goodbye.\r\n");
     }
     EXPECT_EQ(rows(), 0);

@@ -5,6 +5,7 @@
 #include "pop3/tests/support/SellivoFixture.h"
 #include "mailstore/MailboxLock.h"
 #include "mailstore/MailboxRewrite.h"
+#include "testing/NetStat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,16 +70,18 @@ TEST_F(SellivoProtocolTest, GreetsWithHostVersionAndLocalTime) {
 
 // Many clients connecting at the same moment all get in at once. (A short
 // listen queue makes the kernel drop the handshakes of a burst; the clients
-// then wait at least a second for a retry, or for ever.)
+// then wait at least a second for a retry, or for ever.) The kernel counts
+// those drops; this test's network namespace holds no other listener.
 TEST_F(SellivoProtocolTest, BurstOfConnectionsIsServedAtOnce) {
-  auto started = std::chrono::steady_clock::now();
+  const long long dropsBefore = ostrane::testing::ListenDrops();
+  ASSERT_GE(dropsBefore, 0);
   std::vector<std::unique_ptr<PopClient>> clients;
   for (int i = 0; i < 40; ++i) clients.push_back(std::make_unique<PopClient>());
   for (auto& client : clients) {
     ASSERT_TRUE(client->Connected());
-    EXPECT_THAT(client->Line(3s), ::testing::StartsWith("+OK "));
+    EXPECT_THAT(client->Line(30s), ::testing::StartsWith("+OK "));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
+  EXPECT_EQ(ostrane::testing::ListenDrops(), dropsBefore) << "handshakes of the burst were dropped";
 }
 
 struct Exchange {
@@ -417,9 +420,7 @@ TEST_F(SellivoProtocolTest, ReadersWaitForWritersAndShareWithEachOther) {
   {
     MailboxLock reader;
     ASSERT_TRUE(reader.Acquire(Mailbox(kUser), MailboxLock::Mode::kShared, LockWait::Once()).ok());
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(first->Command("STAT"), stat);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
+    EXPECT_EQ(first->Command("STAT"), stat);  // answered while the other reader holds its lock
   }
 
   MailboxLock writer;

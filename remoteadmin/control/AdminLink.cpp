@@ -168,7 +168,19 @@ void AdminLink::Handle(Pending& command, std::string_view line, bool last) {
     case LINK_GREETING:
     case LINK_USER_SENT:
     case LINK_PASS_SENT: HandleLogin(command.kind, line); return;
-    case LINK_IDLE: return;  // "DOMAIN <n>": the lock's reply needs nothing
+    case LINK_IDLE:  // "DOMAIN <n>": the page learns which domain the server works on
+      if (!last) {
+        command.collected.emplace_back(line);  // a refusal's first line says why
+        return;
+      }
+      {
+        LinkResult result = ResultOf(LinkResult::Kind::DomainLock, LINK_IDLE);
+        result.domainIndex = command.domainIndex;
+        result.line = command.collected.empty() ? std::string(line) : command.collected.front();
+        result.refused = IsRefusal(line);
+        Deliver(std::move(result));
+      }
+      return;
     case LINK_DOMAIN:
       if (!last) {
         if (auto name = ParseDomainLine(line)) command.collected.push_back(std::move(*name));
@@ -420,7 +432,9 @@ void AdminLink::SendCommand(Pending command, std::string line) {
 WriteRefusal AdminLink::SendDomain() { return Write({LINK_DOMAIN, Shape::List}, "DOMAIN", "", {}); }
 
 WriteRefusal AdminLink::SendLockDomain(int index) {
-  return Write({LINK_IDLE, Shape::DomainLock, false}, "DOMAIN", std::to_string(index), {});
+  Pending lock{LINK_IDLE, Shape::DomainLock, false};
+  lock.domainIndex = index;
+  return Write(std::move(lock), "DOMAIN", std::to_string(index), {});
 }
 
 WriteRefusal AdminLink::SendList() { return Write({LINK_LIST, Shape::List}, "LIST", "", {}); }

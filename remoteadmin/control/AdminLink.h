@@ -56,7 +56,8 @@ class AdminLink {
 
   // The command writers.
   WriteRefusal SendDomain();
-  WriteRefusal SendLockDomain(int index);  // "DOMAIN <index>": the state does not change
+  // "DOMAIN <index>": the state does not change; its answer is delivered (DomainLock).
+  WriteRefusal SendLockDomain(int index);
   WriteRefusal SendList();
   WriteRefusal SendAddUser(const std::string& user, const std::string& password, bool disabled);
   WriteRefusal SendEditUser(const std::string& user, const std::string& password, bool disabled);
@@ -108,6 +109,7 @@ class AdminLink {
     std::size_t counter = 0;          // of `chain`: still to send (forwards) or sent (fields)
     std::vector<std::string> collected;  // DOMAIN names, GETINFO lines
     std::optional<AccountHeader> header;
+    int domainIndex = -1;             // of "DOMAIN <n>"
   };
 
   static bool EndsReply(const Pending& command, std::string_view line);

@@ -69,9 +69,10 @@ AdminSheet::AdminSheet(AdminLink& link, bool fullAdministrator) : link_(&link), 
             if (auto* page = qobject_cast<AdminPage*>(tabs_->widget(index))) page->EnsureCreated();
           }));
 
+  // The first page is built before the sheet shows, so the sheet opens at the size its fields need.
   Scope scope(*this);
-  show();
   if (auto* first = qobject_cast<AdminPage*>(tabs_->currentWidget())) first->EnsureCreated();
+  show();
 }
 
 void AdminSheet::AddPage(AdminPage* page, const QString& caption, const QString& objectName) {
@@ -82,8 +83,13 @@ void AdminSheet::AddPage(AdminPage* page, const QString& caption, const QString&
 AdminLink* AdminSheet::IdleLink() const {
   if (!link_) return nullptr;
   if (link_->State() == LINK_IDLE) return link_;
-  ShowBox(tr("Socket not available for output. Please try again"), tr("Socket Busy"), BoxIcon::Information);
+  ShowSocketBusy();
   return nullptr;
+}
+
+void ShowSocketBusy() {
+  ShowBox(AdminSheet::tr("Socket not available for output. Please try again"), AdminSheet::tr("Socket Busy"),
+          BoxIcon::Information);
 }
 
 void AdminSheet::Deliver(const LinkResult& result) {
@@ -98,6 +104,9 @@ void AdminSheet::Deliver(const LinkResult& result) {
       } else if (users_) {
         users_->OnDomainList(domainNames_);
       }
+      return;
+    case LinkResult::Kind::DomainLock:
+      if (users_) users_->OnDomainLock(result);
       return;
     case LinkResult::Kind::AccountRow:
       if (users_) users_->OnAccountRow(result.row);

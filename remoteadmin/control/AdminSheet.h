@@ -85,6 +85,9 @@ class AdminSheet : public QWidget {
   bool ending_ = false;
 };
 
+// "Socket Busy": a command is still in flight, nothing is sent.
+void ShowSocketBusy();
+
 // The factory the connection opens its sheet with.
 SheetFactory AdminSheetFactory();
 

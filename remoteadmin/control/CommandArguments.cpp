@@ -54,7 +54,9 @@ Refusal FirstOf(std::initializer_list<Refusal> checks, std::string_view argument
 
 Refusal CheckLoginArguments(std::string_view user, std::string_view password) {
   if (auto refused = FirstOf({CheckWord(user, "user name")}, user)) return refused;
-  return FirstOf({CheckWord(password, "password")}, password);
+  // The server takes the whole rest of the PASS line, past the blanks after
+  // the command word: inner and trailing blanks reach it unchanged.
+  return FirstOf({CheckTextField(password, "password")}, password);
 }
 
 Refusal CheckUserArguments(std::string_view user, std::string_view password) {

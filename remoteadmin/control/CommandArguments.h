@@ -37,7 +37,8 @@ std::optional<ArgumentRefusal> CheckArgumentLength(std::string_view argument);
 // The values of one command, checked as the writer sends them: every word,
 // every text field, and the length of the argument line they make.
 using Refusal = std::optional<ArgumentRefusal>;
-Refusal CheckLoginArguments(std::string_view user, std::string_view password);     // USER, then PASS
+// USER, then PASS; the password is a text field (the server keeps the rest of its line).
+Refusal CheckLoginArguments(std::string_view user, std::string_view password);
 Refusal CheckUserArguments(std::string_view user, std::string_view password);      // ADDUSER, EDITUSER, ADDFWD, EDITFWD
 Refusal CheckAdminArguments(std::string_view user, std::string_view password);     // CHADMIN
 Refusal CheckNameServerArgument(std::string_view nameServer);                      // NS

@@ -3,15 +3,16 @@
 #include "remoteadmin/control/FalkrinIds.h"
 
 #include "platform/base/Paths.h"
+#include "platform/diag/IniFile.h"
+#include "platform/gui/Ui.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -37,7 +38,7 @@ ContainerWindow::ContainerWindow(gui::UiSeam* ui, const gui::Durations* duration
     notice_->setText("Double-click the control to log in to the administration server.");
     layout->addWidget(widget_, 0, Qt::AlignLeft | Qt::AlignTop);
     QMenu* menu = menuBar()->addMenu("&Control");
-    menu->addAction("&Properties...", this, [this] { control_->DoVerb(com::OLEIVERB_PROPERTIES); })
+    menu->addAction("&Properties...", this, [this] { OnProperties(); })
         ->setObjectName("properties");
     menu->addAction("&About Falkrin Control...", this,
                     [this] { dispatch_->Invoke(com::DISPID_ABOUTBOX, com::InvokeKind::Method, {}, nullptr); })
@@ -81,25 +82,36 @@ void ContainerWindow::LoadProperties() {
   persist_->Load(com::PropertyBag::FromText(text.str()));
 }
 
+void ContainerWindow::OnProperties() {
+  control_->DoVerb(com::OLEIVERB_PROPERTIES);
+  // A changed property is kept at once, so the user hears now when it cannot be.
+  SaveProperties();
+}
+
 bool ContainerWindow::SaveProperties() {
   if (!persist_ || persist_->IsDirty() != com::S_OK) return true;
   com::PropertyBag bag;
   persist_->Save(bag, false);
+  if (auto problem = WriteProperties(bag.ToText())) {
+    gui::MessageBox(this,
+                    QString("The control's properties cannot be saved to %1: %2.")
+                        .arg(QString::fromStdString(ContainerPropertiesFile().string()),
+                             QString::fromStdString(*problem)),
+                    windowTitle(), gui::MB_ICONWARNING);
+    return false;
+  }
+  persist_->Save(bag, true);
+  return true;
+}
+
+std::optional<std::string> ContainerWindow::WriteProperties(const std::string& text) {
   const auto file = ContainerPropertiesFile();
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) return ec.message();
   // Written aside and renamed, so a crash leaves the old file or the new one.
-  auto aside = file;
-  aside += ".new";
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    out << bag.ToText();
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(aside, file, ec);
-  if (ec) return false;
-  persist_->Save(bag, true);
-  return true;
+  if (!ini::ReplaceFile(file, text)) return std::strerror(errno);
+  return std::nullopt;
 }
 
 void ContainerWindow::ReleaseControl() {

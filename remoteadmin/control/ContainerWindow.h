@@ -14,6 +14,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QLabel;
 
@@ -35,7 +37,9 @@ class ContainerWindow : public QMainWindow {
   com::IDispatch* Control() const { return dispatch_.get(); }
   QWidget* ControlWidget() const { return widget_; }
   const com::ControlLibrary* Library() const { return library_.get(); }
-  // Saves the control's properties when they changed; false when the file cannot be written.
+  // Saves the control's properties when they changed. When the file cannot be
+  // written it says so in a box with the reason and returns false; the
+  // properties stay marked changed, so a later save tries again.
   bool SaveProperties();
   // Lets the control go (saving its properties first) and, when it says it may, the library.
   void ReleaseControl();
@@ -47,6 +51,9 @@ class ContainerWindow : public QMainWindow {
   // The reason the control is missing, or empty when it runs.
   QString HostControl(gui::UiSeam* ui, const gui::Durations* durations);
   void LoadProperties();
+  // Why the properties could not be written to the file, or nothing when they were.
+  std::optional<std::string> WriteProperties(const std::string& text);
+  void OnProperties();
 
   QLabel* notice_;
   std::unique_ptr<com::ControlLibrary> library_;

@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
     return RunRegistration(std::strcmp(argv[1], "--unregister") == 0);
   }
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName("Falkrin Container");
+  // The program's name captions the control's plain message boxes. It is not
+  // the display name: Qt would append that to the title of every window, and
+  // the control's windows carry titles of their own.
+  QApplication::setApplicationName("Falkrin Container");
   ostrane::falkrin::ContainerWindow window;
   window.show();
   return app.exec();

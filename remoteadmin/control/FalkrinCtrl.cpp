@@ -34,8 +34,12 @@ const com::DispatchNames& Names() {
 
 CFalkrinWnd::CFalkrinWnd(CFalkrinCtrl& control, QWidget* parent) : QWidget(parent), control_(control) {
   setObjectName("falkrinControl");
-  resize(kLoginPictureWidth, kLoginPictureHeight);
+  resize(sizeHint());
 }
+
+QSize CFalkrinWnd::sizeHint() const { return {kLoginPictureWidth, kLoginPictureHeight}; }
+
+QSize CFalkrinWnd::minimumSizeHint() const { return sizeHint(); }
 
 void CFalkrinWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);

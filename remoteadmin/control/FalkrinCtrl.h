@@ -33,6 +33,10 @@ class CFalkrinWnd : public QWidget {
  public:
   CFalkrinWnd(CFalkrinCtrl& control, QWidget* parent);
 
+  // The picture's extent, 88 x 31, until a host lays the control out larger.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -31,6 +31,8 @@ std::string Describe(const LinkResult& result) {
       return "info " + result.info->nameServer + "|" + result.info->administrator + "|" +
              (result.info->smtpRunning ? "1" : "0") + "|" + (result.info->popRunning ? "1" : "0");
     case LinkResult::Kind::Accepted: return std::string("accepted ") + ToString(result.command) + ": " + result.line;
+    case LinkResult::Kind::DomainLock:
+      return "lock " + std::to_string(result.domainIndex) + (result.refused ? " refused: " : ": ") + result.line;
     case LinkResult::Kind::AccountReady:
       return "ready " + std::to_string(result.header.type) + " " + (result.header.disabled ? "1" : "0") + " " +
              result.header.name + " " + result.header.password + " [" + Joined(result.items) + "]";

@@ -30,6 +30,7 @@ struct LinkResult {
     SystemInfo,    // the INFO reply: `line`, read into `info` when it has the form
     Accepted,      // `command` succeeded with the reply `line`
     AccountReady,  // GETINFO's reply is complete: `header` and `items`
+    DomainLock,    // "DOMAIN <domainIndex>" answered: `refused`, and the reply's first `line`
   };
   Kind kind = Kind::Accepted;
   LinkState command = LINK_IDLE;
@@ -39,6 +40,8 @@ struct LinkResult {
   std::optional<SystemInfo> info;
   AccountHeader header;
   std::vector<std::string> items;
+  int domainIndex = -1;
+  bool refused = false;
 };
 
 struct LinkAction {

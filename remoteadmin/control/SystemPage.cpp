@@ -40,6 +40,10 @@ void SystemPage::OnInitDialog() {
   nameServer_->setObjectName("nameServer");
   administrator_ = new QLineEdit;
   administrator_->setObjectName("administrator");
+  // Wide enough for a dotted address from the start; a longer value widens them.
+  for (QLineEdit* edit : {nameServer_, administrator_}) {
+    edit->setMinimumWidth(gui::EditWidthFor(*edit, QStringLiteral("255.255.255.255")));
+  }
   changeNameServer_ = gui::MakeButton(tr("Change"), "changeNameServer");
   changeAdministrator_ = gui::MakeButton(tr("Change"), "changeAdministrator");
   settings->addWidget(new QLabel(tr("Name Server:")), 0, 0);
@@ -89,8 +93,8 @@ void SystemPage::OnInitDialog() {
 void SystemPage::OnInfo(const LinkResult& result) {
   if (!IsCreated()) return;
   if (result.info) {
-    nameServer_->setText(QString::fromStdString(result.info->nameServer));
-    administrator_->setText(QString::fromStdString(result.info->administrator));
+    gui::ShowWholeText(*nameServer_, QString::fromStdString(result.info->nameServer));
+    gui::ShowWholeText(*administrator_, QString::fromStdString(result.info->administrator));
     if (result.info->smtpRunning) ShowService(kSmtpService, true);
     if (result.info->popRunning) ShowService(kPopService, true);
   }
@@ -111,13 +115,13 @@ void SystemPage::OnAccepted(const LinkResult& result) {
   if (!IsCreated()) return;
   switch (result.command) {
     case LINK_NS:
-      nameServer_->setText(QString::fromStdString(sent_));
+      gui::ShowWholeText(*nameServer_, QString::fromStdString(sent_));
       ShowBox(tr("Name server has been changed to '%1'. You MUST restart the services for this to take effect.")
                   .arg(QString::fromStdString(sent_)),
               tr("Name Server Changed"), BoxIcon::Information);
       return;
     case LINK_CHADMIN:
-      administrator_->setText(QString::fromStdString(sent_));
+      gui::ShowWholeText(*administrator_, QString::fromStdString(sent_));
       ShowBox(tr("Admin options has been changed. You MUST use the new settings to log on next time."),
               tr("Admin Options Changed"), BoxIcon::Information);
       return;

@@ -12,11 +12,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace ostrane::falkrin {
 namespace {
+
+constexpr int kColumnWidth = 100;
 
 QString YesNo(bool disabled) { return disabled ? QStringLiteral("Yes") : QStringLiteral("No"); }
 QString EnabledText(bool disabled) { return disabled ? QStringLiteral("disabled") : QStringLiteral("enabled"); }
@@ -44,6 +47,9 @@ void UserPage::OnInitDialog() {
   auto* top = new QHBoxLayout;
   domains_ = new QComboBox;
   domains_->setObjectName("currentDomain");
+  // Every domain name shows whole; the sheet widens for a long one.
+  domains_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  domains_->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
   top->addWidget(new QLabel(tr("Current Domain")));
   top->addWidget(domains_, 1);
   layout->addLayout(top);
@@ -54,8 +60,11 @@ void UserPage::OnInitDialog() {
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setIconSize(QSize(16, 16));
   list_->setHeaderLabels({tr("UserName"), tr("Disabled?")});
-  list_->header()->resizeSection(0, 100);
-  list_->header()->resizeSection(1, 100);
+  list_->header()->setMinimumSectionSize(kColumnWidth);
+  list_->header()->resizeSection(0, kColumnWidth);
+  list_->header()->resizeSection(1, kColumnWidth);
+  // Both columns show whole in the list from the start.
+  list_->setMinimumWidth(2 * kColumnWidth + list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth());
   layout->addWidget(list_, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -96,18 +105,54 @@ void UserPage::OnDomainList(const std::vector<std::string>& names) {
 void UserPage::ReloadDomains() {
   if (!IsCreated()) return;
   domains_->clear();
+  requested_ = locked_ = -1;
+  ClearRows();
   Sheet().DomainNames().clear();
   if (AdminLink* link = Link()) Written(link->SendDomain());
 }
 
 void UserPage::OnDomainChosen(int index) {
-  if (AdminLink* link = IdleLink()) Written(link->SendLockDomain(index));
+  AdminLink* link = IdleLink();
+  if (!link || !Written(link->SendLockDomain(index))) {
+    domains_->setCurrentIndex(requested_);
+    return;
+  }
+  ++unansweredLocks_;
+  if (index != requested_) ClearRows();  // they were the accounts of the domain before
+  requested_ = index;
+}
+
+void UserPage::OnDomainLock(const LinkResult& result) {
+  if (!IsCreated() || unansweredLocks_ == 0) return;
+  --unansweredLocks_;
+  if (!result.refused) {
+    locked_ = result.domainIndex;
+    return;
+  }
+  if (unansweredLocks_ == 0) {
+    requested_ = locked_;
+    domains_->setCurrentIndex(locked_);
+    ClearRows();
+  }
+  ShowBox(tr("Sorry, could not select the domain. Server returned: %1").arg(QString::fromStdString(result.line)),
+          tr("Falkrin - Domain NOT Selected"), BoxIcon::Warning);
+}
+
+void UserPage::ClearRows() {
+  list_->clear();
+  list_->header()->resizeSection(0, kColumnWidth);
 }
 
 bool UserPage::DomainChosen() const {
-  if (!domains_->currentText().isEmpty()) return true;
-  ShowBox(tr("You must first select a domain to work with."), tr("Falkrin - No Domain"), BoxIcon::Warning);
-  return false;
+  if (domains_->currentText().isEmpty()) {
+    ShowBox(tr("You must first select a domain to work with."), tr("Falkrin - No Domain"), BoxIcon::Warning);
+    return false;
+  }
+  if (unansweredLocks_ > 0) {  // the server may still refuse the domain shown
+    ShowSocketBusy();
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> UserPage::SelectedName() const {
@@ -138,6 +183,8 @@ void UserPage::InsertRow(const std::string& name, int image, bool disabled) {
   item->setIcon(0, QIcon(AccountPicture(image)));
   item->setData(0, Qt::UserRole, image);
   list_->insertTopLevelItem(0, item);
+  // A long name widens its column rather than being cut.
+  list_->resizeColumnToContents(0);  // the header keeps it at least 100 pixels wide
 }
 
 void UserPage::OnAccountRow(const AccountRow& row) {
@@ -191,7 +238,7 @@ void UserPage::OnList() {
   if (!DomainChosen()) return;
   AdminLink* link = IdleLink();
   if (!link) return;
-  list_->clear();
+  ClearRows();
   Written(link->SendList());
 }
 

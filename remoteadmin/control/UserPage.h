@@ -33,6 +33,8 @@ class UserPage : public AdminPage {
 
   void OnDomainList(const std::vector<std::string>& names);
   void OnAccountRow(const AccountRow& row);
+  // The server's answer to a domain choice: a refusal puts the combo box back.
+  void OnDomainLock(const LinkResult& result);
   void OnAccepted(const LinkResult& result);
   // A domain was added or deleted: the combo box is filled again, once the page has been shown.
   void ReloadDomains();
@@ -67,8 +69,18 @@ class UserPage : public AdminPage {
   void InsertRow(const std::string& name, int image, bool disabled);
   void ShowUpdated(const QString& format, const QString& title);
 
+  // The rows shown belong to no domain any more: they go, and the columns take their default widths.
+  void ClearRows();
+
   QTreeWidget* list_ = nullptr;
   QComboBox* domains_ = nullptr;
+  // The combo box always names the domain the account commands act on: a
+  // choice the link cannot send puts it back to the domain last asked for, a
+  // choice the server refuses to the domain it last locked, and no account
+  // command goes out while a choice is still unanswered.
+  int requested_ = -1;  // index of the domain last asked for, -1 for none
+  int locked_ = -1;     // index of the domain the server last locked
+  int unansweredLocks_ = 0;
   std::string name_;       // of the account being added or edited
   bool disabled_ = false;  // its disabled flag
 };

@@ -54,18 +54,24 @@ CAdminSession::CAdminSession(CSessionThread& thread, CMainFrame& frame)
 CAdminSession::~CAdminSession() = default;
 
 // The full administrator's name and password, read once per session: a session
-// sees a CHADMIN only when its first login comes after it.
-bool CAdminSession::ReadAdministrator() {
+// sees a CHADMIN only when its first login comes after it. A database error
+// answers its text.
+bool CAdminSession::ReadAdministrator(DatabasePool::Lease& db) {
   if (adminRead_) return true;
-  return RunDatabaseCommand(false, [this](CDatabase& db) {
-    OsAdminProps admin(&db, {"Name", "Password"});
+  try {
+    OsAdminProps admin(&*db, {"Name", "Password"});
     admin.Open();
     if (!admin.IsEOF()) {
       adminName_ = admin.m_Name;
       adminPassword_ = admin.m_Password;
     }
     adminRead_ = true;
-  });
+    return true;
+  } catch (const CDBException& e) {
+    db.Discard();
+    SendReply("- %s\r\n", e.m_strError.c_str());
+    return false;
+  }
 }
 
 // ---- replies ------------------------------------------------------------------------------
@@ -211,8 +217,11 @@ bool CAdminSession::RunDatabaseCommand(bool writes, const std::function<void(CDa
     return true;
   } catch (const CDBException& e) {
     // The next command starts on a fresh connection: one opened while the
-    // database could not be written, say, would keep failing.
+    // database could not be written, say, would keep failing. The pool's idle
+    // connections (the logins') go too: while one of them holds the
+    // database's files, a new connection shares what it opened them with.
     database_.Discard();
+    frame_.SessionDatabases().CloseIdle();
     SendReply("- %s\r\n", e.m_strError.c_str());
     return false;
   }
@@ -237,7 +246,11 @@ void CAdminSession::StartClosing() {
   if (closeNow) EndSession();
 }
 
-void CAdminSession::EndSession() { end_.Finish(*this, output_); }
+void CAdminSession::EndSession() {
+  // An answer still waiting for its turn is not sent: it leaves the queues.
+  loginDelay_.Cancel();
+  end_.Finish(*this, output_);
+}
 
 void CAdminSession::CmdUser() {
   if (argument_.empty()) {
@@ -263,32 +276,56 @@ void CAdminSession::CmdPass() {
     CmdQuit();
     return;
   }
-  if (!ReadAdministrator()) return;
-  if (!adminName_.empty() && userName_ == adminName_ && argument_ == adminPassword_) {
-    AnswerPassword(false, [this] {
+  // The login is checked on a connection borrowed from the server's pool and
+  // given back at once: a session holds a connection of its own only once
+  // logged in, so sessions that only guess cost no database connection.
+  // Failures count per account too: the full administrator, a domain
+  // administrator's account by its ID, or else the name as given.
+  std::string account = "name " + userName_;
+  bool fullAdmin = false;
+  bool domainAdmin = false;
+  {
+    DatabasePool::Lease db;
+    try {
+      db = frame_.SessionDatabases().Acquire();
+    } catch (const CDBException& e) {
+      SendReply("- %s\r\n", e.m_strError.c_str());
+      return;
+    }
+    if (!ReadAdministrator(db)) return;
+    if (!adminName_.empty() && userName_ == adminName_) {
+      account = "admin";
+      fullAdmin = argument_ == adminPassword_;
+    }
+    domainAdmin = !fullAdmin && CheckDomainAdminLogin(db, userName_, argument_, account);
+  }
+  if (fullAdmin) {
+    AnswerPassword(account, false, [this] {
       StartLoggedInSession(true);
       SendReply("+ Full Admin Server Secured.... ready to proceed.\r\n");
     });
-  } else if (CheckDomainAdminLogin(userName_, argument_)) {
-    AnswerPassword(false, [this] {
+  } else if (domainAdmin) {
+    AnswerPassword(account, false, [this] {
       StartLoggedInSession(false);
       SendReply("+ Admin Server Secured.... ready to proceed.\r\n");
     });
   } else {
     state_ = ADMIN_STATE_AUTH;
     ++failedLogins_;
-    AnswerPassword(true, [this] { SendReply("- Invalid Login.\r\n"); });
+    AnswerPassword(account, true, [this] { SendReply("- Invalid Login.\r\n"); });
   }
 }
 
-// The answer waits for the client address's turn, so that guessing passwords
-// is slow however many connections the guesser opens; the session takes no
-// command meanwhile.
-void CAdminSession::AnswerPassword(bool failed, std::function<void()> answer) {
+// The answer waits for its turn (the client address's, and for a wrong
+// password the account's), so that guessing passwords is slow however many
+// connections and addresses the guesser uses; the session takes no command
+// meanwhile.
+void CAdminSession::AnswerPassword(const std::string& account, bool failed, std::function<void()> answer) {
   unsigned port = 0;
   std::string address;
   GetPeerName(address, port);
-  loginDelay_.AnswerPassword(frame_.LoginPenalties(), std::move(address), failed, [this, answer = std::move(answer)] {
+  loginDelay_.AnswerPassword(frame_.LoginPenalties(), address, account, failed, [this, answer = std::move(answer)] {
+    Thread().TouchActivity();  // the idle time counts from the answer, not from the wait's start
     answer();
     if (inputPaused_ && !InputHeld()) ResumeInput();
   });

@@ -7,11 +7,14 @@
 // a fixed order and answers with "+ " or "- " lines from a reply queue.
 //
 // The database work of the commands goes through the session's own
-// connection, opened when a command first needs it (the greeting needs none),
-// so a command waiting on a locked database holds up only its own session;
-// commands that write do so in one transaction.
+// connection, opened when a command after the login first needs it, so a
+// command waiting on a locked database holds up only its own session;
+// commands that write do so in one transaction. The login borrows a
+// connection from the server's pool for its check: a session that has not
+// logged in holds none.
 
 #include "records/AccountType.h"
+#include "records/DatabasePool.h"
 #include "serverhost/CommandTable.h"
 #include "serverhost/DelayedReply.h"
 #include "serverhost/LineReader.h"
@@ -54,6 +57,7 @@ class CAdminSession : public CServerSession {
   void CmdRset() override;
   void CmdQuit() override;
   int State() const override { return state_; }
+  bool AwaitingTurn() const override { return loginDelay_.Pending(); }
 
   // ---- the commands of the AdminCommandTable ------------------------------------------
   void CmdAddAr();
@@ -116,9 +120,9 @@ class CAdminSession : public CServerSession {
   bool RunDatabaseCommand(bool writes, const std::function<void(CDatabase&)>& work);
   // Reads the full administrator's name and password once per session, at its
   // first PASS; false (the driver's text answered) when the database fails.
-  bool ReadAdministrator();
-  // Runs `answer` once the client address's turn has come (LoginPenalty).
-  void AnswerPassword(bool failed, std::function<void()> answer);
+  bool ReadAdministrator(DatabasePool::Lease& db);
+  // Runs `answer` once the turn of the client address and of `account` has come (LoginPenalty).
+  void AnswerPassword(const std::string& account, bool failed, std::function<void()> answer);
   // True while the session takes no command lines: its replies wait unread or a
   // password's answer waits for its turn.
   bool InputHeld() const { return output_.Full() || loginDelay_.Pending(); }
@@ -126,7 +130,10 @@ class CAdminSession : public CServerSession {
   void ResumeInput();
 
   // ---- login and the accounts (AdminSessionAccounts.cpp) --------------------------------
-  bool CheckDomainAdminLogin(const std::string& userName, const std::string& password);
+  // True when `userName` and `password` log a domain administrator in. `account`
+  // becomes the key of the account the name found, whatever the password.
+  bool CheckDomainAdminLogin(DatabasePool::Lease& db, const std::string& userName, const std::string& password,
+                             std::string& account);
   void StartLoggedInSession(bool fullAdmin);
   bool CheckAccountLimit(CDatabase& db);
   bool IsDuplicateUser(CDatabase& db, const std::string& name);
@@ -186,7 +193,8 @@ class CAdminSession : public CServerSession {
   // notification is off until the queue has shrunk (see OnSend).
   bool inputPaused_ = false;
   DelayedReply loginDelay_;
-  // The session's own database connection, opened at the first command that needs it.
+  // The session's own database connection, opened at the first command that
+  // needs it (all of them need a login; the login itself borrows from the pool).
   SessionConnection database_;
   SessionEnd end_;
 };

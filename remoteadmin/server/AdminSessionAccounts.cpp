@@ -55,26 +55,28 @@ const std::string& QueuedOrEmpty(const std::vector<std::string>& queue, std::siz
 
 // "account@domain" (the domain by name or address) of an account allowed to
 // administer remotely, with its exact password. Why a login fails is never told.
-bool CAdminSession::CheckDomainAdminLogin(const std::string& userName, const std::string& password) {
+bool CAdminSession::CheckDomainAdminLogin(DatabasePool::Lease& db, const std::string& userName,
+                                          const std::string& password, std::string& account) {
   std::size_t at = userName.find('@');
   if (at == std::string::npos || at == 0 || at + 1 == userName.size()) return false;
-  std::string account = userName.substr(0, at);
+  std::string name = userName.substr(0, at);
   std::string domain = userName.substr(at + 1);
   try {
-    CDatabase* db = &database_.Get();
-    CDomains domains(db, {"ID"});
+    CDomains domains(&*db, {"ID"});
     domains.m_strFilter = FormatFilter("NAME = '%s' OR IP = '%s'", domain, domain);
     domains.Open();
     if (domains.IsEOF()) return false;
 
-    CFastUserLookup user(db, {"ID", "Password", "RemoteAdmin"});
-    user.m_strFilter = FormatFilter("USERNAME = '%s' AND DOMAINID = %ld", account, domains.m_ID);
+    CFastUserLookup user(&*db, {"ID", "Password", "RemoteAdmin"});
+    user.m_strFilter = FormatFilter("USERNAME = '%s' AND DOMAINID = %ld", name, domains.m_ID);
     user.Open();
-    if (user.IsEOF() || user.m_Password != password || !user.m_RemoteAdmin) return false;
+    if (user.IsEOF()) return false;
+    account = "user " + std::to_string(user.m_ID);
+    if (user.m_Password != password || !user.m_RemoteAdmin) return false;
     domainAdminUserId_ = user.m_ID;
     return true;
   } catch (const CDBException& e) {
-    database_.Discard();
+    db.Discard();
     WriteSessionLog("Domain administrator login failed: %s\n", e.m_strError.c_str());
     return false;
   }

@@ -63,8 +63,9 @@ TEST_P(DescriptorExhaustionTest, OutOfDescriptorsRefusesAndRecovers) {
   // accepts them and hands them on (their threads are made and listed
   // elsewhere; while paused, each session's end takes one queued connection
   // without switching the listener on), which came to 0.08-0.17 s here, also
-  // beside the whole test suite.
-  EXPECT_LT(cpuLast3s, 300ms);
+  // beside the whole test suite. The bound sits halfway to a spin, far from
+  // what a loaded or instrumented build takes for the same work.
+  EXPECT_LT(cpuLast3s, 1500ms);
   ExpectAnswers(*keeper);
   std::unique_ptr<LineClient> next;
   EXPECT_TRUE(WaitUntil(

@@ -311,6 +311,11 @@ void KitControlBar::DrawExpandButton(QPainter& p) {
 
 void KitControlBar::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !DockBar()) return;
+  if (DockBar()->IsMDIChild()) {
+    // In a window among the documents a press is the window's: it activates it, and drags nothing.
+    event->ignore();
+    return;
+  }
   const QPoint at = event->position().toPoint();
   if (IsFloating()) {
     // A floating bar's gripper buttons do nothing: the press brings its frame up and drags it.
@@ -321,8 +326,8 @@ void KitControlBar::mousePressEvent(QMouseEvent* event) {
     hidePressed_ = true;
     update(hideButton_);
     return;
-  } else if (expandButton_.contains(at)) {
-    if (!expandEnabled_) return;
+  } else if (expandButton_.contains(at) && expandEnabled_) {
+    // A disabled expand button is part of the gripper: a press there drags the bar.
     tracking_ = 2;
     expandPressed_ = true;
     update(expandButton_);

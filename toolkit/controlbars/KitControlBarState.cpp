@@ -4,10 +4,26 @@
 
 #include "toolkit/docking/KitBarDragContext.h"
 #include "toolkit/docking/KitDockBar.h"
+#include "toolkit/frame/KitMiniDockFrameWnd.h"
 #include "toolkit/state/KitControlBarInfo.h"
 #include "toolkit/toolbars/KitControlBarManager.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace ostrane::toolkit {
+namespace {
+
+// A remembered size no larger than the screens (less `frame`, what a window
+// around it adds): a damaged profile's sizes would otherwise make windows and
+// rows no one can see the end of.
+QSize OnScreen(QSize size, QMargins frame = {}) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->virtualSize().shrunkBy(frame).expandedTo(QSize(0, 0)));
+  return size;
+}
+
+}  // namespace
 
 void KitControlBar::GetBarInfoEx(KitControlBarInfoEx&) const {}
 void KitControlBar::SetBarInfoEx(const KitControlBarInfoEx&) {}
@@ -44,9 +60,9 @@ void KitControlBar::GetBarInfo(KitControlBarInfo& info) const {
 
 void KitControlBar::SetBarInfo(const KitControlBarInfo& info) {
   mruWidth_ = info.mruWidth;
-  horzDock_ = info.mruHorzDockSize;
-  vertDock_ = info.mruVertDockSize;
-  float_ = info.mruFloatSize;
+  horzDock_ = OnScreen(info.mruHorzDockSize);
+  vertDock_ = OnScreen(info.mruVertDockSize);
+  float_ = OnScreen(info.mruFloatSize, KitMiniDockFrameWnd::FrameMargins());
   mruDockingState_ = info.mruDockingState;
   EnableDocking(info.dockingStyle);
   proportionalWidth_ = info.pctWidth;

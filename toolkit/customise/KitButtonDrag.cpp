@@ -70,7 +70,12 @@ void KitButtonDrag::Finished(bool accepted, const QRect& rect) {
   const QRect screenRect(source->mapToGlobal(rect.topLeft()), rect.size());
   // An Alt-drag ends before the drop, which may leave the source toolbar empty and going.
   if (altDrag_) source->EndAltDrag();
-  if (accepted) Drop(screenRect);
+  if (!accepted) return;
+  Drop(screenRect);
+  // The drag took the release that would have asked for the commands' states:
+  // the buttons it made learn theirs now rather than at the next click.
+  if (KitToolBarManager* manager = manager_)
+    if (KitFrameWnd* frame = manager->Frame()) frame->RequestIdleUpdate();
 }
 
 void KitButtonDrag::Drop(const QRect& screenRect) {

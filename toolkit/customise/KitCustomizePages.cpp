@@ -71,8 +71,11 @@ KitToolBarsPage::KitToolBarsPage(KitToolBarManager* manager, QWidget* parent) : 
   reset_->setObjectName(QStringLiteral("reset"));
   new_ = new QPushButton(QStringLiteral("&New..."));
   new_->setObjectName(QStringLiteral("new"));
+  auto* listLabel = new QLabel(QStringLiteral("Tool&bars:"));
+  listLabel->setObjectName(QStringLiteral("toolBarListLabel"));
+  listLabel->setBuddy(list_);
   auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Tool&bars:")), 0, 0);
+  layout->addWidget(listLabel, 0, 0);
   layout->addWidget(list_, 1, 0, 3, 1);
   layout->addWidget(reset_, 1, 1);
   layout->addWidget(new_, 2, 1);

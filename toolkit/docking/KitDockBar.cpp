@@ -404,6 +404,11 @@ QSize KitDockBar::LayoutRows(const QRect& available, bool query) {
     lines_.clear();
   }
 
+  // Across the dock bar: what the frame leaves it, of which the client area keeps its least.
+  int acrossAvailable = horz ? available.height() : available.width();
+  if (acrossAvailable <= 0 && parentWidget()) acrossAvailable = horz ? parentWidget()->height() : parentWidget()->width();
+  const int afterRows = (borderAfter ? border : 0) + kSplitterRowMinimum;
+
   int across = borderBefore ? border : 0;
   bool any = false;
   for (int r = 0; r < static_cast<int>(bars_.Rows().size()); ++r) {
@@ -450,9 +455,13 @@ QSize KitDockBar::LayoutRows(const QRect& available, bool query) {
       continue;
     }
 
-    const int lineAt = lineFirst ? across : across + kSplitterThickness + thickness;
+    // The bars keep the thickness they have; the row shows no more of it than
+    // leaves the client area its least (a size from a damaged profile, a frame made small).
+    const int rowRoom = acrossAvailable - across - kLineThickness - kSplitterThickness - afterRows;
+    const int shown = BoundRowThickness(thickness, rowRoom);
+    const int lineAt = lineFirst ? across : across + kSplitterThickness + shown;
     const int rowAt = lineFirst ? across + kLineThickness : across + kSplitterThickness;
-    const int splitterAt = lineFirst ? rowAt + thickness : across;
+    const int splitterAt = lineFirst ? rowAt + shown : across;
     if (!query) {
       lines_.push_back({horz ? 0 : 1, Oriented(0, lineAt, length, kLineThickness)});
       splitters_.push_back(
@@ -462,17 +471,17 @@ QSize KitDockBar::LayoutRows(const QRect& available, bool query) {
     for (int k = 0; k < n; ++k) {
       ControlBar* b = bars_.BarAt(visible[k]);
       b->CalcDynamicLayout(thickness, thicknessMode | LM_COMMIT);
-      SetBarRect(b, Oriented(along, rowAt, lengths[k], thickness), query);
+      SetBarRect(b, Oriented(along, rowAt, lengths[k], shown), query);
       if (KitControlBar* kit = AsKit(b); kit && !query) kit->ModifyExtendedBarStyle(KBS_IN_FIXED_ROW, 0, false);
       along += lengths[k];
       if (k + 1 < n) {
         if (!query)
           splitters_.push_back({DockSplitter::kBetweenBars, horz ? 1 : 0,
-                                Oriented(along, rowAt, kSplitterThickness, thickness), visible[k], first});
+                                Oriented(along, rowAt, kSplitterThickness, shown), visible[k], first});
         along += kSplitterThickness;
       }
     }
-    across = rowAt + thickness + (lineFirst ? kSplitterThickness : kLineThickness);
+    across = rowAt + shown + (lineFirst ? kSplitterThickness : kLineThickness);
   }
   const int total = any ? across + (borderAfter ? border : 0) : 0;
   if (!query) {
@@ -506,6 +515,8 @@ void KitDockBar::mousePressEvent(QMouseEvent* event) {
     splitterTracker_->Start(s, LimitsOf(s), event->globalPosition().toPoint());
     return;
   }
+  // Elsewhere the press goes on to the window holding the dock bar (a window among documents activates).
+  if (IsMDIChild()) event->ignore();
 }
 
 KitDockBar::SplitterRow KitDockBar::RowOfSplitter(const DockSplitter& splitter) const {

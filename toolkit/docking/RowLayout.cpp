@@ -1,6 +1,7 @@
 #include "toolkit/docking/RowLayout.h"
 
 #include "toolkit/docking/BarStyles.h"
+#include "toolkit/docking/SplitterMath.h"
 
 #include <algorithm>
 
@@ -9,6 +10,9 @@ namespace {
 
 constexpr float kDefaultMinimumShare = 0.08f;
 constexpr float kNewcomerCap = 0.95f;
+
+// A width within 0 to 1; what is not a number counts as 0.
+float SaneWidth(float width) { return width > 0.0f ? std::min(width, 1.0f) : 0.0f; }
 
 }  // namespace
 
@@ -26,9 +30,12 @@ RowCounts NormaliseRow(std::vector<RowMember>& members, int newcomer, float mini
   RowCounts counts;
   float p = 0.0f;  // the newcomer's share
   float q = 0.0f;  // the others' sum
+  int visible = 0;
   for (int i = 0; i < count; ++i) {
     RowMember& m = members[i];
     if (!m.visible) continue;
+    ++visible;
+    m.width = SaneWidth(m.width);
     if (m.fixed) ++counts.fixed;
     else ++counts.sizable;
     if (i == newcomer) {
@@ -51,8 +58,17 @@ RowCounts NormaliseRow(std::vector<RowMember>& members, int newcomer, float mini
     for (RowMember& m : members) {
       if (m.visible) m.width = std::max(m.width / q, minimumShare);
     }
+  } else if (visible > 0) {
+    // Nothing to share by (every width 0): an even share each, rather than bars of no length.
+    for (RowMember& m : members) {
+      if (m.visible) m.width = std::max(1.0f / static_cast<float>(visible), minimumShare);
+    }
   }
   return counts;
+}
+
+int BoundRowThickness(int thickness, int room) {
+  return std::max(std::min(thickness, room), kSplitterRowMinimum);
 }
 
 int UsableRowLength(int length, int visibleBars) {

@@ -28,8 +28,16 @@ float MinimumShare(int length);
 // Rewrites the visible members' widths so that they sum to 1 (each at least
 // `minimumShare`). The member at `newcomer` (or -1) keeps the share it brings,
 // raised to the minimum and capped at 0.95; the others share the rest in their
-// old proportions.
+// old proportions. A width outside 0 to 1 (a damaged profile, a program's
+// mistake) counts as the nearer end, and a row whose widths give nothing to
+// share by is shared evenly.
 RowCounts NormaliseRow(std::vector<RowMember>& members, int newcomer, float minimumShare);
+
+// The thickness a sizable row is shown with when `room` pixels lie between
+// where it starts and where the client area must still keep its own share: the
+// bars' `thickness`, no more than the room and never below the least a row
+// keeps (the bounds a row splitter's drag keeps too).
+int BoundRowThickness(int thickness, int room);
 
 // The length a row's bars share: the dock bar's length less a splitter between
 // each two of its `visibleBars`, never negative.

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <cmath>
+
 namespace ostrane::toolkit {
 
 using gui::GetSysColor;
@@ -47,6 +49,28 @@ CaptionTitle SplitCaptionTitle(const QString& title) {
   const qsizetype dash = title.indexOf(QLatin1Char('-'));
   if (dash < 0) return {title, {}};
   return {title.left(dash), title.mid(dash)};
+}
+
+CaptionTitlePlaces PlaceCaptionTitle(const CaptionTitle& title, const QFont& italic, const QFont& upright,
+                                     int stripWidth, int alignment, int border) {
+  const QFontMetricsF italicMetrics(italic);
+  const QFontMetricsF uprightMetrics(upright);
+  const auto width = [](const QFontMetricsF& m, const QString& text) {
+    return static_cast<int>(std::ceil(m.horizontalAdvance(text)));
+  };
+  const int textWidth = width(italicMetrics, title.italic) + width(uprightMetrics, title.upright);
+  int x = CaptionTextStart(alignment, stripWidth, textWidth, border);
+  const auto place = [&](const QString& part, const QFontMetricsF& m, int& at, QString& shown) {
+    at = x;
+    if (part.isEmpty() || x >= stripWidth) return;
+    const int room = stripWidth - x;
+    shown = width(m, part) <= room ? part : m.elidedText(part, Qt::ElideRight, room);
+    x += width(m, shown);
+  };
+  CaptionTitlePlaces places;
+  place(title.italic, italicMetrics, places.italicX, places.italicShown);
+  place(title.upright, uprightMetrics, places.uprightX, places.uprightShown);
+  return places;
 }
 
 KitCaptionBar::KitCaptionBar(QWidget* window) : QWidget(window), window_(window) {
@@ -132,25 +156,20 @@ QPixmap KitCaptionBar::BuildPicture(bool active) {
   upright.setBold(true);
   QFont italic = upright;
   italic.setItalic(true);
-  const QFontMetrics italicMetrics(italic);
-  const QFontMetrics uprightMetrics(upright);
-  const int textWidth = italicMetrics.horizontalAdvance(title.italic) + uprightMetrics.horizontalAdvance(title.upright);
-  int x = strip.left() + CaptionTextStart(alignment_, strip.width(), textWidth, border);
+  const CaptionTitlePlaces places = PlaceCaptionTitle(title, italic, upright, strip.width(), alignment_, border);
   const int end = strip.right() + 1;
   p.setClipRect(strip);
   const QColor text = GetSysColor(gui::COLOR_CAPTIONTEXT);
   const QColor uprightText = active ? text : GetSysColor(gui::COLOR_INACTIVECAPTIONTEXT);
-  const auto draw = [&](const QString& part, const QFont& font, const QColor& colour) {
-    if (part.isEmpty() || x >= end) return;
+  const auto draw = [&](const QString& shown, int at, const QFont& font, const QColor& colour) {
+    const int x = strip.left() + at;
+    if (shown.isEmpty() || x >= end) return;
     p.setFont(font);
     p.setPen(colour);
-    const QFontMetrics metrics(font);
-    const QString shown = metrics.elidedText(part, Qt::ElideRight, end - x);
     p.drawText(QRect(x, 0, end - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-    x += metrics.horizontalAdvance(shown);
   };
-  draw(title.italic, italic, text);
-  draw(title.upright, upright, uprightText);
+  draw(places.italicShown, places.italicX, italic, text);
+  draw(places.uprightShown, places.uprightX, upright, uprightText);
   return picture;
 }
 

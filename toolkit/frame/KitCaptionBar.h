@@ -10,6 +10,7 @@
 
 #include "toolkit/frame/CaptionGeometry.h"
 
+#include <QFont>
 #include <QPixmap>
 #include <QRect>
 #include <QWidget>
@@ -26,6 +27,19 @@ struct CaptionTitle {
   QString upright;
 };
 CaptionTitle SplitCaptionTitle(const QString& title);
+
+// Where each part of a title goes in a strip `stripWidth` wide, and what of it
+// shows: a part that fits is shown whole, the one that does not is cut and ends
+// in an ellipsis. Widths are measured as the text is drawn (in fractions of a
+// pixel, rounded up), so a title that fits is never cut.
+struct CaptionTitlePlaces {
+  int italicX = 0;
+  QString italicShown;
+  int uprightX = 0;
+  QString uprightShown;
+};
+CaptionTitlePlaces PlaceCaptionTitle(const CaptionTitle& title, const QFont& italic, const QFont& upright,
+                                     int stripWidth, int alignment, int border);
 
 class KitCaptionBar : public QWidget {
   Q_OBJECT

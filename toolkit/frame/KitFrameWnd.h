@@ -163,6 +163,8 @@ class KitFrameWnd : public QWidget {
   void AddControlBar(ControlBar* bar);
   void RemoveControlBar(ControlBar* bar);
   KitDockBar* FirstDockBarFor(unsigned alignment) const;
+  // Floats a restored bar that no dock bar holds, where its record last floated it.
+  void FloatUnplacedBar(const KitControlBarInfo& record);
   void UpdateCaptionActivation();
   // The least size of a frame with its own caption.
   static QSize CustomCaptionMinimumSize();

@@ -58,6 +58,12 @@ KitDockBar* KitFrameWnd::MakeFloatingDockBar(const KitControlBarInfo& record) {
   return mini->DockBar();
 }
 
+void KitFrameWnd::FloatUnplacedBar(const KitControlBarInfo& record) {
+  QPoint at = record.mruFloatPos;
+  if (!record.docking || at.x() < 0 || at.y() < 0) at = mapToGlobal(layoutRect_.topLeft() + QPoint(5, 5));
+  FloatControlBar(record.bar, at, record.horz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+}
+
 void KitFrameWnd::LoadBarState(const QString& prefix) {
   KitDockState state(manager_);
   state.LoadState(Profile(AppProfileFile()), prefix.toStdString());
@@ -128,6 +134,10 @@ void KitFrameWnd::SetDockState(KitDockState& state) {
     }
     if (KitDockBar* holder = record->bar->DockBar()) holder->AddToRedrawList(record->bar);
   }
+  // A bar made from its record that no dock bar took (its dock bar's record
+  // lost or damaged) floats, rather than lying unplaced over the frame.
+  for (const auto& record : records)
+    if (!qobject_cast<KitDockBar*>(record->bar) && !record->bar->DockBar()) FloatUnplacedBar(*record);
   DelayRecalcLayout();
 }
 

@@ -12,10 +12,24 @@ KitMDIChildWnd::KitMDIChildWnd(QWidget* parent) : QMdiSubWindow(parent) {
   connect(this, &QMdiSubWindow::windowStateChanged, this,
           gui::Guarded([this](Qt::WindowStates old, Qt::WindowStates now) {
             if (!(old & Qt::WindowActive) && (now & Qt::WindowActive)) OnActivated();
+            // A maximised window's title is not added to the frame's.
+            if ((old ^ now) & (Qt::WindowMaximized | Qt::WindowMinimized))
+              if (KitMDIFrameWnd* frame = Frame()) frame->UpdateFrameTitle();
+          }));
+  connect(this, &QWidget::windowTitleChanged, this, gui::Guarded([this] {
+            if (KitMDIFrameWnd* frame = Frame()) frame->UpdateFrameTitle();
           }));
 }
 
-KitMDIChildWnd::~KitMDIChildWnd() { emit goingAway(this); }
+KitMDIChildWnd::~KitMDIChildWnd() {
+  emit goingAway(this);
+  if (KitMDIFrameWnd* frame = Frame()) frame->ChildWindowGone(this);
+}
+
+void KitMDIChildWnd::hideEvent(QHideEvent* event) {
+  QMdiSubWindow::hideEvent(event);
+  if (KitMDIFrameWnd* frame = Frame()) frame->ChildWindowGone(this);
+}
 
 KitMDIFrameWnd* KitMDIChildWnd::Frame() const {
   for (QWidget* w = parentWidget(); w; w = w->parentWidget())

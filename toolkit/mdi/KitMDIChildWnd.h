@@ -47,6 +47,8 @@ class KitMDIChildWnd : public QMdiSubWindow {
 
   // A press on the window's frame or title activates it.
   void mousePressEvent(QMouseEvent* event) override;
+  // The frame stops taking a hidden window for its active one.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   CommandMap commands_;

@@ -190,10 +190,14 @@ void KitMDIFrameWnd::FloatControlBar(ControlBar* bar, const QPoint& screenPoint,
 
 // ---- Activation, commands, title and menu -------------------------------------------------------
 
-void KitMDIFrameWnd::ActivateBarChild(KitControlBarMDIChildWnd* child) {
-  if (quietShow_ || child == activeBarChild_) return;
+void KitMDIFrameWnd::SetActiveBarChild(KitControlBarMDIChildWnd* child) {
   activeBarChild_ = child;
   if (child && area_->activeSubWindow() != child) area_->setActiveSubWindow(child);
+}
+
+void KitMDIFrameWnd::ActivateBarChild(KitControlBarMDIChildWnd* child) {
+  if (quietShow_ || child == activeBarChild_) return;
+  SetActiveBarChild(child);
   UpdateFrameTitle();
   UpdateFrameMenu();
   RequestIdleUpdate();
@@ -203,6 +207,30 @@ void KitMDIFrameWnd::DocumentChildActivated(KitMDIChildWnd* child) {
   if (quietShow_) return;
   activeDocument_ = child;
   activeBarChild_ = nullptr;
+  UpdateFrameTitle();
+  UpdateFrameMenu();
+  RequestIdleUpdate();
+}
+
+void KitMDIFrameWnd::ChildWindowGone(KitMDIChildWnd*) {
+  if (syncPending_) return;
+  syncPending_ = true;
+  QMetaObject::invokeMethod(this, gui::Guarded([this] { SyncActiveWindow(); }), Qt::QueuedConnection);
+}
+
+void KitMDIFrameWnd::SyncActiveWindow() {
+  syncPending_ = false;
+  if (activeBarChild_ && activeBarChild_->isHidden()) activeBarChild_ = nullptr;
+  if (activeDocument_ && activeDocument_->isHidden()) activeDocument_ = nullptr;
+  if (!activeBarChild_) {
+    // The area's active window is the frame's again: the document that was
+    // active before a bar window, else the one most recently active that is still shown.
+    QMdiSubWindow* target = activeDocument_;
+    const QList<QMdiSubWindow*> history = area_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); !target && it != history.rend(); ++it)
+      if (!(*it)->isHidden()) target = *it;
+    if (target && area_->currentSubWindow() != target) area_->setActiveSubWindow(target);
+  }
   UpdateFrameTitle();
   UpdateFrameMenu();
   RequestIdleUpdate();
@@ -246,13 +274,29 @@ void KitMDIFrameWnd::SetDefaultMenus(const QList<QMenu*>& menus) {
 void KitMDIFrameWnd::UpdateFrameMenu() {
   QMenuBar* bar = MenuBar();
   if (!bar) return;
-  QList<QMenu*> menus;
-  if (KitMDIChildWnd* child = ActiveFrame()) menus = child->Menus();
-  if (menus.isEmpty())
+  QList<QAction*> entries;
+  if (KitMDIChildWnd* child = ActiveFrame())
+    for (QMenu* menu : child->Menus()) entries.append(menu->menuAction());
+  if (!entries.isEmpty()) {
+    if (!showingWindowMenus_) {
+      ownMenuEntries_.clear();
+      for (QAction* entry : bar->actions()) ownMenuEntries_.append(entry);
+    }
+    showingWindowMenus_ = true;
+  } else {
     for (const QPointer<QMenu>& menu : defaultMenus_)
-      if (menu) menus.append(menu);
-  bar->clear();
-  for (QMenu* menu : menus) bar->addMenu(menu);
+      if (menu) entries.append(menu->menuAction());
+    if (entries.isEmpty()) {
+      // No menus set for the frame: it keeps what its menu bar held.
+      if (!showingWindowMenus_) return;
+      for (const QPointer<QAction>& entry : ownMenuEntries_)
+        if (entry) entries.append(entry);
+    }
+    showingWindowMenus_ = false;
+  }
+  // Taken off without being deleted: the entries belong to their menus and to the frame.
+  for (QAction* entry : bar->actions()) bar->removeAction(entry);
+  bar->addActions(entries);
   bar->update();
 }
 

@@ -48,8 +48,11 @@ class KitMDIFrameWnd : public KitFrameWnd {
   // Where the next bar window without a position goes, in area coordinates.
   ChildPoint NextBarChildPosition() const { return nextPosition_; }
 
+  // Remembers `child` as the active bar window and makes it the area's active
+  // window (null: no bar window is active), nothing more.
+  virtual void SetActiveBarChild(KitControlBarMDIChildWnd* child);
   // Makes `child` the active bar window (null: none); the frame's title and menu follow.
-  void ActivateBarChild(KitControlBarMDIChildWnd* child);
+  virtual void ActivateBarChild(KitControlBarMDIChildWnd* child);
   KitControlBarMDIChildWnd* ActiveBarChild() const { return activeBarChild_; }
   // The last document window made active that still exists, or null.
   KitMDIChildWnd* ActiveDocumentChild() const;
@@ -57,6 +60,10 @@ class KitMDIFrameWnd : public KitFrameWnd {
   KitMDIChildWnd* ActiveFrame() const;
   // A document window became active: no bar window is active any more.
   void DocumentChildActivated(KitMDIChildWnd* child);
+  // A window of the area was hidden, closed or destroyed: once the area has
+  // settled, the frame's active window is one that is still shown (the last
+  // active document after a bar window), and its title, menu and commands follow.
+  void ChildWindowGone(KitMDIChildWnd* child);
   // Shows `child` in the area without making it active.
   void ShowWithoutActivating(QMdiSubWindow* child);
 
@@ -64,7 +71,9 @@ class KitMDIFrameWnd : public KitFrameWnd {
   void SetFrameTitle(const QString& title);
   QString FrameTitle() const { return frameTitle_; }
   void UpdateFrameTitle();
-  // The frame's own menus, shown while no active window brings its own (not owned).
+  // The frame's own menus, shown while no active window brings its own (not
+  // owned). Without them, what the menu bar held before a window brought its
+  // own menus comes back once no active window brings any.
   void SetDefaultMenus(const QList<QMenu*>& menus);
   void UpdateFrameMenu();
 
@@ -104,6 +113,7 @@ class KitMDIFrameWnd : public KitFrameWnd {
   void WithoutActivation(const std::function<void()>& body);
   void RestoreDockState(KitDockState& state);
   QList<KitControlBarMDIChildWnd*> BarChildren() const;
+  void SyncActiveWindow();
 
   QMdiArea* area_ = nullptr;
   BarChildFactory barChildFactory_;
@@ -114,6 +124,10 @@ class KitMDIFrameWnd : public KitFrameWnd {
   QString frameTitle_;
   bool quietShow_ = false;
   QList<QPointer<QMenu>> defaultMenus_;
+  // The menu bar's entries from before a window's menus replaced them.
+  QList<QPointer<QAction>> ownMenuEntries_;
+  bool showingWindowMenus_ = false;
+  bool syncPending_ = false;
 };
 
 }  // namespace ostrane::toolkit

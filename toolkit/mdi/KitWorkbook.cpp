@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QToolTip>
 
 namespace ostrane::toolkit {
@@ -19,7 +20,10 @@ using gui::GetSysColor;
 
 namespace {
 
-// The strip's height: the gap, the active tab and a line below it.
+// Room around the document area in workbook mode: on the left, top and right
+// the area's 3-D frame (5 pixels out) inside the workbook's own edge; below it
+// the tabs (the gap, the active tab) and a line below them.
+constexpr int kAreaMargin = kClientFrameDistance + 2;
 constexpr int kStripHeight = kTabGap + kTabHeight + kActiveTabExtraHeight + 2;
 
 QPolygon ToPolygon(const TabPolygon& outline) {
@@ -30,7 +34,9 @@ QPolygon ToPolygon(const TabPolygon& outline) {
 
 }  // namespace
 
-// The strip below the documents: it paints the tabs and passes the mouse and tool tips to the workbook.
+// The strip: all of the document area's window outside the area itself (its
+// shape leaves the area out), where the frame around the area and the tabs
+// below it are painted; it passes the mouse and tool tips to the workbook.
 class KitWorkbook::Strip : public QWidget {
  public:
   Strip(KitWorkbook* workbook, QWidget* parent) : QWidget(parent), workbook_(workbook) {}
@@ -144,7 +150,7 @@ KitMDIChildWnd* KitWorkbook::ActiveWorksheet() const {
 
 void KitWorkbook::SetWorkbookMode(bool on) {
   workbookMode_ = on;
-  client_->SetMargins(on ? QMargins(0, 0, 0, kStripHeight) : QMargins());
+  client_->SetMargins(on ? QMargins(kAreaMargin, kAreaMargin, kAreaMargin, kStripHeight) : QMargins());
   strip_->setVisible(on);
   PlaceStrip();
   RecomputeTabWidth();
@@ -156,10 +162,12 @@ void KitWorkbook::SetShowIcons(bool on) {
 }
 
 void KitWorkbook::PlaceStrip() {
-  const QRect viewport = client_->viewport()->geometry();
-  strip_->setGeometry(viewport.left(), viewport.bottom() + 1, viewport.width(), kStripHeight);
+  strip_->setGeometry(client_->rect());
+  strip_->setMask(QRegion(client_->rect()).subtracted(QRegion(AreaRect())));
   strip_->raise();
 }
+
+QRect KitWorkbook::AreaRect() const { return client_->viewport()->geometry(); }
 
 void KitWorkbook::RecalcLayout() {
   KitMDIFrameWnd::RecalcLayout();
@@ -205,8 +213,9 @@ bool KitWorkbook::eventFilter(QObject* watched, QEvent* event) {
 QPolygon KitWorkbook::TabPolygonOf(const KitMDIChildWnd* sheet) const {
   const int place = VisibleIndexOf(sheet);
   if (place < 0) return {};
-  // The strip starts at the document area's bottom edge, under its left edge.
-  return ToPolygon(TabOutline(place, tabWidth_, 0, 0, sheet == ActiveWorksheet()));
+  // Below the document area, from its left edge.
+  const QRect area = AreaRect();
+  return ToPolygon(TabOutline(place, tabWidth_, area.left(), area.bottom() + 1, sheet == ActiveWorksheet()));
 }
 
 TabContent KitWorkbook::ContentOf(const KitMDIChildWnd* sheet, const QPolygon& tab) const {
@@ -270,15 +279,17 @@ void KitWorkbook::Release() {
 // ---- Painting ------------------------------------------------------------------------------------
 
 void KitWorkbook::Paint(QPainter& p) const {
+  // Outside the document area: the button face within raised edges (the shape keeps the area itself out).
   const QRect r = strip_->rect();
   p.fillRect(r, GetSysColor(gui::COLOR_BTNFACE));
   if (!workbookMode_ || Worksheets().isEmpty()) return;
-  // The strip's own edges: highlight at the left, shadow at the right and bottom.
   p.setPen(GetSysColor(gui::COLOR_BTNHIGHLIGHT));
   p.drawLine(r.topLeft(), r.bottomLeft());
+  p.drawLine(r.topLeft(), r.topRight());
   p.setPen(GetSysColor(gui::COLOR_BTNSHADOW));
   p.drawLine(r.bottomLeft(), r.bottomRight());
   p.drawLine(r.topRight(), r.bottomRight());
+  // The tabs behind the area's frame, then the frame, then the active tab in front of it.
   const KitMDIChildWnd* active = ActiveWorksheet();
   for (const KitMDIChildWnd* sheet : VisibleWorksheets())
     if (sheet != active) DrawTab(p, sheet);
@@ -287,11 +298,20 @@ void KitWorkbook::Paint(QPainter& p) const {
 }
 
 void KitWorkbook::DrawClientBorder(QPainter& p) const {
-  // A double line under the document area, above the tabs.
-  p.setPen(GetSysColor(gui::COLOR_BTNSHADOW));
-  p.drawLine(0, 0, strip_->width() - 1, 0);
-  p.setPen(GetSysColor(gui::COLOR_WINDOWFRAME));
-  p.drawLine(0, 1, strip_->width() - 1, 1);
+  // A sunken 3-D frame 5 pixels outside the document area; its lower edge is
+  // the double line above the tabs.
+  const QRect outer =
+      AreaRect().adjusted(-kClientFrameDistance, -kClientFrameDistance, kClientFrameDistance, kClientFrameDistance);
+  const auto edge = [&p](const QRect& r, int topLeft, int bottomRight) {
+    p.setPen(GetSysColor(topLeft));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(GetSysColor(bottomRight));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+  };
+  edge(outer, gui::COLOR_BTNSHADOW, gui::COLOR_BTNHIGHLIGHT);
+  edge(outer.adjusted(1, 1, -1, -1), gui::COLOR_3DDKSHADOW, gui::COLOR_3DLIGHT);
 }
 
 void KitWorkbook::DrawTab(QPainter& p, const KitMDIChildWnd* sheet) const {
@@ -308,7 +328,10 @@ void KitWorkbook::DrawTab(QPainter& p, const KitMDIChildWnd* sheet) const {
   p.drawPolyline(QPolygon({tab[2], tab[3], tab[4], tab[5]}));
   p.setPen(GetSysColor(gui::COLOR_BTNSHADOW));
   p.drawPolyline(QPolygon({tab[2] + QPoint(1, -1), tab[3] + QPoint(0, -1), tab[4] + QPoint(-1, 0), tab[5] + QPoint(-1, 0)}));
+  DrawTabContent(p, sheet, tab);
+}
 
+void KitWorkbook::DrawTabContent(QPainter& p, const KitMDIChildWnd* sheet, const QPolygon& tab) const {
   const QPixmap icon = TabIcon(sheet);
   const TabContent content = ContentOf(sheet, tab);
   const int pressedShift = sheet == pressed_ ? 1 : 0;

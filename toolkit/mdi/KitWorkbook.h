@@ -36,8 +36,11 @@ class KitWorkbook : public KitMDIFrameWnd {
   bool ShowIcons() const { return showIcons_; }
 
   KitWorkbookClient* Client() const { return client_; }
-  // The strip below the documents, where the tabs are drawn.
+  // The document area's window outside the area: the frame around the area
+  // and the tabs below it; its coordinates are the window's.
   QWidget* TabStrip() const;
+  // The document area (the documents' viewport) in the area window's coordinates.
+  QRect AreaRect() const;
   QFont TabFont() const { return tabFont_; }
 
   // In the order they joined.
@@ -49,15 +52,15 @@ class KitWorkbook : public KitMDIFrameWnd {
   KitMDIChildWnd* ActiveWorksheet() const;
 
   // A worksheet's tab outline in the strip's coordinates; empty for a hidden one.
-  QPolygon TabPolygonOf(const KitMDIChildWnd* sheet) const;
+  virtual QPolygon TabPolygonOf(const KitMDIChildWnd* sheet) const;
   // The title of the worksheet's active document, else its window title.
-  QString TabLabel(const KitMDIChildWnd* sheet) const;
+  virtual QString TabLabel(const KitMDIChildWnd* sheet) const;
   // The label as drawn: shortened to the tab's room.
   QString ShownLabel(const KitMDIChildWnd* sheet) const;
-  bool LabelFits(const KitMDIChildWnd* sheet) const { return ShownLabel(sheet) == TabLabel(sheet); }
+  virtual bool LabelFits(const KitMDIChildWnd* sheet) const { return ShownLabel(sheet) == TabLabel(sheet); }
   // The worksheet's icon, or none when icons are not shown.
-  QPixmap TabIcon(const KitMDIChildWnd* sheet) const;
-  void SetTabIcon(KitMDIChildWnd* sheet, const QIcon& icon, bool redraw);
+  virtual QPixmap TabIcon(const KitMDIChildWnd* sheet) const;
+  virtual void SetTabIcon(KitMDIChildWnd* sheet, const QIcon& icon, bool redraw);
   // The worksheet whose tab lies under a point of the strip (the active tab first), or null.
   KitMDIChildWnd* WorksheetAt(const QPoint& point) const;
   // The tool tip over a point of the strip: a cut label's whole text, else empty.
@@ -70,13 +73,20 @@ class KitWorkbook : public KitMDIFrameWnd {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  virtual void AddWorksheet(KitMDIChildWnd* sheet);
+  // Called while the window is being destroyed, still a KitMDIChildWnd.
+  virtual void RemoveWorksheet(KitMDIChildWnd* sheet);
+  virtual void DrawTab(QPainter& painter, const KitMDIChildWnd* sheet) const;
+  // The tab's icon and label inside its outline `tab`.
+  virtual void DrawTabContent(QPainter& painter, const KitMDIChildWnd* sheet, const QPolygon& tab) const;
+  virtual void DrawClientBorder(QPainter& painter) const;
+  // Where the icon and the label go in the worksheet's tab.
+  virtual TabContent ContentOf(const KitMDIChildWnd* sheet, const QPolygon& tab) const;
+
  private:
   class Strip;
   friend class Strip;
 
-  void AddWorksheet(KitMDIChildWnd* sheet);
-  // Called while the window is being destroyed, still a KitMDIChildWnd.
-  void RemoveWorksheet(KitMDIChildWnd* sheet);
   // The tab width again for the visible worksheets and the area's width; the strip is redrawn.
   void RecomputeTabWidth();
   void PlaceStrip();
@@ -84,10 +94,6 @@ class KitWorkbook : public KitMDIFrameWnd {
   QList<KitMDIChildWnd*> VisibleWorksheets() const;
 
   void Paint(QPainter& painter) const;
-  void DrawTab(QPainter& painter, const KitMDIChildWnd* sheet) const;
-  void DrawClientBorder(QPainter& painter) const;
-  // Where the icon and the label go in the worksheet's tab.
-  TabContent ContentOf(const KitMDIChildWnd* sheet, const QPolygon& tab) const;
   void PressAt(const QPoint& point);
   void Release();
 

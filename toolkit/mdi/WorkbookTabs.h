@@ -18,6 +18,8 @@ inline constexpr int kActiveTabExtraWidth = 4;
 inline constexpr int kActiveTabExtraHeight = 2;
 // The gap between the document area's bottom and the tabs' top.
 inline constexpr int kTabGap = 4;
+// How far outside the document area its 3-D frame lies (its lower edge on the tabs' top).
+inline constexpr int kClientFrameDistance = 5;
 
 // The width of each tab: the strip's width (the area's width plus 5) shared by
 // the visible worksheets, at most 90; with none, the width before the first.

@@ -138,7 +138,8 @@ float KitControlBarInfo::DecodePctWidth(const std::string& text) {
   const char* last = text.data() + text.size();
   auto [end, error] = std::from_chars(text.data(), last, number, 10);
   if (error != std::errc() || number <= 0) return 0.0f;
-  return static_cast<float>(static_cast<double>(number) * 0.000001);
+  // A share is a part of its row: more than the whole row is taken as the whole row.
+  return static_cast<float>(std::min(static_cast<double>(number) * 0.000001, 1.0));
 }
 
 void KitControlBarInfo::MakeExtension() {

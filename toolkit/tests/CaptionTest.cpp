@@ -4,11 +4,15 @@
 #include "toolkit/frame/KitFrameWnd.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPalette>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace ostrane::toolkit {
 namespace {
@@ -65,6 +69,39 @@ TEST(KitCaptionBands, TitleSplitsAtItsFirstDash) {
     const CaptionTitle t = SplitCaptionTitle(QString::fromLatin1(c.title));
     EXPECT_EQ(t.italic, QString::fromLatin1(c.italic)) << c.title;
     EXPECT_EQ(t.upright, QString::fromLatin1(c.upright)) << c.title;
+  }
+}
+
+TEST(KitCaptionBands, ATitleThatFitsIsNeverCutWhateverItsAlignment) {
+  const char* titles[] = {"Kit Demo - docking bars", "Pryvel - log.tolm", "Illiterate - WWW.mmm", "Plain", "-x"};
+  for (const double points : {8.0, 9.3, 10.5, 11.7}) {
+    QFont upright = QApplication::font();
+    upright.setPointSizeF(points);
+    upright.setBold(true);
+    QFont italic = upright;
+    italic.setItalic(true);
+    for (const char* text : titles) {
+      const CaptionTitle title = SplitCaptionTitle(QString::fromLatin1(text));
+      // The narrowest strip the whole title fits, as wide as the drawn text.
+      const auto drawn = [](const QFont& f, const QString& s) {
+        return static_cast<int>(std::ceil(QFontMetricsF(f).horizontalAdvance(s)));
+      };
+      const int fits = drawn(italic, title.italic) + drawn(upright, title.upright);
+      for (const int alignment : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << text << " at " << points << "pt, alignment " << alignment);
+        const int strip = fits + (alignment == 0 ? 1 : 0);  // left-aligned text starts a border in
+        const CaptionTitlePlaces at = PlaceCaptionTitle(title, italic, upright, strip, alignment, 1);
+        EXPECT_EQ(at.italicShown, title.italic);
+        EXPECT_EQ(at.uprightShown, title.upright);
+        EXPECT_LE(at.uprightX + drawn(upright, at.uprightShown), strip);
+        if (alignment == 2) EXPECT_EQ(at.italicX, 0);
+      }
+      // Two pixels too narrow, a title longer than an ellipsis is cut and ends in one.
+      if (std::strlen(text) < 5) continue;
+      const CaptionTitlePlaces cut = PlaceCaptionTitle(title, italic, upright, fits - 2, 2, 1);
+      const QString shown = cut.italicShown + cut.uprightShown;
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << text << ": " << shown.toStdString();
+    }
   }
 }
 

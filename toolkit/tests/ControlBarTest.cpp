@@ -1,4 +1,5 @@
 #include "platform/gui/ScriptedUi.h"
+#include "toolkit/docking/KitBarDragContext.h"
 #include "toolkit/tests/KitTestBars.h"
 
 #include <QApplication>
@@ -87,10 +88,15 @@ TEST(KitControlBar, GripperButtonsExpandContractAndHide) {
   EXPECT_TRUE(a->isHidden());
   EXPECT_FALSE(b->ExpandEnabled());  // now alone in its row
   const int width = b->width();
-  QTest::mouseClick(b, Qt::LeftButton, {}, b->ExpandButtonRect().center());
+  // A press on the disabled button is a press on the gripper: it starts the bar's drag.
+  QTest::mousePress(b, Qt::LeftButton, {}, b->ExpandButtonRect().center());
+  EXPECT_TRUE(b->DragContext()->IsDragging());
+  EXPECT_FALSE(b->ExpandButtonPressed());
+  QTest::mouseRelease(b, Qt::LeftButton, {}, b->ExpandButtonRect().center());
   f.Settle();
   EXPECT_EQ(b->width(), width);
   EXPECT_EQ(b->width(), 600);
+  EXPECT_EQ(b->DockBar(), &f.Top());
 }
 
 TEST(KitControlBar, ToolTipEventShowsTheButtonText) {

@@ -6,7 +6,9 @@
 #include "toolkit/toolbars/KitToolBarManager.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -158,9 +160,15 @@ TEST_F(KitCustomizeDragTest, AnAltDragOutsideCustomisationModeDisabledButtonsToo
   EXPECT_EQ(first_->SelectedButton(), 0);
   testsupport::MoveTo(&f_.Frame(), from + QPoint(40, 0));
   testsupport::MoveTo(&f_.Frame(), from + QPoint(23 * 2 + 8 + 4, 0));
+  QTest::qWait(20);  // what the drag's start asked of the idle update is done, as a user's drag takes longer
+  QSignalSpy idle(&f_.Frame(), &KitFrameWnd::idleUpdate);
   testsupport::ReleaseAt(&f_.Frame(), from + QPoint(23 * 2 + 8 + 4, 0));
   QApplication::processEvents();
   EXPECT_EQ(Ids(first_), (std::vector<int>{ID_SAVE, 0, ID_PRINT, ID_OPEN}));
+  // The dropped button learns its command's state without waiting for another click.
+  for (QDeadlineTimer deadline(5000); idle.isEmpty() && !deadline.hasExpired();) QTest::qWait(5);
+  EXPECT_FALSE(idle.isEmpty());
+  EXPECT_TRUE(first_->Button(3)->Is(TBBS_DISABLED));
   EXPECT_FALSE(first_->AltDragging());
   EXPECT_EQ(first_->SelectedButton(), -1);  // neither the dragged nor the dropped button
   EXPECT_FALSE(first_->CustomizeMode());

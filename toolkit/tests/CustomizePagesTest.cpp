@@ -93,6 +93,11 @@ TEST_F(KitCustomizePagesTest, OpeningCustomisesAndDisablesTheFrameClosingUndoesI
   EXPECT_FALSE(client_->isEnabled());
   EXPECT_TRUE(ToolBar(kStandard)->isEnabled());
   EXPECT_EQ(Items(), (QStringList{"Standard", "Help"}));
+  QLabel* listLabel = nullptr;
+  for (QLabel* label : sheet_->findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("Tool&bars:")) listLabel = label;
+  ASSERT_NE(listLabel, nullptr);
+  EXPECT_EQ(listLabel->buddy(), List()) << "its shortcut letter leads to the list, and is not shown as '&'";
 
   Control<QPushButton>("close")->click();
   Settle();
@@ -188,6 +193,10 @@ TEST_F(KitCustomizePagesTest, NewFloatsANamedUserToolBarBelowTheTopDockBar) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->windowTitle(), QStringLiteral("Fresh"));
   EXPECT_TRUE(fresh->IsFloating());
+  // Empty, it still floats at a size that shows its frame's caption and takes a dropped button.
+  const int buttonWidth = fresh->ImageSize().width() + 7;
+  EXPECT_GE(fresh->width(), 4 * buttonWidth);
+  EXPECT_GE(fresh->height(), fresh->ImageSize().height() + 7);
   const KitDockBar& top = f_.Top();
   EXPECT_EQ(FrameFixture::FloatingFrame(fresh)->pos(), top.mapToGlobal(QPoint(0, top.height())) + QPoint(5, 5));
   EXPECT_EQ(Items(), (QStringList{"Standard", "Help", "Fresh"}));

@@ -13,10 +13,12 @@
 #include <QContextMenuEvent>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace ostrane::toolkit {
@@ -329,6 +331,7 @@ TEST_F(KitMDIFrameRouting, ClicksActivateAndTheMenuBarFollowsTheActiveWindow) {
   QTest::mouseClick(bar_, Qt::LeftButton, {}, QPoint(10, 10));
   QApplication::processEvents();
   EXPECT_EQ(f_.Frame().ActiveBarChild(), barChild_);
+  EXPECT_EQ(f_.Frame().BarChildOf(bar_), barChild_) << "the click drags nothing out of the window";
   EXPECT_EQ(titles(), (QStringList{"File"})) << "a bar window brings no menu of its own";
   QTest::mouseClick(document_, Qt::LeftButton, {}, QPoint(40, 8));  // its title bar
   QApplication::processEvents();
@@ -339,6 +342,79 @@ TEST_F(KitMDIFrameRouting, ClicksActivateAndTheMenuBarFollowsTheActiveWindow) {
   document_->showMaximized();
   f_.Frame().UpdateFrameTitle();
   EXPECT_EQ(f_.Frame().windowTitle(), QStringLiteral("Kit MDI"));
+}
+
+TEST_F(KitMDIFrameRouting, TheFrameKeepsItsOwnMenusUntilAWindowBringsOthers) {
+  auto* menuBar = new QMenuBar;
+  menuBar->addMenu(QStringLiteral("File"));
+  menuBar->addMenu(QStringLiteral("View"));
+  menuBar->addAction(QStringLiteral("Help"));
+  f_.Frame().SetMenuBar(menuBar);
+  auto titles = [&] {
+    QStringList t;
+    for (QAction* a : menuBar->actions()) t << a->text();
+    return t;
+  };
+  const QStringList own{"File", "View", "Help"};
+  KitMDIChildWnd* plain = f_.Document(QStringLiteral("Plain"));
+  f_.Area().setActiveSubWindow(plain);
+  QApplication::processEvents();
+  EXPECT_EQ(titles(), own) << "no window brings menus and none were set";
+  f_.Frame().ActivateBarChild(barChild_);
+  EXPECT_EQ(titles(), own);
+
+  QMenu documentMenu(QStringLiteral("Edit"));
+  document_->SetMenus({&documentMenu});
+  f_.Area().setActiveSubWindow(document_);
+  QApplication::processEvents();
+  EXPECT_EQ(titles(), QStringList{"Edit"});
+  f_.Area().setActiveSubWindow(plain);
+  QApplication::processEvents();
+  EXPECT_EQ(titles(), own) << "the frame's own menus come back, whole";
+}
+
+TEST_F(KitMDIFrameRouting, AWindowThatGoesStopsBeingTheActiveOne) {
+  static constexpr int kMemoOnly = 0x8004;
+  KitMDIChildWnd* other = f_.Document(QStringLiteral("Other"));
+  const auto activate = [&](QMdiSubWindow* w) {
+    f_.Area().setActiveSubWindow(w);
+    QApplication::processEvents();
+  };
+  const auto titleAfter = [&](const std::function<void()>& step) {
+    step();
+    QApplication::processEvents();
+    return f_.Frame().windowTitle();
+  };
+
+  // A hidden or closed active document: the title and the commands leave it.
+  for (const bool deleteOnClose : {false, true}) {
+    SCOPED_TRACE(deleteOnClose);
+    KitMDIChildWnd* memo = f_.Document(QStringLiteral("Memo"));
+    memo->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+    memo->Commands().OnCommand(kMemoOnly, [this] { ran_.push_back({"memo", kMemoOnly}); });
+    activate(memo);
+    EXPECT_EQ(f_.Frame().windowTitle(), QStringLiteral("Kit MDI - Memo"));
+    EXPECT_EQ(titleAfter([&] { deleteOnClose ? (void)memo->close() : memo->hide(); }).contains("Memo"), false);
+    EXPECT_NE(f_.Frame().ActiveFrame(), memo);
+    EXPECT_FALSE(f_.Frame().RunCommand(kMemoOnly));
+    EXPECT_FALSE(f_.Frame().CommandStateOf(kMemoOnly).enabled);
+  }
+  EXPECT_TRUE(ran_.empty());
+
+  // A maximised window's title leaves the frame's, and comes back when it is restored.
+  activate(document_);
+  EXPECT_EQ(titleAfter([&] { document_->showMaximized(); }), QStringLiteral("Kit MDI"));
+  EXPECT_EQ(titleAfter([&] { document_->showNormal(); }), QStringLiteral("Kit MDI - Letter"));
+
+  // The active bar window docked back: the document active before it is active again, and named.
+  activate(document_);
+  f_.Frame().ActivateBarChild(barChild_);
+  ASSERT_EQ(f_.Frame().windowTitle(), QStringLiteral("Kit MDI - Tools"));
+  EXPECT_EQ(titleAfter([&] { f_.Frame().ToggleMDIChild(bar_); }), QStringLiteral("Kit MDI - Letter"));
+  EXPECT_EQ(bar_->DockBar(), f_.Frame().DockBarOf(AFX_IDW_DOCKBAR_LEFT));
+  EXPECT_EQ(f_.Frame().ActiveBarChild(), nullptr);
+  EXPECT_EQ(f_.Area().currentSubWindow(), document_) << "not " << (other == f_.Area().currentSubWindow());
+  EXPECT_EQ(f_.Frame().ActiveFrame(), document_);
 }
 
 class KitMDIFrameState : public ::testing::Test {

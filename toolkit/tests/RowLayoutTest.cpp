@@ -31,6 +31,9 @@ TEST(KitRowLayout, NormalisationKeepsNewcomersAndPositiveShares) {
       {"a zero length uses 0.08", {{1.0f}, {0.0f}}, -1, 0, {1.0f, 0.08f}},
       {"hidden bars keep their width and take no share",
        {{0.5f, false}, {0.25f}, {0.25f}}, -1, 600, {0.5f, 0.5f, 0.5f}},
+      {"a row of zero shares is shared evenly", {{0.0f}, {0.0f}, {0.0f, false}}, -1, 600, {0.5f, 0.5f, 0.0f}},
+      {"negative shares count as 0", {{-5.0f}, {-0.3f}}, -1, 600, {0.5f, 0.5f}},
+      {"a share above 1 counts as 1", {{3.0f}, {0.5f}}, -1, 600, {1.0f / 1.5f, 0.5f / 1.5f}},
   };
   for (const NormaliseCase& c : cases) {
     std::vector<RowMember> members = c.members;
@@ -38,7 +41,7 @@ TEST(KitRowLayout, NormalisationKeepsNewcomersAndPositiveShares) {
     ASSERT_EQ(members.size(), c.widths.size()) << c.name;
     for (std::size_t i = 0; i < members.size(); ++i) {
       EXPECT_NEAR(members[i].width, c.widths[i], 1e-4) << c.name << ", bar " << i;
-      EXPECT_GT(members[i].width, 0.0f) << c.name << ", bar " << i;
+      if (c.members[i].visible) EXPECT_GT(members[i].width, 0.0f) << c.name << ", bar " << i;
     }
   }
 }

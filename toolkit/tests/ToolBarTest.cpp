@@ -4,6 +4,8 @@
 #include "platform/gui/SystemColors.h"
 #include "testing/TestEnvironment.h"
 #include "toolkit/state/AppProfile.h"
+#include "toolkit/docking/KitBarDragContext.h"
+#include "toolkit/state/KitControlBarInfo.h"
 #include "toolkit/tests/KitTestBars.h"
 #include "toolkit/toolbars/KitCustomToolBar.h"
 #include "toolkit/toolbars/KitToolBarManager.h"
@@ -199,6 +201,33 @@ TEST_F(KitToolBarManagerTest, ToolBarUnderARectangleAndResetDefinition) {
   EXPECT_EQ(manager_.ResetToolBar(0xE801), nullptr);
 }
 
+// A program's own kind of toolbar, which its manager makes in place of the toolkit's.
+class OwnToolBar : public KitCustomToolBar {};
+class OwnKindManager : public KitToolBarManager {
+ public:
+  using KitToolBarManager::KitToolBarManager;
+
+ protected:
+  KitCustomToolBar* NewToolBarObject() const override { return new OwnToolBar; }
+};
+
+TEST_F(KitToolBarManagerTest, AProgramsManagerMakesItsOwnKindOfToolBar) {
+  OwnKindManager own(&Frame());
+  Frame().SetControlBarManager(&own);
+  own.AddToolBarDefinition(0xE800, "Main", {ID_OPEN}, CBRS_ALIGN_ANY, AFX_IDW_DOCKBAR_TOP, 0, true, true);
+  own.CreateDefaultToolBars();
+  KitControlBarInfo record;
+  record.barId = 0xE821;
+  record.typeId = kCustomToolBarTypeId;
+  const std::vector<ControlBar*> made = {Frame().GetControlBar(0xE800), own.CreateUserToolBar(),
+                                         own.CreateMissingBar(record)};
+  for (ControlBar* bar : made) {
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(dynamic_cast<OwnToolBar*>(bar), nullptr) << bar->BarId();
+  }
+  Frame().SetControlBarManager(&manager_);
+}
+
 // ---- Toolbars ---------------------------------------------------------------------------------
 
 using KitCustomToolBarTest = ToolBarFixture;
@@ -284,6 +313,40 @@ TEST_F(KitCustomToolBarTest, PressAndReleaseShowThePromptsAndRunTheCommand) {
   QTest::mousePress(t, Qt::LeftButton, {}, CentreOf(t, 2));
   QTest::mouseRelease(t, Qt::LeftButton, {}, QPoint(t->width() + 50, 5));
   EXPECT_EQ(runs, 1);
+}
+
+TEST_F(KitCustomToolBarTest, WithFlyByAButtonsPromptShowsWhileThePointerRestsOnIt) {
+  KitCustomToolBar* t = manager_.CreateUserToolBar(QStringLiteral("Fly"));  // the manager's style has fly-by
+  t->SetButtons({ID_OPEN, 0, ID_SAVE});
+  Frame().DockControlBar(t, &f_.Top());
+  Settle();
+  ASSERT_NE(t->GetBarStyle() & CBRS_FLYBY, 0u);
+  Frame().SetCommandString(ID_SAVE, "Save the log\nSave");
+  QSignalSpy prompts(&Frame(), &KitFrameWnd::messageString);
+  const auto shown = [&] {
+    std::vector<int> ids;
+    for (const QList<QVariant>& p : prompts) ids.push_back(p.at(0).toInt());
+    prompts.clear();
+    return ids;
+  };
+  HoverOver(t, CentreOf(t, 2));
+  HoverOver(t, CentreOf(t, 2) + QPoint(1, 1));  // resting on the same button: said once
+  EXPECT_EQ(prompts.size(), 1);
+  EXPECT_EQ(prompts.at(0).at(1).toString(), "Save the log");
+  EXPECT_EQ(shown(), std::vector<int>{ID_SAVE});
+  HoverOver(t, CentreOf(t, 1));  // a separator
+  HoverOver(t, CentreOf(t, 0));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(t, &leave);
+  EXPECT_EQ(shown(), (std::vector<int>{AFX_IDS_IDLEMESSAGE, ID_OPEN, AFX_IDS_IDLEMESSAGE}));
+
+  // Without fly-by, or while customising, resting on a button says nothing.
+  manager_.SetCustomizeMode(true);
+  HoverOver(t, CentreOf(t, 2));
+  manager_.SetCustomizeMode(false);
+  t->SetBarStyle(t->GetBarStyle() & ~CBRS_FLYBY);
+  HoverOver(t, CentreOf(t, 0));
+  EXPECT_EQ(shown(), std::vector<int>{});
 }
 
 TEST_F(KitCustomToolBarTest, CommandStatesDisableCheckAndAThrowingHandlerLeavesTheProgramRunning) {
@@ -391,6 +454,16 @@ TEST_F(KitCustomToolBarTest, ButtonsAreDrawnHotPressedCheckedAndDisabled) {
     }
   EXPECT_EQ(textPixels, 0);
   EXPECT_GT(shadowPixels, 0);
+
+  // While customising no state is drawn: every button as it is without one.
+  t->SetCustomizeMode(true);
+  const QImage customising = t->grab().toImage();
+  for (int index = 0; index < 4; ++index) t->Button(index)->SetStyle(0);
+  const QImage stateless = t->grab().toImage();
+  for (int index = 0; index < 4; ++index) {
+    const QRect r = t->Button(index)->Rect();
+    EXPECT_EQ(customising.copy(r), stateless.copy(r)) << index;
+  }
 }
 
 TEST_F(KitCustomToolBarTest, FloatingToolBarsWrapTheirButtons) {

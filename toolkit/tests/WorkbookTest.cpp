@@ -93,6 +93,11 @@ class KitWorkbookTest : public ::testing::Test {
     return sheet;
   }
   QWidget* Viewport() const { return book_->MdiArea()->viewport(); }
+  // A point `x` right of the document area's left edge and `y` below its bottom edge, in the strip.
+  QPoint BelowArea(int x, int y) const {
+    const QRect area = book_->AreaRect();
+    return QPoint(area.left() + x, area.bottom() + 1 + y);
+  }
   void Settle() {
     QApplication::processEvents();
     book_->RecalcLayout();
@@ -113,8 +118,8 @@ TEST_F(KitWorkbookTest, WorksheetsJoinLeaveAndHiddenOnesGiveUpTheirTab) {
   sheets[1]->hide();
   EXPECT_EQ(book_->TabWidth(), 80) << "only visible worksheets share the strip";
   EXPECT_TRUE(book_->TabPolygonOf(sheets[1]).isEmpty());
-  EXPECT_EQ(book_->TabPolygonOf(sheets[2])[0], QPoint(80, 4)) << "the tabs after a hidden one move one place left";
-  EXPECT_EQ(book_->TabPolygonOf(sheets[3])[0], QPoint(160, 4));
+  EXPECT_EQ(book_->TabPolygonOf(sheets[2])[0], BelowArea(80, 4)) << "the tabs after a hidden one move one place left";
+  EXPECT_EQ(book_->TabPolygonOf(sheets[3])[0], BelowArea(160, 4));
   sheets[1]->show();
   EXPECT_EQ(book_->TabWidth(), 60);
 
@@ -174,11 +179,11 @@ TEST_F(KitWorkbookTest, TheActiveTabIsDrawnOnTopAndCutLabelsHaveTheirTitleAsTip)
   const QRgb face = gui::GetSysColor(gui::COLOR_BTNFACE).rgb();
   const int y = 4 + 12;
   // The left tab's right edge (x = w) lies inside the active tab, which starts 2 further left.
-  EXPECT_EQ(picture.pixel(w, y), face) << "the active tab covers its neighbours' edges";
+  EXPECT_EQ(picture.pixel(BelowArea(w, y)), face) << "the active tab covers its neighbours' edges";
   // The right tab's left edge (x = 2w) lies inside the active tab, which ends 4 further right.
-  EXPECT_EQ(picture.pixel(2 * w, y), face);
+  EXPECT_EQ(picture.pixel(BelowArea(2 * w, y)), face);
   // Away from the active tab the left tab's lower edge shows.
-  EXPECT_EQ(picture.pixel(10, 4 + 23), gui::GetSysColor(gui::COLOR_WINDOWFRAME).rgb());
+  EXPECT_EQ(picture.pixel(BelowArea(10, 4 + 23)), gui::GetSysColor(gui::COLOR_WINDOWFRAME).rgb());
 
   EXPECT_TRUE(book_->LabelFits(left));
   EXPECT_FALSE(book_->LabelFits(middle));
@@ -191,6 +196,37 @@ TEST_F(KitWorkbookTest, TheActiveTabIsDrawnOnTopAndCutLabelsHaveTheirTitleAsTip)
   QApplication::sendEvent(book_->TabStrip(), &help);
   EXPECT_EQ(QToolTip::text(), QStringLiteral("A rather long title for one tab"));
   QToolTip::hideText();
+}
+
+TEST_F(KitWorkbookTest, TheAreaHasItsFrameAndTheActiveFirstTabShowsWhole) {
+  Open(395);
+  KitWorksheet* first = Sheet(QStringLiteral("First"));
+  Sheet(QStringLiteral("Second"));
+  book_->MdiArea()->setActiveSubWindow(first);
+  QApplication::processEvents();
+  const QImage picture = book_->TabStrip()->grab().toImage();
+  const QRect area = book_->AreaRect();
+  const auto colour = [](int index) { return gui::GetSysColor(index).rgb(); };
+
+  // The active first tab starts 2 left of the area and lies whole in the strip: its white left edge shows.
+  const QPolygon tab = book_->TabPolygonOf(first);
+  EXPECT_EQ(tab[0].x(), area.left() - 2);
+  EXPECT_GE(tab[0].x(), 0);
+  EXPECT_EQ(picture.pixel(tab[0].x(), tab[0].y() + 10), colour(gui::COLOR_BTNHIGHLIGHT));
+
+  // A sunken frame 5 pixels outside the area: on its left, top and right, and as the double line above the tabs.
+  const int midY = area.center().y();
+  const int midX = area.center().x();
+  EXPECT_EQ(picture.pixel(area.left() - 5, midY), colour(gui::COLOR_BTNSHADOW));
+  EXPECT_EQ(picture.pixel(area.left() - 4, midY), colour(gui::COLOR_3DDKSHADOW));
+  EXPECT_EQ(picture.pixel(midX, area.top() - 5), colour(gui::COLOR_BTNSHADOW));
+  EXPECT_EQ(picture.pixel(area.right() + 5, midY), colour(gui::COLOR_BTNHIGHLIGHT));
+  const int beyondTabs = area.right() - 10;  // two tabs of 90 end well before it
+  EXPECT_EQ(picture.pixel(beyondTabs, area.bottom() + 5), colour(gui::COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(picture.pixel(beyondTabs, area.bottom() + 4), colour(gui::COLOR_3DLIGHT));
+  // The active tab lies in front of that line, the others behind it.
+  EXPECT_EQ(picture.pixel(tab[0].x() + 20, area.bottom() + 5), colour(gui::COLOR_BTNFACE));
+  EXPECT_EQ(picture.pixel(area.left() + 90 + 20, area.bottom() + 5), colour(gui::COLOR_BTNHIGHLIGHT));
 }
 
 TEST_F(KitWorkbookTest, ABarWindowIsAWorksheetWhoseTabFollowsItsBar) {

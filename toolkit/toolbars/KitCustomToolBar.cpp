@@ -193,6 +193,12 @@ QSize KitCustomToolBar::CalcDynamicLayout(int length, unsigned mode) {
   QSize size;
   if (auto cached = sizeCache_.find(key); cached != sizeCache_.end()) {
     size = cached.value();
+  } else if (buttons_.empty()) {
+    // Room to drop a first button into: a button's place docked, and floating
+    // a row of a few, so that the floating frame shows its caption and close box.
+    if (mode & LM_HORZDOCK) size = QSize(buttonWidth + band, rowHeight);
+    else if (mode & LM_VERTDOCK) size = QSize(buttonWidth, rowHeight + band);
+    else size = QSize(kEmptyFloatingButtons * buttonWidth, rowHeight);
   } else if (mode & LM_HORZDOCK) {
     const ButtonLayout layout = LayoutOf(false);
     size = QSize(layout.TotalWidth() + band, rowHeight);

@@ -28,6 +28,8 @@ namespace ostrane::toolkit {
 
 constexpr int kFirstUserToolBarId = 0xE820;
 constexpr int kUserToolBarIdEnd = 0xE900;
+// The buttons' worth of room an empty toolbar takes while it floats.
+constexpr int kEmptyFloatingButtons = 4;
 // Toolbar style: child, visible, aligned top, border bottom, sized dynamically.
 constexpr unsigned kToolBarStyle = CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_SIZE_DYNAMIC;
 
@@ -116,6 +118,9 @@ class KitCustomToolBar : public KitControlBar {
   void Changed(bool noRedraw);
   void ApplyState(KitToolBarButton& button);
   void SetHot(int index);
+  // With fly-by (CBRS_FLYBY) the status bar shows the prompt of the button the
+  // pointer rests on (-1: none, the idle prompt again).
+  void ShowFlyBy(int index);
   void TrackHot();
   void CancelPress();
   void Notify(int code);
@@ -130,6 +135,7 @@ class KitCustomToolBar : public KitControlBar {
   int selected_ = -1;
   int hot_ = -1;
   int pressed_ = -1;
+  int flyBy_ = -1;  // the button whose prompt fly-by shows
   bool shownNotified_ = true;  // the visibility last announced
   bool visibilityCheckQueued_ = false;
   QTimer* hotTimer_ = nullptr;

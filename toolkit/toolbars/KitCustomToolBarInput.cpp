@@ -101,6 +101,11 @@ void KitCustomToolBar::mouseMoveEvent(QMouseEvent* event) {
     if (was != b->Is(TBBS_PRESSED)) b->Invalidate();
     return;
   }
+  if (pressed_ < 0 && !customize_ && !altDrag_ && (GetBarStyle() & CBRS_FLYBY)) {
+    const int index = ButtonAt(at);
+    const KitToolBarButton* b = Button(index);
+    ShowFlyBy(b && !b->IsSeparator() ? index : -1);
+  }
   if (pressed_ < 0 && !customize_ && !altDrag_ && (GetExtendedBarStyle() & KBS_COOL_BORDERS) &&
       QApplication::activeWindow()) {
     const int index = ButtonAt(at);
@@ -117,6 +122,7 @@ void KitCustomToolBar::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   pressed_ = -1;
+  flyBy_ = -1;  // the release put the idle prompt back
   const QRect screenRect(mapToGlobal(b->Rect().topLeft()), b->Rect().size());
   const int command = b->MouseUp(b->Rect().contains(event->position().toPoint()));
   b->Invalidate();
@@ -168,8 +174,15 @@ void KitCustomToolBar::TrackHot() {
   SetHot(b && !b->IsSeparator() && !b->Is(TBBS_DISABLED) ? index : -1);
 }
 
+void KitCustomToolBar::ShowFlyBy(int index) {
+  if (index == flyBy_) return;
+  flyBy_ = index;
+  if (KitFrameWnd* frame = Frame()) frame->SetMessageString(index >= 0 ? Button(index)->Id() : AFX_IDS_IDLEMESSAGE);
+}
+
 void KitCustomToolBar::leaveEvent(QEvent* event) {
   SetHot(-1);
+  if (pressed_ < 0) ShowFlyBy(-1);
   KitControlBar::leaveEvent(event);
 }
 

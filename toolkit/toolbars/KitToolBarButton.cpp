@@ -83,7 +83,7 @@ void KitToolBarButton::Draw(QPainter& painter, const ButtonLook& look) {
       if (checked && !pressed) DrawChecked(p, r);
       DrawFace(p, r, look, pressed || checked);
       if (!pressed && !plain && Is(TBBS_INDETERMINATE)) DrawIndeterminate(p, r, look);
-      else if (!pressed && Is(TBBS_DISABLED)) DrawDisabled(p, r, look);
+      else if (!pressed && !plain && Is(TBBS_DISABLED)) DrawDisabled(p, r, look);
       else DrawImage(p, r, look, pressed || checked);
       if (look.customizing && Is(TBBS_SELECTED)) DrawSelectedFrame(p, r);
     }

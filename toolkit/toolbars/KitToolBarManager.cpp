@@ -153,13 +153,16 @@ std::unique_ptr<KitControlBarInfoEx> KitToolBarManager::CreateInfoEx(int typeId)
   return nullptr;
 }
 
+KitCustomToolBar* KitToolBarManager::NewToolBarObject() const { return new KitCustomToolBar; }
+
 KitCustomToolBar* KitToolBarManager::MakeToolBar(int id, const QString& title, unsigned alignment) {
   KitFrameWnd* frame = Frame();
   if (!frame) return nullptr;
   unsigned style = kToolBarStyle;
   if (flyBy_) style |= CBRS_FLYBY;
   if (toolTips_) style |= CBRS_TOOLTIPS;
-  auto* toolbar = new KitCustomToolBar;
+  KitCustomToolBar* toolbar = NewToolBarObject();
+  if (!toolbar) return nullptr;
   toolbar->SetToolBarManager(this);
   toolbar->CreateToolBar(coolLook_ ? KBS_COOL_BORDERS | KBS_GRIPPER : 0, frame, style, id, title);
   GiveImages(toolbar);

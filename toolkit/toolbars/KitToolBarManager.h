@@ -117,6 +117,11 @@ class KitToolBarManager : public KitControlBarManager {
  signals:
   void barNotify(int toolbarId, int code);
 
+ protected:
+  // A new, not yet created toolbar object: a KitCustomToolBar here; a program
+  // whose toolbars are of its own kind makes them here.
+  virtual KitCustomToolBar* NewToolBarObject() const;
+
  private:
   bool LoadImages(const QString& name);
   void Adopt(KitCustomToolBar* toolbar);

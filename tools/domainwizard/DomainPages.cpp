@@ -4,6 +4,7 @@
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
+#include "tools/common/AbsolutePath.h"
 #include "tools/common/ToolArt.h"
 #include "tools/common/WizardSheet.h"
 
@@ -53,6 +54,8 @@ CMyPropertyPage3::CMyPropertyPage3(DomainAnswers& answers, QWidget* parent)
   connect(dirName, &QLineEdit::textChanged, this, follow);
   connect(browse, &QPushButton::clicked, this, gui::Guarded([this] { OnBrowse(); }));
 }
+
+bool CMyPropertyPage3::OnWizardNext() { return RequireAbsolutePath(base); }
 
 void CMyPropertyPage3::OnBrowse() {
   if (auto folder = gui::Ui().ChooseFolder(this, "Select a directory", base->text())) base->setText(*folder);

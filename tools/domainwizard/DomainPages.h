@@ -34,7 +34,8 @@ class CMyPropertyPage2 : public CWizardPage {
 };
 
 // Base directory (typed or browsed) and directory name; the mailbox directory
-// in the answers follows every change.
+// in the answers follows every change. The base must be an absolute path: the
+// servers read the stored directory from wherever they were started.
 class CMyPropertyPage3 : public CWizardPage {
   Q_OBJECT
  public:
@@ -43,6 +44,9 @@ class CMyPropertyPage3 : public CWizardPage {
   QPushButton* browse;
   QLineEdit* base;
   QLineEdit* dirName;
+
+ protected:
+  bool OnWizardNext() override;
 
  private:
   DomainAnswers& answers_;

@@ -1,8 +1,8 @@
 #include "tools/installer/InstallPages.h"
 
 #include "platform/gui/Ui.h"
+#include "tools/common/AbsolutePath.h"
 #include "tools/common/ToolArt.h"
-#include "tools/installer/InstallPaths.h"
 #include "tools/installer/InstallProgressDialog.h"
 #include "tools/installer/InstallValues.h"
 
@@ -17,15 +17,6 @@ namespace {
 
 QString StepCaption(int step, const char* install = "Install") {
   return QString("Corvane %1 Wizard ( Step %2 of 8 )").arg(install).arg(step);
-}
-
-// Directories are typed as absolute paths: a relative one would be resolved
-// against whatever directory each server starts in.
-bool RequireAbsolute(QLineEdit* edit) {
-  if (IsAbsolutePath(edit->text().toStdString())) return true;
-  gui::AfxMessageBox(kAbsolutePathText, gui::MB_OK | gui::MB_ICONEXCLAMATION);
-  edit->setFocus();
-  return false;
 }
 
 }  // namespace
@@ -56,7 +47,7 @@ CSystemQue::CSystemQue(QWidget* parent) : CWizardPage(StepCaption(4), parent) {
   queueDir = AddEdit("QUE Path:");
 }
 
-bool CSystemQue::OnWizardNext() { return RequireAbsolute(queueDir); }
+bool CSystemQue::OnWizardNext() { return RequireAbsolutePath(queueDir); }
 
 CDomainName::CDomainName(QWidget* parent) : CWizardPage(StepCaption(5), parent) {
   AddText("Enter the name and the IP address of your first mail domain.");
@@ -71,7 +62,7 @@ CDomainDir::CDomainDir(QWidget* parent) : CWizardPage(StepCaption(6), parent) {
   AddText("( Zero if no limit )");
 }
 
-bool CDomainDir::OnWizardNext() { return RequireAbsolute(domainDir); }
+bool CDomainDir::OnWizardNext() { return RequireAbsolutePath(domainDir); }
 
 CAdminInfo::CAdminInfo(QWidget* parent) : CWizardPage(StepCaption(7, "install"), parent) {
   AddText("Enter the login of the remote administrator.");

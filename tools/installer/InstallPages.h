@@ -93,8 +93,4 @@ class CInstallEnd : public CWizardPage {
   std::string checkConnect_;
 };
 
-// The refusal of a directory that is not absolute.
-inline constexpr char kAbsolutePathText[] =
-    "Please enter the directory as an absolute path, beginning with '/'.";
-
 }  // namespace ostrane::tools

@@ -8,11 +8,9 @@
 namespace ostrane::tools {
 
 std::string DropTrailingSeparator(std::string path) {
-  if (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
 }
-
-bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
 bool DirectoryExists(const std::string& path) {
   std::error_code ignored;

@@ -3,16 +3,18 @@
 // The directories the installation makes: the queue and the first domain's
 // mailbox directory, typed as absolute paths.
 
+#include "tools/common/AbsolutePath.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ostrane::tools {
 
-// The path without one trailing '/' or '\' ("/var/q//" keeps one '/').
+// The path without one trailing '/' or '\' ("/var/q//" keeps one '/'); a path
+// that is a separator alone stays as it is: "/" is the root, not "".
 std::string DropTrailingSeparator(std::string path);
 
-bool IsAbsolutePath(std::string_view path);
 bool DirectoryExists(const std::string& path);
 
 // Where making a path stopped: the partial path whose creation failed and errno.

@@ -25,7 +25,7 @@ constexpr int kLastStep = 18;
 }  // namespace
 
 InstallProgressDialog::InstallProgressDialog(InstallValues values, std::string checkConnect, QWidget* parent)
-    : QDialog(parent),
+    : CStepsDialog(parent),
       values_(std::move(values)),
       checkConnect_(std::move(checkConnect)),
       status_(new QLabel("Installing components...", this)),
@@ -37,10 +37,6 @@ InstallProgressDialog::InstallProgressDialog(InstallValues values, std::string c
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(status_);
   layout->addWidget(progress_);
-}
-
-void InstallProgressDialog::reject() {
-  if (!steps_.Running() && !started_) QDialog::reject();
 }
 
 void InstallProgressDialog::showEvent(QShowEvent* event) {
@@ -77,25 +73,27 @@ void InstallProgressDialog::ConfigureServer() {
     StepIt();
     return true;
   };
-  steps_.Then(gui::CurrentDurations().shortPause, show("Checking for ODBC Installation...", false,
-                                                       &InstallProgressDialog::CheckDataSource))
-      .Then(step)
-      .Then(pause, show("Adding Server Host Name...", true))
-      .Then(pause, show("Adding Server Host IP Address...", true))
-      .Then(pause, show("Adding Domain Name Server Address...", false, &InstallProgressDialog::WriteSystem))
+  // Both directories are checked and made before the first row is written: a
+  // directory that cannot be made leaves the database as it was.
+  Steps().Then(gui::CurrentDurations().shortPause, show("Checking for ODBC Installation...", false,
+                                                        &InstallProgressDialog::CheckDataSource))
       .Then(step)
       .Then(pause, show("Checking for existance of QUE directory...", true,
                         &InstallProgressDialog::CheckQueueDirectory))
       .Then(pause, show(nullptr, false, &InstallProgressDialog::MakeQueueDirectory))
+      .Then(pause, show("Checking for existance of Domain directory...", false,
+                        &InstallProgressDialog::CheckDomainDirectory))
+      .Then(pause, show(nullptr, false, &InstallProgressDialog::MakeDomainDirectory))
+      .Then(pause, show("Adding Server Host Name...", true))
+      .Then(pause, show("Adding Server Host IP Address...", true))
+      .Then(pause, show("Adding Domain Name Server Address...", false, &InstallProgressDialog::WriteSystem))
+      .Then(step)
       .Then(show("Adding Volitile Que Directory...", true))
       .Then(pause, show("Adding Volitile Que Directory...", true))
       .Then(pause, show("Adding Administator Aliases...", true))
       .Then(pause, show("Adding Administrator Password...", true, &InstallProgressDialog::WriteAdmin))
       .Then(pause, show("Adding Domain Name to database...", true))
       .Then(pause, show("Adding Domain IP to database...", true))
-      .Then(pause, show("Checking for existance of Domain directory...", false,
-                        &InstallProgressDialog::CheckDomainDirectory))
-      .Then(pause, show(nullptr, false, &InstallProgressDialog::MakeDomainDirectory))
       .Then(step)
       .Then(show("Adding Domain directory to database...", true))
       .Then(pause, show("Adding Domain directory to database...", true))
@@ -105,7 +103,7 @@ void InstallProgressDialog::ConfigureServer() {
       .Then(step)
       .Then(pause, show("Adding user \"postmaster\" to new domain...", false))
       .Then(step);
-  steps_.Start([this] { done(0); });
+  Steps().Start([this] { done(0); });
 }
 
 bool InstallProgressDialog::CheckDataSource() {

@@ -1,18 +1,16 @@
 #pragma once
 
 // "Configuring Server": the installation itself. One second after it shows, it
-// checks the data source, then writes the [System] and [Admin] rows, makes the
-// queue directory and the domain's mailbox directory, and adds the first domain
-// with its two accounts, stepping its bar (0 to 18) and its status text between
+// checks the data source, makes the queue directory and the domain's mailbox
+// directory, then writes the [System] and [Admin] rows and adds the first
+// domain with its two accounts, stepping its bar (0 to 18) and its status text between
 // short pauses. It ends itself when done or after a reported error; it cannot be
 // closed while it works.
 
-#include "tools/common/TimedSteps.h"
+#include "tools/common/StepsDialog.h"
 #include "tools/installer/InstallRows.h"
 #include "tools/installer/InstallValues.h"
 #include "tools/installer/VynErrors.h"
-
-#include <QDialog>
 
 #include <functional>
 #include <string>
@@ -22,7 +20,7 @@ class QProgressBar;
 
 namespace ostrane::tools {
 
-class InstallProgressDialog : public QDialog {
+class InstallProgressDialog : public CStepsDialog {
   Q_OBJECT
 
  public:
@@ -37,11 +35,10 @@ class InstallProgressDialog : public QDialog {
   // Every status text shown so far, in order.
   const QStringList& StatusHistory() const { return history_; }
 
-  // Ignored while the installation works: it ends the dialog itself.
-  void reject() override;
-
  protected:
   void showEvent(QShowEvent* event) override;
+  // From its first showing on: the installation ends the dialog itself.
+  bool Busy() const override { return started_; }
 
  private:
   void ConfigureServer();
@@ -80,7 +77,6 @@ class InstallProgressDialog : public QDialog {
   QLabel* status_;
   QProgressBar* progress_;
   QStringList history_;
-  CTimedSteps steps_{this};
 };
 
 }  // namespace ostrane::tools

@@ -43,7 +43,7 @@ class WaitCursor {
 }  // namespace
 
 CPatchDlg::CPatchDlg(QWidget* parent)
-    : QDialog(parent),
+    : CStepsDialog(parent),
       progress_(new QProgressBar(this)),
       patch_(new QPushButton("Patch", this)),
       cancel_(new QPushButton("Cancel", this)) {
@@ -95,7 +95,7 @@ void CPatchDlg::OnContextMenu(const QPoint& globalPos) {
 }
 
 void CPatchDlg::OnOK() {
-  if (steps_.Running()) return;
+  if (Steps().Running()) return;
   if (!Confirmed()) {
     accept();
     return;
@@ -129,10 +129,13 @@ bool CPatchDlg::Confirmed() {
 // column is not left behind, so the patch can simply be run again.
 void CPatchDlg::ApplyPatch() {
   const auto pause = gui::CurrentDurations().reportStep;
-  auto step = [this] { progress_->setValue(progress_->value() + 1); };
+  auto step = [this] {
+    progress_->setValue(progress_->value() + 1);
+    return true;
+  };
   progress_->setValue(0);
-  step();
-  steps_
+  Steps()
+      .Then(step)
       .Then(pause,
             [this] {
               try {
@@ -145,15 +148,9 @@ void CPatchDlg::ApplyPatch() {
               }
               return Execute(kAddDisableReverseLookup, "Could not add field DisableReverseLookup in System Table!");
             })
-      .Then([step] {
-        step();
-        return true;
-      })
+      .Then(step)
       .Then(pause, [this] { return Execute(kAddStoreToDisk, "Could not add field StoreToDisk in User Table!"); })
-      .Then([step] {
-        step();
-        return true;
-      })
+      .Then(step)
       .Then(pause, [this] {
         try {
           transaction_->Commit();
@@ -164,7 +161,7 @@ void CPatchDlg::ApplyPatch() {
         Inform("Patch Successfully applied. You may now restart all Mail Services and the Admin Tool.");
         return true;
       });
-  steps_.Start([this] {
+  Steps().Start([this] {
     transaction_.reset();  // rolls back unless committed
     database_.reset();
     accept();

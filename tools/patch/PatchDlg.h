@@ -4,11 +4,10 @@
 // the current schema by adding the two columns it lacks. Patch asks three
 // confirmations, then runs both statements in one transaction, stepping the
 // "Status" bar between short pauses; whatever the outcome, the dialog closes
-// afterwards. "About Patch..." sits in the dialog's context menu.
+// afterwards. While the statements run, Escape and the window's close are
+// ignored like the disabled buttons. "About Patch..." sits in the dialog's context menu.
 
-#include "tools/common/TimedSteps.h"
-
-#include <QDialog>
+#include "tools/common/StepsDialog.h"
 
 #include <memory>
 
@@ -22,7 +21,7 @@ class CImmediateTransaction;
 
 namespace ostrane::tools {
 
-class CPatchDlg : public QDialog {
+class CPatchDlg : public CStepsDialog {
   Q_OBJECT
 
  public:
@@ -53,7 +52,6 @@ class CPatchDlg : public QDialog {
   QPushButton* cancel_;
   std::unique_ptr<CDatabase> database_;
   std::unique_ptr<CImmediateTransaction> transaction_;
-  CTimedSteps steps_{this};
 };
 
 }  // namespace ostrane::tools

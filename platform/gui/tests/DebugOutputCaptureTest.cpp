@@ -33,7 +33,7 @@ class DebugOutputCaptureTest : public ::testing::Test {
     DebugOutputCaptureProc capture;
     Page() { QObject::connect(&capture, &DebugOutputCaptureProc::rowCaptured, &list, &CapturedOutputList::AddOutputRow); }
     bool WaitForRows(int count) {
-      return QTest::qWaitFor([&] { return list.topLevelItemCount() >= count; }, 10000);
+      return QTest::qWaitFor([&] { return list.RowCount() >= count; }, 10000);
     }
   };
 
@@ -55,19 +55,22 @@ TEST_F(DebugOutputCaptureTest, LinesOfAnotherProgramBecomeRowsNewestOnTop) {
   // The writer runs as pid 7 of a pid namespace of its own: five short-lived
   // processes take 2 to 6 after the shell's 1.
   const std::string command = "unshare --pid --fork sh -c '/bin/true; /bin/true; /bin/true; /bin/true; /bin/true; "
-                              "\"$0\" write \"first line\r\n\" \"kept\rdropped\nalso dropped\" last; exit $?' " +
+                              "\"$0\" write \"first line\r\n\" \"kept\rdropped\nalso dropped\" last \"\xff\xfe as written\"; "
+                              "exit $?' " +
                               Helper().string();
   ASSERT_EQ(std::system(command.c_str()), 0);
-  ASSERT_TRUE(page.WaitForRows(3));
+  ASSERT_TRUE(page.WaitForRows(4));
 
+  // Bytes that are not UTF-8 are kept as written.
   const auto rows = page.list.Rows();
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].text, "last");
-  EXPECT_EQ(rows[1].text, "kept");
-  EXPECT_EQ(rows[2].text, "first line");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].text, "\xff\xfe as written");
+  EXPECT_EQ(rows[1].text, "last");
+  EXPECT_EQ(rows[2].text, "kept");
+  EXPECT_EQ(rows[3].text, "first line");
   for (const auto& row : rows) {
     EXPECT_EQ(row.pid, "  7");
-    EXPECT_FALSE(row.time.isEmpty());
+    EXPECT_FALSE(row.time.empty());
   }
   EXPECT_TRUE(ui_.Calls().empty());
 }
@@ -86,7 +89,7 @@ TEST_F(DebugOutputCaptureTest, ChannelOwnedByAnotherProgramCapturesNothingSilent
   OutputDebugString("for the other program");
   EXPECT_EQ(other.ReadLine(), std::to_string(::getpid()) + " for the other program");
   QTest::qWait(50);
-  EXPECT_EQ(page.list.topLevelItemCount(), 0);
+  EXPECT_EQ(page.list.RowCount(), 0);
 }
 
 TEST_F(DebugOutputCaptureTest, ChannelThatCannotBeSetUpIsReportedWithTheErrorNumber) {
@@ -115,9 +118,9 @@ TEST_F(DebugOutputCaptureTest, OwnTraceLinesAreCapturedNotDropped) {
   QTest::qWait(20);
   const auto rows = page.list.Rows();
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLines));
-  EXPECT_EQ(rows.front().text, QString("own line %1").arg(kLines - 1));
+  EXPECT_EQ(rows.front().text, "own line " + std::to_string(kLines - 1));
   EXPECT_EQ(rows.back().text, "own line 0");
-  EXPECT_EQ(rows.front().pid, QString::asprintf("%3u", static_cast<unsigned>(::getpid())));
+  EXPECT_EQ(rows.front().pid, QString::asprintf("%3u", static_cast<unsigned>(::getpid())).toStdString());
 }
 
 TEST_F(DebugOutputCaptureTest, StoppingOrDestroyingTheOwnerReleasesTheChannel) {

@@ -35,7 +35,7 @@ class ServerStopTest : public ::testing::Test {
     QTimer::singleShot(20, [&] { outcome.timerFiredWhileWaiting = finished.isEmpty(); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 20000));
     if (!finished.isEmpty()) outcome.killed = finished[0][0].toBool();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stop.isNull(); }, 1000));  // it deletes itself
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stop.isNull(); }, 20000));  // it deletes itself
     return outcome;
   }
 

@@ -6,6 +6,8 @@
 #include "testing/TestEnvironment.h"
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,18 @@ class TolmLogFileTest : public ::testing::Test {
  protected:
   QString PathOf(const char* name) const { return QString::fromStdString((dir_.path() / name).string()); }
 
+  // Loads `path` into the list and waits until the load ends; true when the
+  // whole file loaded.
+  bool Load(const QString& path) {
+    QSignalSpy finished(&list_, &CapturedOutputList::loadFinished);
+    list_.StartLoad(path);
+    if (!finished.wait(20000)) {
+      ADD_FAILURE() << "the load of " << path.toStdString() << " did not end";
+      return false;
+    }
+    return finished.at(0).at(0).value<CapturedOutputList::LoadOutcome>() == CapturedOutputList::LoadOutcome::Loaded;
+  }
+
   ostrane::testing::ScopedTempDir dir_;
   ScriptedUi ui_;
   CapturedOutputList list_;
@@ -37,8 +51,8 @@ TEST_F(TolmLogFileTest, RowsLoadBackExactlyAsSavedWhateverTheirLength) {
   std::string tabbed;
   for (int i = 0; i < 1000; ++i) tabbed += "ab\tc";
   const std::vector<OutputRow> rows{
-      {"Sat Dec 12 19:04:35 2026", "  7", QString::fromStdString(tabbed)},   // 4000 characters with tabs
-      {"Sat Dec 12 19:04:36 2026", "12345", QString(4091, 'x')},            // the longest captured text
+      {"Sat Dec 12 19:04:35 2026", "  7", tabbed},               // 4000 characters with tabs
+      {"Sat Dec 12 19:04:36 2026", "12345", std::string(4091, 'x')},   // the longest captured text
       {"Sat Dec 12 19:04:37 2026", "  1", ""},
   };
   list_.SetRows(rows);
@@ -46,9 +60,32 @@ TEST_F(TolmLogFileTest, RowsLoadBackExactlyAsSavedWhateverTheirLength) {
   ASSERT_TRUE(list_.SaveTo(path));
   EXPECT_EQ(ReadBytes(path.toStdString()).substr(0, 33), "Sat Dec 12 19:04:35 2026\t  7\tab\tc");
 
-  list_.clear();
-  ASSERT_TRUE(list_.LoadFrom(path));
+  list_.SetRows({});
+  ASSERT_TRUE(Load(path));
   EXPECT_EQ(list_.Rows(), rows);
+  EXPECT_TRUE(ui_.Calls().empty());
+}
+
+// Cells are bytes: a file loaded and saved again keeps every byte, whatever
+// its encoding, wherever the format lets a TAB or CR stand.
+TEST_F(TolmLogFileTest, FileLoadedAndSavedAgainKeepsItsBytes) {
+  const char* const cases[] = {
+      "Sun Dec 13 2026\t 12\tplain\r\n",
+      "Sun Dec 13 2026\t 12\tUTF-8 \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\r\n",
+      "Sun Dec 13 2026\t 12\tnot UTF-8: \xff\xfe, a cut \xe2\x82 and a lone \x80\r\n",
+      "\xe9t\xe9\t\xff\t\xfe\r\nt\t 2\t\r\n",   // in every cell; an empty text
+      "t\t 1\ttabs\tin\tthe text\r\n",
+      "t\rime\t\rpid\tcontrol \x01\x1b[0m\x7f\r\n",   // a CR inside the time and pid
+  };
+  const QString loaded = PathOf("loaded.tolm");
+  const QString saved = PathOf("saved.tolm");
+  for (const char* content : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(content)));
+    WriteBytes(loaded.toStdString(), content);
+    ASSERT_TRUE(Load(loaded));
+    ASSERT_TRUE(list_.SaveTo(saved));
+    EXPECT_EQ(ReadBytes(saved.toStdString()), content);
+  }
   EXPECT_TRUE(ui_.Calls().empty());
 }
 
@@ -60,18 +97,18 @@ TEST_F(TolmLogFileTest, SaveReplacesTheWholeFormerContent) {
   ASSERT_TRUE(list_.SaveTo(path));
   EXPECT_EQ(ReadBytes(path.toStdString()), "t3\t  3\tc\r\n");
 
-  list_.clear();
+  list_.SetRows({});
   ASSERT_TRUE(list_.SaveTo(path));
   EXPECT_EQ(ReadBytes(path.toStdString()), "");
   list_.SetRows({{"t4", "  4", "d"}});
-  ASSERT_TRUE(list_.LoadFrom(path));
-  EXPECT_EQ(list_.topLevelItemCount(), 0);
+  ASSERT_TRUE(Load(path));
+  EXPECT_EQ(list_.RowCount(), 0);
 }
 
 TEST_F(TolmLogFileTest, LoadTakesALastLineWithoutLineEnd) {
   const QString path = PathOf("short.tolm");
   WriteBytes(path.toStdString(), "t1\t  1\tfirst\r\nt2\t  2\tlast");
-  ASSERT_TRUE(list_.LoadFrom(path));
+  ASSERT_TRUE(Load(path));
   EXPECT_EQ(list_.Rows(), (std::vector<OutputRow>{{"t1", "  1", "first"}, {"t2", "  2", "last"}}));
 }
 
@@ -93,7 +130,7 @@ TEST_F(TolmLogFileTest, OneTabLinesLoadOnlyWithTheirLineEnd) {
     const QString path = PathOf("one-tab.tolm");
     WriteBytes(path.toStdString(), c.content);
     if (!c.loaded) ui_.AnswerMessageBox(IDOK);
-    EXPECT_EQ(list_.LoadFrom(path), c.loaded);
+    EXPECT_EQ(Load(path), c.loaded);
     EXPECT_EQ(list_.Rows(), c.rows);
   }
 }
@@ -102,7 +139,7 @@ TEST_F(TolmLogFileTest, MalformedLineStopsTheLoadKeepingTheRowsBeforeIt) {
   const QString path = PathOf("bad.tolm");
   WriteBytes(path.toStdString(), "t1\t  1\tfirst\r\nt2 without tabs\r\nt3\t  3\tnever\r\n");
   ui_.AnswerMessageBox(IDOK);
-  EXPECT_FALSE(list_.LoadFrom(path));
+  EXPECT_FALSE(Load(path));
   EXPECT_EQ(list_.Rows(), (std::vector<OutputRow>{{"t1", "  1", "first"}}));
   ASSERT_EQ(ui_.MessageTexts(), QStringList{"Error parsing Log file."});
   EXPECT_EQ(ui_.Calls()[0].flags, MB_OK | MB_ICONSTOP);
@@ -115,12 +152,12 @@ TEST_F(TolmLogFileTest, FailuresAreReportedAndAFailedOpenChangesNothing) {
   ui_.AnswerMessageBox(IDOK);
   ui_.AnswerMessageBox(IDOK);
 
-  EXPECT_FALSE(list_.LoadFrom(PathOf("missing.tolm")));
+  EXPECT_FALSE(Load(PathOf("missing.tolm")));
   EXPECT_EQ(list_.Rows(), rows);
-  EXPECT_FALSE(list_.SaveTo("/dev/full"));   // opens, but every write fails
+  EXPECT_FALSE(list_.SaveTo("/dev/full"));   // a device is neither written into nor replaced
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   EXPECT_FALSE(list_.SaveTo(PathOf("no-such-dir/log.tolm")));
-  EXPECT_EQ(ui_.MessageTexts(), (QStringList{"Could not open the log file.",
-                                             "Could not write the log file: No space left on device.",
+  EXPECT_EQ(ui_.MessageTexts(), (QStringList{"Could not open the log file.", "Could open file for writing.",
                                              "Could open file for writing."}));
 }
 
@@ -130,8 +167,8 @@ TEST_F(TolmLogFileTest, TimeAndPidColumnsAreAsWideAsTheirTexts) {
   list_.SetRows({{"Wednesday, 30 September 2026 23:59:59", "4194304", "loaded"}});
   list_.AddOutputRow(7, "short");
   for (const OutputRow& row : list_.Rows()) {
-    EXPECT_GT(list_.columnWidth(0), list_.fontMetrics().horizontalAdvance(row.time)) << row.time.toStdString();
-    EXPECT_GT(list_.columnWidth(1), list_.fontMetrics().horizontalAdvance(row.pid)) << row.pid.toStdString();
+    EXPECT_GT(list_.columnWidth(0), list_.fontMetrics().horizontalAdvance(QString::fromStdString(row.time))) << row.time;
+    EXPECT_GT(list_.columnWidth(1), list_.fontMetrics().horizontalAdvance(QString::fromStdString(row.pid))) << row.pid;
   }
 }
 

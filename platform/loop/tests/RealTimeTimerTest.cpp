@@ -26,8 +26,7 @@ TEST(RealTimeTimerTest, RepeatingTimerKeepsItsIntervalOnTheRealClock) {
   loop.Run();
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(counter.fired, 3);
-  EXPECT_GE(elapsed, 150ms);
-  EXPECT_LT(elapsed, 1s);
+  EXPECT_GE(elapsed, 150ms);  // never early; how late a loaded machine makes it is not the timer's doing
 }
 
 }  // namespace

@@ -260,14 +260,14 @@ TEST(AdminLinkTest, EachReplyGoesToTheCommandThatAskedForIt) {
             },
             {"+ 9ns.test postmaster 1 1", "- Domain # is out of range.",
              "- Type DOMAIN to see a current list of domains."},
-            {"info 9ns.test|postmaster|1|1"}},
+            {"info 9ns.test|postmaster|1|1", "lock 5 refused: - Domain # is out of range."}},
            {"a lock out of range, then INFO",
             [](AdminLink& l) {
               l.SendLockDomain(5);
               l.SendInfo();
             },
             {"- Domain # is out of range.", "- Type DOMAIN to see a current list of domains.", "+ ns.test root 0 0"},
-            {"info ns.test|root|0|0"}},
+            {"lock 5 refused: - Domain # is out of range.", "info ns.test|root|0|0"}},
            {"INFO and the domain list of the two pages",
             [](AdminLink& l) {
               l.SendInfo();
@@ -282,7 +282,7 @@ TEST(AdminLinkTest, EachReplyGoesToTheCommandThatAskedForIt) {
               l.SendGetInfo("bob");
             },
             {"+ Domain \"example.test\" locked and ready.", "+ 0 bob 0", "+ .", "+ 0 0 bob pw", "+ ."},
-            {"account 0 bob 0", "ready 0 0 bob pw []"}},
+            {"lock 0: + Domain \"example.test\" locked and ready.", "account 0 bob 0", "ready 0 0 bob pw []"}},
        }) {
     SCOPED_TRACE(c.name);
     LinkScript script;

@@ -67,6 +67,11 @@ TEST(ControlDialogChecks, RefuseWhatTheDialogsAndTheLinkRefuse) {
       {"user name with a blank", CheckUserInfoFields("bo b", "pw"), refused("User name must not hold blanks.")},
       {"user of 101 characters in all", CheckUserInfoFields(std::string(96, 'u'), "pw"), tooLong},
       {"user of 100 characters in all", CheckUserInfoFields(std::string(95, 'u'), "pw"), none},
+      // dunmere keeps the whole rest of the PASS line but skips the blanks before it.
+      {"login password with inner and trailing blanks", CheckLoginFields("admin", "open sesame "), none},
+      {"login password with a leading blank", CheckLoginFields("admin", " sesame"),
+       refused("Password must not begin with a blank.")},
+      {"login name with a blank", CheckLoginFields("ad min", "pw"), refused("User name must not hold blanks.")},
       {"login password of 100 characters", CheckLoginFields(std::string(100, 'u'), std::string(100, 'p')), none},
       {"login password of 101 characters", CheckLoginFields("admin", k101), tooLong},
       {"empty name server", CheckNameServerField(""),

@@ -37,7 +37,8 @@ class ControlWithDunmereTest : public dunmere::testing::DunmereTest {
   std::unique_ptr<LinkSession> FullAdministrator() {
     auto session = std::make_unique<LinkSession>("postmaster", "lorvex");
     EXPECT_TRUE(session->WaitForSheet());
-    EXPECT_THAT(session->Command([](AdminLink& l) { return l.SendLockDomain(0); }), ::testing::IsEmpty());
+    EXPECT_THAT(session->Command([](AdminLink& l) { return l.SendLockDomain(0); }),
+                ::testing::ElementsAre("lock 0: + Domain \"example.test\" locked and ready."));
     return session;
   }
 

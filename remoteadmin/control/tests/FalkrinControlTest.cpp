@@ -8,14 +8,18 @@
 #include "remoteadmin/control/ContainerWindow.h"
 #include "remoteadmin/control/tests/FalkrinLibrary.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace ostrane::falkrin::testing {
 namespace {
@@ -231,6 +235,19 @@ TEST_F(FalkrinControlTest, TheContainerHostsTheRegisteredControlAndKeepsItsPrope
     ASSERT_NE(container.Control(), nullptr) << container.findChild<QLabel*>("notice")->text().toStdString();
     ASSERT_NE(container.ControlWidget(), nullptr);
     EXPECT_EQ(container.ControlWidget()->objectName(), "falkrinControl");
+    // The control is laid out at its picture's extent, and a double click on
+    // the window there reaches it: the login dialog opens.
+    container.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&container));
+    QWidget* shown = container.ControlWidget();
+    EXPECT_EQ(shown->size(), QSize(88, 31));
+    EXPECT_TRUE(shown->isVisible());
+    const QPoint middle = shown->mapTo(&container, shown->rect().center());
+    EXPECT_EQ(container.childAt(middle), shown);
+    ui_.AnswerModal([](QDialog& d) { d.reject(); });
+    QTest::mouseDClick(container.windowHandle(), Qt::LeftButton, {}, middle);
+    ASSERT_EQ(ui_.CallsOf(gui::UiCallKind::Modal).size(), 1u);
+    EXPECT_EQ(ui_.CallsOf(gui::UiCallKind::Modal)[0].caption, "Login Validation");
     auto control = com::ComPtr<com::IDispatch>::Query(container.Control(), com::IID_IDispatch);
     EXPECT_EQ(Get(control, DISPID_IPADDR), Variant(std::string("127.0.0.1")));
     EXPECT_EQ(Put(control, DISPID_IPADDR, std::string("10.9.8.7")), com::S_OK);
@@ -243,6 +260,44 @@ TEST_F(FalkrinControlTest, TheContainerHostsTheRegisteredControlAndKeepsItsPrope
   ASSERT_NE(again.Control(), nullptr);
   auto control = com::ComPtr<com::IDispatch>::Query(again.Control(), com::IID_IDispatch);
   EXPECT_EQ(Get(control, DISPID_IPADDR), Variant(std::string("10.9.8.7")));
+}
+
+TEST_F(FalkrinControlTest, APropertyTheContainerCannotSaveIsReportedWithTheReason) {
+  ASSERT_EQ(library_.Register(), com::S_OK);
+  // A file where the container's profile directory belongs: nothing can be written there.
+  const auto blocked = ContainerPropertiesFile().parent_path();
+  std::filesystem::create_directories(blocked.parent_path());
+  std::ofstream(blocked) << "not a directory";
+  const QString cannotSave =
+      "The control's properties cannot be saved to " + QString::fromStdString(ContainerPropertiesFile().string()) + ": ";
+
+  ContainerWindow container(&ui_);
+  ASSERT_NE(container.Control(), nullptr);
+  // Changed under Control > Properties: said at once.
+  ui_.AnswerModal([](QDialog& d) {
+    d.findChild<QLineEdit*>("ipAddress")->setText("10.9.8.7");
+    d.accept();
+  });
+  ui_.AnswerMessageBox(gui::IDOK);
+  container.findChild<QAction*>("properties")->trigger();
+  auto boxes = ui_.CallsOf(gui::UiCallKind::MessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Falkrin Container");
+  EXPECT_TRUE(boxes[0].text.startsWith(cannotSave)) << boxes[0].text.toStdString();
+  EXPECT_GT(boxes[0].text.size(), cannotSave.size() + 2) << "no reason given";
+  EXPECT_EQ(boxes[0].flags, gui::MB_ICONWARNING);
+
+  // Still unsaved, it is said again when the window closes ...
+  ui_.AnswerMessageBox(gui::IDOK);
+  EXPECT_FALSE(container.SaveProperties());
+  EXPECT_EQ(ui_.CallsOf(gui::UiCallKind::MessageBox).size(), 2u);
+  // ... and saved once the profile can be written.
+  std::filesystem::remove(blocked);
+  container.close();
+  EXPECT_EQ(ui_.CallsOf(gui::UiCallKind::MessageBox).size(), 2u);
+  std::ifstream saved(ContainerPropertiesFile());
+  std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("IPAddr=s:10.9.8.7"), std::string::npos) << text;
 }
 
 }  // namespace

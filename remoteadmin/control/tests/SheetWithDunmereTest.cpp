@@ -22,10 +22,14 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace ostrane::falkrin::testing {
 namespace {
@@ -40,6 +44,43 @@ using ::testing::IsEmpty;
 
 void Fill(QDialog& d, const char* name, const QString& text) { d.findChild<QLineEdit*>(name)->setText(text); }
 void Click(QDialog& d, const char* name) { d.findChild<QAbstractButton*>(name)->click(); }
+
+// True when the edit shows its whole text: put at the end, the cursor stands
+// one text width right of where it stands at the start, so nothing scrolled.
+bool ShowsWhole(QLineEdit& edit) {
+  const auto cursorX = [&](int position) {
+    edit.setCursorPosition(position);
+    return edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+  };
+  const int start = cursorX(0);
+  const int end = cursorX(static_cast<int>(edit.text().size()));
+  edit.setCursorPosition(0);
+  return end - start == edit.fontMetrics().horizontalAdvance(edit.text()) && end < edit.width();
+}
+
+// A process stopped for the scope (it answers nothing meanwhile) and resumed
+// at its end, whatever the test's outcome.
+class HeldProcess {
+ public:
+  explicit HeldProcess(pid_t pid) : pid_(pid), stopped_(::kill(pid, SIGSTOP) == 0) {}
+  ~HeldProcess() { ::kill(pid_, SIGCONT); }
+  HeldProcess(const HeldProcess&) = delete;
+  HeldProcess& operator=(const HeldProcess&) = delete;
+  bool Stopped() const { return stopped_; }
+
+ private:
+  pid_t pid_;
+  bool stopped_;
+};
+
+bool ShowsWhole(const QComboBox& combo) {
+  QStyleOptionComboBox option;
+  option.initFrom(&combo);
+  option.editable = combo.isEditable();
+  option.frame = combo.hasFrame();
+  const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+  return combo.fontMetrics().horizontalAdvance(combo.currentText()) <= field.width();
+}
 
 class SheetWithDunmereTest : public dunmere::testing::DunmereTest {
  protected:
@@ -94,6 +135,21 @@ class SheetWithDunmereTest : public dunmere::testing::DunmereTest {
                  name + "'");
   }
 
+  std::string DomainOfAccount(const char* user) const {
+    return Value(std::string("SELECT [Domain].[Name] FROM [Users] JOIN [DomainList] ON [DomainList].[UserID] = "
+                             "[Users].[ID] JOIN [Domain] ON [Domain].[ID] = [DomainList].[DomainID] WHERE "
+                             "[Users].[UserName] = '") +
+                 user + "'");
+  }
+
+  void AddUser(SheetSession& s, const QString& name) {
+    Add(s, UserPage::kAddNewUser, [name](QDialog& d) {
+      Fill(d, "userName", name);
+      Fill(d, "password", "pw");
+      Click(d, "ok");
+    });
+  }
+
   gui::ScriptedUi ui_;
   gui::ScopedDurations durations_{ShortWaits()};
 };
@@ -124,6 +180,7 @@ TEST_F(SheetWithDunmereTest, AFullAdministratorGetsBothPagesADomainAdministrator
     }
     EXPECT_EQ(s.Text("nameServer"), "127.0.0.53");
     EXPECT_EQ(s.Text("administrator"), "postmaster");
+    for (const char* field : {"nameServer", "administrator"}) EXPECT_TRUE(ShowsWhole(*s.Find<QLineEdit>(field))) << field;
     EXPECT_EQ(s.Text("esmtpService"), "Stop");
     EXPECT_EQ(s.Text("esmtpState"), "Running...");
     EXPECT_EQ(s.Text("popService"), "Start");
@@ -172,6 +229,7 @@ TEST_F(SheetWithDunmereTest, WithoutADomainNothingIsSentAndABusyLinkRefusesADoma
   EXPECT_FALSE(s.Link().AwaitingReply());
 
   s.ChooseDomain(0);
+  ASSERT_TRUE(s.WaitIdle());
   ASSERT_TRUE(s.Click("listUsers"));  // LIST in flight
   ui_.AnswerMessageBox(IDOK);
   s.ChooseDomain(0);
@@ -185,6 +243,71 @@ TEST_F(SheetWithDunmereTest, WithoutADomainNothingIsSentAndABusyLinkRefusesADoma
   s.SelectRow("nobody");
   ASSERT_TRUE(s.Click("editUser"));
   EXPECT_EQ(LastBox(), "Falkrin - No User selected: You must first select a user to work with.");
+  CloseSheet(s);
+}
+
+TEST_F(SheetWithDunmereTest, TheDomainShownIsTheDomainTheAccountCommandsActOn) {
+  const char* longName = "the-domain-with-a-rather-long-name.example.test";  // listed after example.test
+  Sql(std::string("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('") + longName + "', '127.0.0.3', '" +
+      (env_.root() / "long").string() + "');");
+  auto session = UsersOfFirstDomain();
+  SheetSession& s = *session;
+  ASSERT_THAT(s.Domains(), ElementsAre("example.test", longName));
+  auto* combo = s.Find<QComboBox>("currentDomain");
+  ASSERT_TRUE(s.Click("listUsers"));
+  ASSERT_TRUE(s.WaitIdle());
+  const QStringList rows = s.Rows();
+  ASSERT_FALSE(rows.isEmpty());
+
+  // dunmere held: the LIST stays pending while the other domain is chosen.
+  {
+    HeldProcess held(dunmere_->Pid());
+    ASSERT_TRUE(held.Stopped());
+    ASSERT_TRUE(s.Click("listUsers"));
+    ui_.AnswerMessageBox(IDOK);
+    s.ChooseDomain(1);
+  }
+  EXPECT_EQ(LastBox(), "Socket Busy: Socket not available for output. Please try again");
+  EXPECT_EQ(combo->currentText().toStdString(), "example.test");
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(s.Rows().join(", ").toStdString(), rows.join(", ").toStdString());
+  AddUser(s, "carol");
+  EXPECT_EQ(DomainOfAccount("carol"), "example.test");
+  EXPECT_EQ(combo->currentText().toStdString(), "example.test");
+
+  // Chosen while the link is idle, the other domain is locked, and the rows
+  // of the one before go.
+  s.ChooseDomain(1);
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(combo->currentText().toStdString(), longName);
+  EXPECT_TRUE(ShowsWhole(*combo));
+  EXPECT_EQ(s.Rows().join(", ").toStdString(), "");
+  AddUser(s, "dave");
+  EXPECT_EQ(DomainOfAccount("dave"), longName);
+
+  // A choice the server has not answered yet holds the account commands back ...
+  {
+    HeldProcess held(dunmere_->Pid());
+    ASSERT_TRUE(held.Stopped());
+    s.ChooseDomain(0);
+    ui_.AnswerMessageBox(IDOK);
+    ASSERT_TRUE(s.Click("listUsers"));
+    EXPECT_EQ(LastBox(), "Socket Busy: Socket not available for output. Please try again");
+  }
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(combo->currentText().toStdString(), "example.test");
+
+  // ... and a choice the server refuses (the domain went meanwhile) puts the
+  // combo box back to the domain the server works on.
+  Sql(std::string("DELETE FROM [Domain] WHERE [Name] = '") + longName + "';");
+  ui_.AnswerMessageBox(IDOK);
+  s.ChooseDomain(1);
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(LastBox(), "Falkrin - Domain NOT Selected: Sorry, could not select the domain. Server returned: - Domain "
+                       "# is out of range.");
+  EXPECT_EQ(combo->currentText().toStdString(), "example.test");
+  AddUser(s, "erin");
+  EXPECT_EQ(DomainOfAccount("erin"), "example.test");
   CloseSheet(s);
 }
 
@@ -364,7 +487,7 @@ TEST_F(SheetWithDunmereTest, SystemSettingsAndDomainsChangeAndTheUsersPageReload
   EXPECT_EQ(Value("SELECT [NameServer] FROM [System]"), "127.0.0.53");
 
   ui_.AnswerModal([](QDialog& d) {
-    Fill(d, "userName", "chief");
+    Fill(d, "userName", "chief-administrator-of-every-mail-domain");
     Fill(d, "password", "secret");
     Click(d, "ok");
   });
@@ -373,8 +496,9 @@ TEST_F(SheetWithDunmereTest, SystemSettingsAndDomainsChangeAndTheUsersPageReload
   ASSERT_TRUE(s.WaitIdle());
   EXPECT_EQ(LastBox(), "Admin Options Changed: Admin options has been changed. You MUST use the new settings to log "
                        "on next time.");
-  EXPECT_EQ(s.Text("administrator"), "chief");
-  EXPECT_EQ(Value("SELECT [Name] || ' ' || [Password] FROM [Admin]"), "chief secret");
+  EXPECT_EQ(s.Text("administrator"), "chief-administrator-of-every-mail-domain");
+  EXPECT_TRUE(ShowsWhole(*s.Find<QLineEdit>("administrator")));
+  EXPECT_EQ(Value("SELECT [Name] || ' ' || [Password] FROM [Admin]"), "chief-administrator-of-every-mail-domain secret");
 
   ui_.AnswerModal([](QDialog& d) {
     Fill(d, "domainName", "second.test");
@@ -390,6 +514,14 @@ TEST_F(SheetWithDunmereTest, SystemSettingsAndDomainsChangeAndTheUsersPageReload
   EXPECT_THAT(s.Domains(), ElementsAre("example.test", "second.test"));
 
   // Delete: the list of domains to choose from, then the reload; also a domain without accounts.
+  // The accounts listed belonged to a domain no longer chosen: they go with the choice.
+  s.Find<QTabWidget>("pages")->setCurrentIndex(1);
+  s.ChooseDomain(0);
+  ASSERT_TRUE(s.WaitIdle());
+  ASSERT_TRUE(s.Click("listUsers"));
+  ASSERT_TRUE(s.WaitIdle());
+  ASSERT_FALSE(s.Rows().isEmpty());
+  s.Find<QTabWidget>("pages")->setCurrentIndex(0);
   Sql("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('empty.test', '127.0.0.3', '/var/mail/empty');");
   for (const char* domain : {"second.test", "empty.test"}) {
     SCOPED_TRACE(domain);
@@ -407,6 +539,8 @@ TEST_F(SheetWithDunmereTest, SystemSettingsAndDomainsChangeAndTheUsersPageReload
     EXPECT_EQ(Value(std::string("SELECT count(*) FROM [Domain] WHERE [Name] = '") + domain + "'"), "0");
     EXPECT_FALSE(s.Domains().contains(domain));
     EXPECT_TRUE(s.Domains().contains("example.test"));
+    EXPECT_EQ(s.Find<QComboBox>("currentDomain")->currentText(), "");
+    EXPECT_THAT(s.Rows(), IsEmpty());
   }
   CloseSheet(s);
 }

@@ -58,13 +58,13 @@ TEST_F(AdminDatabaseTest, ALockedDatabaseHoldsUpOnlyTheCommandWaitingForIt) {
 
   ExclusiveHolder holder(db_.DatabaseFile(), 3s);
   ASSERT_TRUE(holder.Locked());
-  const auto asked = Clock::now();
   ASSERT_TRUE(writer->SendRaw("ADDUSER bob pw 0\r\n"));
-  // Meanwhile a new client is greeted and another session answers at once.
+  // Meanwhile a new client is greeted and another session answers, while the
+  // command waiting for the lock has not been answered yet.
   AdminClient newcomer;
   EXPECT_THAT(newcomer.Greeting(), StartsWith("+ "));
   EXPECT_THAT(other->Command("NOOP", 1), ElementsAre("+ OK"));
-  EXPECT_LT(Clock::now() - asked, 500ms);
+  EXPECT_EQ(writer->ReadLine(1ms), kNoLine);
 
   // The waiting command fails with the driver's text once its wait is over ...
   std::string refusal = writer->ReadLine();

@@ -8,6 +8,7 @@
 #include "remoteadmin/server/DunmereProfile.h"
 #include "remoteadmin/server/MainFrame.h"
 #include "remoteadmin/server/tests/support/AdminClient.h"
+#include "serverhost/LoginPenalty.h"
 #include "serverhost/SessionThread.h"
 #include "serverhost/tests/support/ServerProcess.h"
 #include "testing/TestDatabase.h"
@@ -17,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace ostrane::dunmere::testing {
 namespace {
@@ -36,6 +40,7 @@ class IdleTimeTest : public ::testing::Test {
       EventLoop loop;
       CMainFrame frame(DunmereProfile(), false, false);
       frame.Create();
+      frame_ = &frame;
       started.set_value(&loop);
       loop.Run();
     });
@@ -69,6 +74,7 @@ class IdleTimeTest : public ::testing::Test {
   ostrane::testing::TestDatabase db_;
   std::thread main_;
   EventLoop* loop_ = nullptr;
+  CMainFrame* frame_ = nullptr;
 };
 
 TEST_F(IdleTimeTest, ASilentSessionIsCutAfter240Seconds) {
@@ -98,6 +104,39 @@ TEST_F(IdleTimeTest, EveryCommandLineRefreshesTheActivityTime) {
   EXPECT_THAT(client.Command("NOOP", 1), ElementsAre("+ OK"));
   Advance(241s);
   ExpectCutForIdleness(client);
+}
+
+// Guessers from one address, then the administrator's right password from
+// it: the answers go out one at a time in arrival order, the administrator's
+// right after the wrong ones before it, and no session waiting its turn is
+// cut as idle meanwhile, however long it waits.
+TEST_F(IdleTimeTest, RightPasswordBehindGuessersIsAnsweredInItsTurnAndNeverCutAsIdle) {
+  constexpr std::size_t kGuessers = 20;
+  constexpr char kAddress[] = "127.0.0.7";
+  LoginPenalty& penalty = frame_->LoginPenalties();
+  std::vector<std::unique_ptr<AdminClient>> guessers;
+  for (std::size_t i = 0; i < kGuessers; ++i) {
+    guessers.push_back(std::make_unique<AdminClient>(kAddress));
+    ASSERT_THAT(guessers.back()->Greeting(), HasSubstr("Admin Server Ready."));
+    ASSERT_THAT(guessers.back()->Command("USER postmaster", 1), ElementsAre("+ User identified. Please enter PASS"));
+    ASSERT_TRUE(guessers.back()->SendRaw("PASS guess" + std::to_string(i) + "\r\n"));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers; }, 20s)) << penalty.Waiting();
+  AdminClient admin(kAddress);
+  ASSERT_THAT(admin.Greeting(), HasSubstr("Admin Server Ready."));
+  ASSERT_THAT(admin.Command("USER postmaster", 1), ElementsAre("+ User identified. Please enter PASS"));
+  ASSERT_TRUE(admin.SendRaw("PASS lorvex\r\n"));
+  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers + 1; }));
+
+  std::string answer = kNoLine;
+  for (int step = 0; step < 20 && answer == kNoLine; ++step) {
+    Advance(250s);  // past the idle limit at every step
+    answer = admin.ReadLine(100ms);
+  }
+  EXPECT_EQ(answer, "+ Full Admin Server Secured.... ready to proceed.");
+  for (std::size_t i = 0; i < kGuessers; ++i) EXPECT_EQ(guessers[i]->ReadLine(100ms), "- Invalid Login.") << i;
+  EXPECT_THAT(admin.Command("NOOP", 1), ElementsAre("+ OK"));
+  ASSERT_THAT(admin.Command("QUIT", 1), ElementsAre("+ Closing connection. Goodbye."));
 }
 
 }  // namespace

@@ -61,15 +61,28 @@ long ActiveThreads(pid_t pid) { return ThreadsThatAre(pid, false); }
 long IdleThreads(pid_t pid) { return ThreadsThatAre(pid, true); }
 long RssKiB(pid_t pid) { return StatusField(pid, "VmRSS"); }
 
-long Descriptors(pid_t pid, const std::filesystem::path& databaseFile) {
+namespace {
+
+// Open descriptors whose target does (`ofDatabase`) or does not begin with the database file's path.
+long CountDescriptors(pid_t pid, const std::filesystem::path& databaseFile, bool ofDatabase) {
   std::error_code ignored;
   long count = 0;
   for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored);
        it != std::filesystem::directory_iterator(); it.increment(ignored)) {
     std::string target = std::filesystem::read_symlink(it->path(), ignored).string();
-    if (target.rfind(databaseFile.string(), 0) != 0) ++count;
+    if ((target.rfind(databaseFile.string(), 0) == 0) == ofDatabase) ++count;
   }
   return count;
+}
+
+}  // namespace
+
+long Descriptors(pid_t pid, const std::filesystem::path& databaseFile) {
+  return CountDescriptors(pid, databaseFile, false);
+}
+
+long DatabaseDescriptors(pid_t pid, const std::filesystem::path& databaseFile) {
+  return CountDescriptors(pid, databaseFile, true);
 }
 
 std::string DescriptorTargets(pid_t pid) {

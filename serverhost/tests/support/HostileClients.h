@@ -71,6 +71,8 @@ long RssKiB(pid_t pid);
 // connection of the process is open, so their number follows the busiest
 // moment, not the sessions alive).
 long Descriptors(pid_t pid, const std::filesystem::path& databaseFile);
+// Open descriptors of the database's files.
+long DatabaseDescriptors(pid_t pid, const std::filesystem::path& databaseFile);
 // What each open descriptor refers to, for failure messages.
 std::string DescriptorTargets(pid_t pid);
 std::chrono::milliseconds MainThreadCpu(pid_t pid);

@@ -203,7 +203,8 @@ TEST_F(ResolverTest, ASilentServerTimesOutAndResolveTriesMxThreeTimes) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> hosts;
   EXPECT_EQ(resolver.Resolve("user@example.test", hosts), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  // Three waits of 150 ms, far below three of the default 10 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the receive wait given was not used";
 
   EXPECT_THAT(hosts, IsEmpty());
   EXPECT_TRUE(resolver.NameServerFailed());
@@ -252,7 +253,7 @@ TEST_F(ResolverTest, ConnectTimesOutWhenTheServerTakesNoConnection) {
   CResolver resolver(kServer, options);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(resolver.Query("example.test", kDnsTypeMX), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the 200 ms connect wait, not the default 10 s";
   EXPECT_THAT(traces_, ElementsAre("Resolver: Error on Connect to DNS!! Error: 10060"));
   for (int fd : fillers) ::close(fd);
   ::close(listener);
@@ -411,7 +412,7 @@ TEST_P(HostileReplyTest, IsHandledWithoutCrashOrHang) {
   CResolver resolver(kServer, Options(1s));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(resolver.Query("example.test", kDnsTypeMX), GetParam().expected);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "a hang";
   if (GetParam().expected == 1) {
     EXPECT_THAT(resolver.Results(), ElementsAre("mx.example.test"));
   }

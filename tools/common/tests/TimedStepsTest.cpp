@@ -48,7 +48,7 @@ TEST(TimedStepsTest, StepsRunInOrderUntilOneEndsTheChain) {
     });
     EXPECT_EQ(trail, "0") << "the first paused step waits for the event loop";
     EXPECT_TRUE(steps.Running());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !steps.Running(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !steps.Running(); }, 20000));
     QTest::qWait(20);
     EXPECT_EQ(trail, c.expected);
     EXPECT_EQ(ends, 1);

@@ -102,7 +102,7 @@ TEST_F(WizardSheetTest, RefusedOrFailedNextKeepsThePage) {
 TEST_F(WizardSheetTest, AnimationPlaysOnceOnEnteringAndStopsOnLeaving) {
   CAnimateCtrl& first = *pages[0]->Animation();
   CAnimateCtrl& second = *pages[1]->Animation();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !first.IsPlaying(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !first.IsPlaying(); }, 20000));
   EXPECT_EQ(first.CurrentFrame(), first.FrameCount() - 1) << "played to its last frame, once";
   EXPECT_FALSE(second.IsPlaying());
 

@@ -6,6 +6,7 @@
 #include "serverhost/ServerMessages.h"
 #include "testing/TestDatabase.h"
 #include "testing/TestEnvironment.h"
+#include "tools/common/AbsolutePath.h"
 #include "tools/common/tests/ToolTestSupport.h"
 #include "tools/domainwizard/MyPropertySheet.h"
 
@@ -126,6 +127,35 @@ TEST_F(DomainWizardTest, AConsoleThatCannotTakeTheMessageIsNamed) {
   ASSERT_TRUE(Closed());
   EXPECT_THAT(Boxes(), ElementsAre(kPostError));
   EXPECT_EQ(NewDomainRows().size(), 1u) << "the domain is added all the same";
+}
+
+// A relative base would be stored as typed and resolved against each server's
+// own working directory; it is refused on its page, as the installation does.
+TEST_F(DomainWizardTest, RelativeBaseDirectoryIsRefusedOnItsPage) {
+  sheet.ClickNext();
+  sheet.page2->name->setText("rel.test");
+  sheet.page2->ip->setText("127.0.0.2");
+  sheet.ClickNext();
+  for (const char* relative : {".", "mail", "./mail"}) {
+    SCOPED_TRACE(relative);
+    sheet.page3->base->setText(relative);
+    sheet.page3->dirName->setText("rel.test");
+    ui.AnswerMessageBox(gui::IDOK);
+    sheet.ClickNext();
+    EXPECT_EQ(sheet.ActivePage(), sheet.page3);
+    const auto box = ui.CallsOf(gui::UiCallKind::MessageBox).back();
+    EXPECT_EQ(box.text, kAbsolutePathText);
+    EXPECT_EQ(box.flags & gui::MB_ICONMASK, gui::MB_ICONEXCLAMATION);
+  }
+  EXPECT_FALSE(fs::exists("rel.test"));
+
+  sheet.page3->base->setText(QString::fromStdString(dirs.path().string()));
+  sheet.ClickNext();
+  ASSERT_EQ(sheet.ActivePage(), sheet.page4);
+  sheet.ClickFinish();
+  ASSERT_TRUE(Closed());
+  EXPECT_THAT(QueryRows("SELECT Dir FROM Domain WHERE Name = 'rel.test'", 1),
+              ElementsAre((dirs.path() / "rel.test").string()));
 }
 
 TEST_F(DomainWizardTest, AnExistingOrUnreachableDirectoryKeepsTheLastPage) {

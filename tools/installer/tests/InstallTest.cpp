@@ -2,6 +2,7 @@
 // the rows it writes, the directories it makes, its status texts and its
 // errors; the step pages that refuse to go on.
 
+#include "tools/common/AbsolutePath.h"
 #include "tools/installer/InstallSheet.h"
 #include "tools/installer/tests/KestrinFixture.h"
 
@@ -44,13 +45,13 @@ TEST_F(KestrinTest, EmptyDatabaseGetsTheInstallationsRowsInOrder) {
   EXPECT_TRUE(fs::is_directory(v.domainDir));
 
   EXPECT_THAT(outcome.statuses,
-              ElementsAre("Checking for ODBC Installation...", "Adding Server Host Name...",
+              ElementsAre("Checking for ODBC Installation...", "Checking for existance of QUE directory...",
+                          "Creating Que Directory...", "Checking for existance of Domain directory...",
+                          "Creating Domain Directory...", "Adding Server Host Name...",
                           "Adding Server Host IP Address...", "Adding Domain Name Server Address...",
-                          "Checking for existance of QUE directory...", "Creating Que Directory...",
                           "Adding Volitile Que Directory...", "Adding Volitile Que Directory...",
                           "Adding Administator Aliases...", "Adding Administrator Password...",
                           "Adding Domain Name to database...", "Adding Domain IP to database...",
-                          "Checking for existance of Domain directory...", "Creating Domain Directory...",
                           "Adding Domain directory to database...", "Adding Domain directory to database...",
                           "Adding Domain Number to database...", "Adding user \"root\" to new domain...",
                           "Adding user \"postmaster\" to new domain..."));
@@ -81,6 +82,13 @@ TEST_F(KestrinTest, ConfiguredDatabaseIsEditedInPlaceAndGetsASecondDomain) {
                         "ORDER BY Users.ID",
                         2),
               ElementsAre("root|2", "postmaster|2"));
+}
+
+// A refused directory leaves every table of the installation as it was: empty.
+void ExpectNoRows() {
+  for (const char* table : {"System", "Admin", "Domain", "Users", "DomainList"}) {
+    EXPECT_THAT(QueryRows(std::string("SELECT * FROM ") + table, 1), IsEmpty()) << table;
+  }
 }
 
 // Cases that change one typed value; each checks what it stored or the error it showed.
@@ -127,14 +135,11 @@ TEST_F(KestrinTest, TypedValuesAndTheirFailures) {
          return "VYNERROR 10005 - Could not create Path " + (root / "file/queue").string() +
                 ". Error Code: " + std::to_string(ENOTDIR);
        },
-       [](const fs::path&) {
-         EXPECT_THAT(QueryRows("SELECT Host FROM System", 1), ElementsAre("mail.example.test"));
-         EXPECT_THAT(QueryRows("SELECT Name FROM Admin", 1), IsEmpty());
-         EXPECT_THAT(QueryRows("SELECT Name FROM Domain", 1), IsEmpty());
-       }},
+       [](const fs::path&) { ExpectNoRows(); }},
       {"domain directory is a regular file",
        [](InstallValues& v, const fs::path& root) {
          std::ofstream(root / "plain") << "x";
+         v.queueDir = (root / "queue").string();
          v.domainDir = (root / "plain").string();
        },
        {},
@@ -142,7 +147,20 @@ TEST_F(KestrinTest, TypedValuesAndTheirFailures) {
          return "VYNERROR 10011 - Could not create Path " + (root / "plain").string() +
                 ". Error Code: " + std::to_string(ENOTDIR);
        },
-       [](const fs::path&) { EXPECT_THAT(QueryRows("SELECT Name FROM Domain", 1), IsEmpty()); }},
+       [](const fs::path& root) {
+         ExpectNoRows();
+         EXPECT_TRUE(fs::is_directory(root / "queue")) << "made before the domain directory was refused";
+       }},
+      {"the root is a directory that exists",
+       [](InstallValues& v, const fs::path&) {
+         v.queueDir = "/";
+         v.domainDir = "/";
+       },
+       {}, [](const fs::path&) { return std::string(); },
+       [](const fs::path&) {
+         EXPECT_THAT(QueryRows("SELECT QueDir FROM Admin", 1), ElementsAre("/"));
+         EXPECT_THAT(QueryRows("SELECT Dir FROM Domain", 1), ElementsAre("/"));
+       }},
       {"accounts read as a number", [](InstallValues& v, const fs::path&) { v.accounts = "25 accounts"; }, {},
        [](const fs::path&) { return std::string(); },
        [](const fs::path&) { EXPECT_THAT(QueryRows("SELECT EmailLimit FROM Domain", 1), ElementsAre("25")); }},

@@ -90,6 +90,39 @@ TEST_F(PatchTest, ConfirmedPatchAddsBothColumnsAndOldRowsReadOff) {
   EXPECT_EQ(seen, 2);
 }
 
+// Escape and the window's close, sent as real events at every step of the
+// patch, are ignored: the patch runs to its end and says so. Before Patch is
+// pressed, Escape closes the dialog as Cancel does.
+TEST_F(PatchTest, EscapeAndCloseAreIgnoredWhileThePatchRuns) {
+  auto escapeAndClose = [this] {
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.close()) << "the close was taken";
+    EXPECT_TRUE(dialog.isVisible()) << "at step " << dialog.Progress().value();
+  };
+  int tried = 0;
+  QObject::connect(&dialog.Progress(), &QProgressBar::valueChanged, &dialog, [&](int value) {
+    if (value == 0) return;
+    escapeAndClose();
+    ++tried;
+  });
+  for (int answer : {gui::IDYES, gui::IDYES, gui::IDYES, gui::IDOK}) ui.AnswerMessageBox(answer);
+  dialog.PatchButton().click();
+  escapeAndClose();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000)) << "Patch did not close the dialog";
+  EXPECT_EQ(tried, 3);
+  EXPECT_THAT(ui.MessageTexts(), ElementsAre(kQuestion1, kQuestion2, kQuestion3, kSuccess));
+  EXPECT_THAT(Columns("System"), HasSubstr("DisableReverseLookup"));
+  EXPECT_THAT(Columns("Users"), HasSubstr("StoreToDisk"));
+
+  const std::string system = Columns("System");
+  CPatchDlg idle;
+  idle.show();
+  QTest::keyClick(&idle, Qt::Key_Escape);
+  EXPECT_FALSE(idle.isVisible());
+  EXPECT_EQ(idle.result(), QDialog::Rejected);
+  EXPECT_EQ(ui.MessageTexts().size(), 4) << "nothing asked";
+}
+
 TEST_F(PatchTest, SecondRunFailsAtTheFirstColumnAndChangesNothing) {
   db.RunScript(std::string(kAddDisableReverseLookup) + ";\n");
   const std::string users = Columns("Users");

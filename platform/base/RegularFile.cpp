@@ -1,0 +1,38 @@
+#include "platform/base/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace ostrane {
+namespace {
+
+bool Refuse(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return false;
+  errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+  return true;
+}
+
+}  // namespace
+
+int OpenRegularFileForReading(const std::filesystem::path& path) {
+  // Looked at first, so a device is not even opened (opening some has effects
+  // of its own); the open still does not wait, should the path change between
+  // the two, and what was opened is looked at again.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || Refuse(info)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || Refuse(info) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace ostrane
