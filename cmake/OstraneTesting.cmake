@@ -78,3 +78,21 @@ function(_ostrane_make_qt_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE platform_gui_testing Qt6::Widgets Qt6::Test)
 endfunction()
+
+# ostrane_add_user_path_test(<name> TEST <ctest name> SOURCES <files...> PROGRAMS <targets...>):
+# a test that starts the programs as processes under Xvfb and drives them
+# through the X server (testing/xuser); it is built after the programs it starts.
+function(ostrane_add_user_path_test name)
+  cmake_parse_arguments(ARG "" "TEST" "SOURCES;PROGRAMS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ostrane_testing ostrane_xuser GTest::gtest_main)
+  if(ARG_PROGRAMS)
+    add_dependencies(${name} ${ARG_PROGRAMS})
+  endif()
+  add_test(NAME ${ARG_TEST}
+           COMMAND ${CMAKE_SOURCE_DIR}/testing/xvfb-session.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${ARG_TEST} PROPERTIES
+      TIMEOUT 600
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;${OSTRANE_QT_TEST_ENVIRONMENT}")
+endfunction()

@@ -204,7 +204,8 @@ std::optional<XGeometry> Geometry(XWindowId window) {
 }
 
 bool MoveTo(XWindowId window, int x, int y) {
-  return Run({"xdotool", "mousemove", "--sync", "--window", std::to_string(window), std::to_string(x),
+  // "--" ends the options: a point left of or above the window has negative coordinates.
+  return Run({"xdotool", "mousemove", "--sync", "--window", std::to_string(window), "--", std::to_string(x),
               std::to_string(y)});
 }
 
@@ -272,6 +273,12 @@ std::optional<XPicture> Grab(XWindowId window) {
 }
 
 }  // namespace xuser
+
+XServerConnection::XServerConnection() : display_(XOpenDisplay(nullptr)) {}
+
+XServerConnection::~XServerConnection() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
 
 XWindowManager::XWindowManager() {
   char program[] = "openbox";

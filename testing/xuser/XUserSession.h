@@ -82,6 +82,20 @@ std::optional<XPicture> Grab(XWindowId window);
 
 }  // namespace xuser
 
+// A connection to the test's X server held for the scope. The server resets
+// when its last client leaves and refuses connections meanwhile, so a test that
+// starts programs one after another keeps one open (e.g. a static of its file).
+class XServerConnection {
+ public:
+  XServerConnection();
+  ~XServerConnection();
+  XServerConnection(const XServerConnection&) = delete;
+  XServerConnection& operator=(const XServerConnection&) = delete;
+
+ private:
+  void* display_ = nullptr;
+};
+
 // A window manager (openbox) running on the test's display for the scope, for
 // what only a window manager does: frames with borders, moves and resizes.
 class XWindowManager {

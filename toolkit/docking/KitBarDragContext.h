@@ -12,6 +12,7 @@
 #include "toolkit/docking/DragRules.h"
 #include "toolkit/tracking/DragLoop.h"
 #include "toolkit/tracking/DragOutline.h"
+#include "toolkit/tracking/SizingBorder.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -22,14 +23,6 @@ namespace ostrane::toolkit {
 
 class KitControlBar;
 class KitDockBar;
-
-// Edges of a floating frame grabbed for a resize.
-enum ResizeEdge : unsigned {
-  kEdgeLeft = 0x1,
-  kEdgeTop = 0x2,
-  kEdgeRight = 0x4,
-  kEdgeBottom = 0x8,
-};
 
 // The frame's status prompts at the start and end of a drag.
 constexpr int ID_KIT_DRAG_PROMPT = 0x508D;

@@ -197,10 +197,29 @@ void KitCaptionBar::mousePressEvent(QMouseEvent* event) {
                    : CloseButtonRect().contains(at)    ? 3
                                                        : 0;
   if (pressedButton_ != 0) ForceRebuild();
-  else if (QWindow* handle = window_->windowHandle()) handle->startSystemMove();
+  movePress_ = pressedButton_ == 0 ? std::optional<QPoint>(at) : std::nullopt;
+}
+
+void KitCaptionBar::mouseMoveEvent(QMouseEvent* event) {
+  // The window manager moves the window once the pointer has left the press
+  // point; a press alone is left to Qt, which makes a double click of two.
+  if (!movePress_ || !(event->buttons() & Qt::LeftButton)) return;
+  if ((event->position().toPoint() - *movePress_).manhattanLength() < QApplication::startDragDistance()) return;
+  movePress_.reset();
+  if (QWindow* handle = window_->windowHandle()) handle->startSystemMove();
+}
+
+void KitCaptionBar::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint();
+  movePress_.reset();
+  if (MinimizeButtonRect().contains(at) || MaximizeButtonRect().contains(at) || CloseButtonRect().contains(at)) return;
+  // A double click on the strip maximises the window, or restores a maximised one.
+  window_->isMaximized() ? window_->showNormal() : window_->showMaximized();
 }
 
 void KitCaptionBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) movePress_.reset();
   if (event->button() != Qt::LeftButton || pressedButton_ == 0) return;
   const QPoint at = event->position().toPoint();
   const int button = pressedButton_;

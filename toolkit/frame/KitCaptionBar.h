@@ -6,7 +6,7 @@
 // title in italic up to its first '-', the rest upright) and the minimise,
 // maximise and close buttons. Both pictures are kept until the size, the title,
 // the icon, a pressed button or the system colours change. Dragging the strip
-// moves the window.
+// moves the window; a double click on it maximises or restores the window.
 
 #include "toolkit/frame/CaptionGeometry.h"
 
@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 namespace ostrane::toolkit {
 
@@ -72,6 +73,8 @@ class KitCaptionBar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   QPixmap BuildPicture(bool active);
@@ -81,6 +84,7 @@ class KitCaptionBar : public QWidget {
   int active_ = -1;  // -1 until the first activation, so that it always paints
   int alignment_ = 0;
   int pressedButton_ = 0;  // 1 minimise, 2 maximise, 3 close
+  std::optional<QPoint> movePress_;  // where a press on the strip may start a move
   bool force_ = true;
   bool pictureMade_ = true;
   QSize built_;

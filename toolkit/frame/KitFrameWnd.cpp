@@ -6,10 +6,12 @@
 #include "toolkit/controlbars/KitControlBar.h"
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/docking/KitBarDragContext.h"
+#include "toolkit/frame/FrameSizingBorder.h"
 #include "toolkit/frame/KitCaptionBar.h"
 #include "toolkit/frame/KitMiniDockFrameWnd.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMenuBar>
 #include <QPainter>
@@ -37,6 +39,7 @@ unsigned AlignmentOf(const ControlBar* bar) {
 KitFrameWnd::KitFrameWnd(QWidget* parent) : QWidget(parent) {
   caption_ = new KitCaptionBar(this);
   caption_->hide();
+  sizingBorder_ = new FrameSizingBorder(this);
   connect(caption_, &KitCaptionBar::pictureFailed, this, gui::Guarded([this] {
             // Without an off-screen picture the window manager draws the caption again.
             QMetaObject::invokeMethod(this, gui::Guarded([this] { EnableCustomCaption(0, true); }),
@@ -260,6 +263,15 @@ int KitFrameWnd::EnableCustomCaption(int mode, bool repaintNow) {
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::FramelessWindowHint, mode != 0);  // hides a shown window
     caption_->setVisible(mode != 0);
+    // Without the window manager's frame, the frame's own border sizes it and
+    // keeps it large enough for its caption's icon and buttons.
+    sizingBorder_->SetEnabled(mode != 0);
+    if (mode != 0) {
+      minimumWithoutCaption_ = minimumSize();
+      setMinimumSize(minimumWithoutCaption_.expandedTo(CustomCaptionMinimumSize()));
+    } else {
+      setMinimumSize(minimumWithoutCaption_);
+    }
     if (wasVisible) show();
     RecalcLayout();
   }
@@ -286,6 +298,21 @@ void KitFrameWnd::UpdateCaptionActivation() {
 }
 
 void KitFrameWnd::resizeEvent(QResizeEvent*) { RecalcLayout(); }
+
+QSize KitFrameWnd::CustomCaptionMinimumSize() {
+  // The border, the icon, the three buttons and room for a few letters of the title.
+  const int cx = GetSystemMetrics(gui::SM_CXFRAME);
+  const int cy = GetSystemMetrics(gui::SM_CYFRAME);
+  return QSize(2 * cx + 6 * GetSystemMetrics(gui::SM_CXSIZE), 2 * cy + GetSystemMetrics(gui::SM_CYSIZE));
+}
+
+void KitFrameWnd::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (!event->isAccepted()) return;
+  // The floating frames go with the frame. Their close, asked by the program,
+  // leaves their bars' visibility alone: the arrangement is saved as the user saw it.
+  for (KitMiniDockFrameWnd* mini : findChildren<KitMiniDockFrameWnd*>(Qt::FindDirectChildrenOnly)) mini->close();
+}
 
 void KitFrameWnd::AddCommandTarget(CommandTarget* target, bool first) {
   targets_.removeAll(target);

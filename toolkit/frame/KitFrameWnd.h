@@ -28,6 +28,7 @@ class KitControlBarInfo;
 class KitControlBarManager;
 class KitDockBar;
 class KitDockState;
+class FrameSizingBorder;
 
 // A side of the frame: its dock bar's identifier and style (alignment and border).
 struct DockBarSide {
@@ -86,6 +87,7 @@ class KitFrameWnd : public QWidget {
   QRect LayoutRect() const { return layoutRect_; }
 
   // Mode 0: the window manager's caption; any other: the frame's own. Returns the previous mode.
+  // The frame's own caption comes with a sizing border along its edges.
   int EnableCustomCaption(int mode, bool repaintNow);
   int CaptionMode() const { return captionMode_; }
   void SetCaptionAlignment(int alignment);
@@ -151,6 +153,8 @@ class KitFrameWnd : public QWidget {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // An accepted close takes the floating frames off screen too (their bars stay as they are).
+  void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
@@ -162,6 +166,8 @@ class KitFrameWnd : public QWidget {
   // Floats a restored bar that no dock bar holds, where its record last floated it.
   void FloatUnplacedBar(const KitControlBarInfo& record);
   void UpdateCaptionActivation();
+  // The least size of a frame with its own caption.
+  static QSize CustomCaptionMinimumSize();
 
   QList<QPointer<ControlBar>> bars_;
   QRect layoutRect_;
@@ -169,6 +175,8 @@ class KitFrameWnd : public QWidget {
   int captionMode_ = 0;
   int captionAlignment_ = 0;
   KitCaptionBar* caption_ = nullptr;
+  FrameSizingBorder* sizingBorder_ = nullptr;
+  QSize minimumWithoutCaption_;
   KitControlBarManager* manager_ = nullptr;  // not owned
   QPointer<QMenuBar> menuBar_;
   QPointer<QStatusBar> statusBar_;

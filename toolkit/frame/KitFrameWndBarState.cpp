@@ -28,7 +28,9 @@ void CaptureDockBar(const KitDockBar& dock, KitControlBarInfo& info) {
   info.horz = dock.IsHorizontal();
   if (const KitMiniDockFrameWnd* mini = FloatingFrameOf(&dock)) {
     info.floating = true;
-    info.visible = !mini->isHidden();
+    // A floating frame shows exactly while it holds a visible bar; its own
+    // window may already be closed when the program saves on its way out.
+    info.visible = !dock.VisibleBars().isEmpty();
     info.pos = mini->pos();
   } else {
     info.visible = !dock.isHidden();

@@ -7,6 +7,7 @@
 #include "toolkit/docking/KitDockBar.h"
 #include "toolkit/frame/KitFrameWnd.h"
 #include "toolkit/tracking/ScreenPlacement.h"
+#include "toolkit/tracking/SizingBorder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,7 +81,7 @@ class KitMiniDockFrameWnd::Caption : public QWidget {
     if (event->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
     update();
-    if (CloseButton().contains(event->position().toPoint())) owner_->close();
+    if (CloseButton().contains(event->position().toPoint())) owner_->HideBars();
   }
 
   void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -164,19 +165,9 @@ void KitMiniDockFrameWnd::DestroyLater() {
 }
 
 unsigned KitMiniDockFrameWnd::EdgesAt(const QPoint& point) const {
-  if (!sizable_ || !rect().contains(point) || QRect(BorderX(), BorderY(), width() - 2 * BorderX(), height() - 2 * BorderY()).contains(point))
-    return 0;
+  if (!sizable_) return 0;
   // Within a caption's height of a corner, the border there sizes both edges.
-  const int corner = std::max(BorderX(), CaptionHeight());
-  unsigned edges = 0;
-  if (point.x() < corner) edges |= kEdgeLeft;
-  if (point.x() >= width() - corner) edges |= kEdgeRight;
-  if (point.y() < corner) edges |= kEdgeTop;
-  if (point.y() >= height() - corner) edges |= kEdgeBottom;
-  // A point on a side, away from the corners, sizes that side only.
-  if (point.x() >= BorderX() && point.x() < width() - BorderX()) edges &= kEdgeTop | kEdgeBottom;
-  if (point.y() >= BorderY() && point.y() < height() - BorderY()) edges &= kEdgeLeft | kEdgeRight;
-  return edges;
+  return toolkit::EdgesAt(size(), point, {BorderX(), BorderY(), std::max(BorderX(), CaptionHeight())});
 }
 
 void KitMiniDockFrameWnd::CaptionPressed(const QPoint& globalPos, Qt::KeyboardModifiers modifiers) {
@@ -201,25 +192,27 @@ void KitMiniDockFrameWnd::mousePressEvent(QMouseEvent* event) {
 }
 
 void KitMiniDockFrameWnd::mouseMoveEvent(QMouseEvent* event) {
-  const unsigned edges = EdgesAt(event->position().toPoint());
-  const bool horz = edges & (kEdgeLeft | kEdgeRight);
-  const bool vert = edges & (kEdgeTop | kEdgeBottom);
-  if (horz && vert) {
-    const bool falling = (edges & kEdgeLeft) == ((edges & kEdgeTop) ? kEdgeLeft : 0u);
-    setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
-  } else if (horz) {
-    setCursor(Qt::SizeHorCursor);
-  } else if (vert) {
-    setCursor(Qt::SizeVerCursor);
-  } else {
-    unsetCursor();
-  }
+  if (const unsigned edges = EdgesAt(event->position().toPoint())) setCursor(CursorForEdges(edges));
+  else unsetCursor();
+}
+
+void KitMiniDockFrameWnd::HideBars() {
+  // The dock bar then hides this frame, which keeps the bars for their next showing.
+  for (ControlBar* bar : dockBar_->VisibleBars()) bar->ShowControlBar(false);
 }
 
 void KitMiniDockFrameWnd::closeEvent(QCloseEvent* event) {
-  // Closing hides the bars; the dock bar then hides this frame, which keeps them.
+  // A close from the window system (the user's close key or button) hides the
+  // bars, as the caption's close button does. A close the program asks for
+  // (its main frame closing, the application quitting) is taken: the frame
+  // only goes off screen and its bars keep their visibility, so that a quit
+  // is never refused and the arrangement the user saw can still be saved.
+  if (!event->spontaneous()) {
+    event->accept();
+    return;
+  }
   event->ignore();
-  for (ControlBar* bar : dockBar_->VisibleBars()) bar->ShowControlBar(false);
+  HideBars();
 }
 
 void KitMiniDockFrameWnd::changeEvent(QEvent* event) {

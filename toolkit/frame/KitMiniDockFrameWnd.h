@@ -5,8 +5,9 @@
 // button), a border and the floating dock bar (0xE81F) that holds the bars. The
 // border sizes the frame only for bars that allow it. Pressing the caption
 // drags the first bar, a double click on it toggles docking, pressing the
-// sizing border resizes the first bar; closing it hides its bars. Its title is
-// its dock bar's.
+// sizing border resizes the first bar; the user's close hides its bars, while
+// the program's own close (its main frame or the application ending) leaves
+// them as they are. Its title is its dock bar's.
 
 #include <QMargins>
 #include <QPointer>
@@ -48,6 +49,9 @@ class KitMiniDockFrameWnd : public QWidget {
   void ShowWithoutActivating();
   // Hides it, and deletes it once the running handler has returned.
   void DestroyLater();
+  // The user's close (its close button, the window system's close): hides its
+  // bars, and with them the frame. A close the program asks for only takes it off screen.
+  void HideBars();
 
   QRect CaptionRect() const;
   QRect CloseButtonRect() const;

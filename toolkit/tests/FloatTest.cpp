@@ -1,6 +1,7 @@
 #include "platform/gui/SystemColors.h"
 #include "toolkit/docking/KitBarDragContext.h"
 #include "toolkit/frame/KitCaptionBar.h"
+#include "toolkit/state/KitDockState.h"
 #include "toolkit/tests/KitTestBars.h"
 
 #include <QApplication>
@@ -117,6 +118,36 @@ TEST(KitFloat, FloatingFrameComesBackOntoTheScreenAndFollowsItsBar) {
   delete bar;
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(mini);
+}
+
+TEST(KitFloat, TheProgramsCloseIsTakenAndLeavesTheArrangementAsTheUserSawIt) {
+  FrameFixture f(600, 400);
+  KitControlBar* first = f.MakeBar(1);
+  KitControlBar* second = f.MakeBar(2);
+  f.Frame().FloatControlBar(first, f.Frame().mapToGlobal(QPoint(100, 100)), CBRS_ALIGN_TOP);
+  f.Frame().FloatControlBar(second, f.Frame().mapToGlobal(QPoint(300, 100)), CBRS_ALIGN_TOP);
+  KitMiniDockFrameWnd* firstFrame = FrameFixture::FloatingFrame(first);
+  KitMiniDockFrameWnd* secondFrame = FrameFixture::FloatingFrame(second);
+  ASSERT_TRUE(firstFrame && secondFrame);
+
+  // A quit closes every window and stops at the first that refuses.
+  EXPECT_TRUE(firstFrame->close());
+  EXPECT_FALSE(firstFrame->isVisible());
+  EXPECT_FALSE(first->isHidden());
+  // The main frame's close takes its floating frames off screen with it.
+  EXPECT_TRUE(f.Frame().close());
+  EXPECT_FALSE(secondFrame->isVisible());
+  EXPECT_FALSE(second->isHidden());
+
+  // Saved afterwards, every bar and floating dock bar is recorded visible.
+  KitDockState state(nullptr);
+  f.Frame().GetDockState(state);
+  int floatingDockBars = 0;
+  for (const auto& record : state.bars) {
+    EXPECT_TRUE(record->visible) << "bar 0x" << std::hex << record->barId;
+    if (record->dockBar && record->floating) ++floatingDockBars;
+  }
+  EXPECT_EQ(floatingDockBars, 2);
 }
 
 TEST(KitFloat, ClickingAFloatingFrameLeavesTheMainCaptionActive) {
