@@ -220,8 +220,8 @@ void KitMDIFrameWnd::ChildWindowGone(KitMDIChildWnd*) {
 
 void KitMDIFrameWnd::SyncActiveWindow() {
   syncPending_ = false;
-  if (activeBarChild_ && activeBarChild_->isHidden()) activeBarChild_ = nullptr;
-  if (activeDocument_ && activeDocument_->isHidden()) activeDocument_ = nullptr;
+  if (const auto* bar = activeBarChild_.data(); bar && bar->isHidden()) activeBarChild_ = nullptr;
+  if (const auto* document = activeDocument_.data(); document && document->isHidden()) activeDocument_ = nullptr;
   if (!activeBarChild_) {
     // The area's active window is the frame's again: the document that was
     // active before a bar window, else the one most recently active that is still shown.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace ostrane::falkrin::testing {
 namespace {
@@ -296,7 +297,9 @@ TEST_F(FalkrinControlTest, APropertyTheContainerCannotSaveIsReportedWithTheReaso
   container.close();
   EXPECT_EQ(ui_.CallsOf(gui::UiCallKind::MessageBox).size(), 2u);
   std::ifstream saved(ContainerPropertiesFile());
-  std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  std::stringstream content;
+  content << saved.rdbuf();
+  const std::string text = content.str();
   EXPECT_NE(text.find("IPAddr=s:10.9.8.7"), std::string::npos) << text;
 }
 
