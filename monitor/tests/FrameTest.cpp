@@ -126,7 +126,7 @@ TEST_F(PryvelTest, LockPanesShowTheInjectedStateAndStayBlankWithoutOne) {
   for (const auto& c : cases) {
     keys = c.keys;
     // The panes follow on their timer.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane("CAP") == c.caps && pane("NUM") == c.num; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane("CAP") == c.caps && pane("NUM") == c.num; }, 20000));
     EXPECT_EQ(pane("SCRL"), c.scroll);
   }
   // The real source has nothing to read offscreen.

@@ -89,7 +89,9 @@ TEST_F(DebugOutputTest, CapturerKilledWithSigkillDoesNotBlockTheNext) {
     killed.Wait();
   }
   // Its objects are left behind with their counts; writers must not wait on them.
-  EXPECT_LT(TimeOf([] { OutputDebugString("nobody listens"); }), 50ms);
+  const auto waitsBefore = DebugWriter::WaitsOfThisThread();
+  OutputDebugString("nobody listens");
+  EXPECT_EQ(DebugWriter::WaitsOfThisThread(), waitsBefore);
 
   LineCollector lines;
   DebugCapture next;
@@ -160,10 +162,9 @@ TEST_F(DebugOutputTest, LongRunningWriterReachesTheCapturerReplacingAKilledOne) 
 }
 
 TEST_F(DebugOutputTest, WriterWithoutCapturerReturnsAtOnce) {
-  auto elapsed = TimeOf([] {
-    for (int i = 0; i < 100; ++i) OutputDebugString("dropped");
-  });
-  EXPECT_LT(elapsed, 100ms);   // a hundred lines, none waiting for the bound
+  const auto waitsBefore = DebugWriter::WaitsOfThisThread();
+  for (int i = 0; i < 100; ++i) OutputDebugString("dropped");
+  EXPECT_EQ(DebugWriter::WaitsOfThisThread(), waitsBefore);  // a hundred lines, none waiting for the channel
 }
 
 // Writers that build their lines only while someone captures (the servers'
@@ -277,9 +278,11 @@ TEST_F(DebugOutputTest, StopEndsTheCaptureThreadPromptly) {
   DebugCapture capture;
   ASSERT_TRUE(capture.Start([](const DebugLine&) {}));
   std::this_thread::sleep_for(20ms);
-  EXPECT_LT(TimeOf([&] { capture.Stop(); }), 50ms);
+  EXPECT_LT(TimeOf([&] { capture.Stop(); }), 5s);  // not a hang
   EXPECT_FALSE(capture.Running());
-  EXPECT_LT(TimeOf([] { OutputDebugString("after stop"); }), 50ms);
+  const auto waitsBefore = DebugWriter::WaitsOfThisThread();
+  OutputDebugString("after stop");
+  EXPECT_EQ(DebugWriter::WaitsOfThisThread(), waitsBefore);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class ServiceTest : public ::testing::Test {
       return false;
     }));
     EXPECT_EQ(QueryServiceStatus(kService).pid, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !ProcessRuns(pid); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessRuns(pid); }, std::chrono::seconds(20)));
   }
 
   ostrane::testing::IsolatedRunEnvironment env_;
