@@ -30,37 +30,39 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 DisplayPtr OpenDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
 
-// A window property as bytes (8-bit formats) or as 32-bit items (format 32).
-std::optional<std::string> TextProperty(Display* display, Window window, Atom property) {
-  Atom type = None;
+// A window property as it is stored: its format (8, 16 or 32 bits an item)
+// and its items; nothing when the window does not have it.
+struct PropertyValue {
   int format = 0;
-  unsigned long items = 0, after = 0;
+  unsigned long items = 0;
+  std::unique_ptr<unsigned char, int (*)(void*)> data{nullptr, XFree};
+};
+
+std::optional<PropertyValue> ReadProperty(Display* display, Window window, Atom property, Atom type) {
+  Atom actualType = None;
+  unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &items, &after,
-                         &data) != Success ||
+  PropertyValue value;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &value.format, &value.items,
+                         &after, &data) != Success ||
       !data) {
     return std::nullopt;
   }
-  std::string text = format == 8 ? std::string(reinterpret_cast<char*>(data), items) : std::string();
-  XFree(data);
-  if (format != 8) return std::nullopt;
-  return text;
+  value.data.reset(data);
+  return value;
 }
 
-std::optional<long> CardinalProperty(Display* display, Window window, Atom property) {
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                         &data) != Success ||
-      !data) {
-    return std::nullopt;
-  }
-  std::optional<long> value;
-  if (format == 32 && items == 1) value = *reinterpret_cast<long*>(data);
-  XFree(data);
-  return value;
+std::optional<std::string> TextProperty(Display* display, Window window, Atom property) {
+  auto value = ReadProperty(display, window, property, AnyPropertyType);
+  if (!value || value->format != 8) return std::nullopt;
+  return std::string(reinterpret_cast<char*>(value->data.get()), value->items);
+}
+
+// The first 32-bit item (a CARDINAL or a WINDOW), which Xlib hands over as a long.
+std::optional<long> LongProperty(Display* display, Window window, Atom property, Atom type) {
+  auto value = ReadProperty(display, window, property, type);
+  if (!value || value->format != 32 || value->items < 1) return std::nullopt;
+  return *reinterpret_cast<long*>(value->data.get());
 }
 
 std::string WindowTitle(Display* display, Window window) {
@@ -96,7 +98,7 @@ std::vector<XWindowId> FindWindows(const std::optional<std::string>& title, int 
   const Atom pidAtom = XInternAtom(display.get(), "_NET_WM_PID", False);
   for (Window window : titled) {
     if (title && WindowTitle(display.get(), window) != *title) continue;
-    if (pid != 0 && CardinalProperty(display.get(), window, pidAtom) != pid) continue;
+    if (pid != 0 && LongProperty(display.get(), window, pidAtom, XA_CARDINAL) != pid) continue;
     found.push_back(window);
   }
   return found;
@@ -107,17 +109,8 @@ bool Run(const std::vector<std::string>& args) { return xuser::Capture(args).has
 // A window manager names its check window on the root window.
 bool WindowManagerRuns() {
   DisplayPtr display = OpenDisplay();
-  if (!display) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  const Atom check = XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False);
-  const bool present = XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
-                       data && items == 1;
-  if (data) XFree(data);
-  return present;
+  return display && LongProperty(display.get(), DefaultRootWindow(display.get()),
+                                 XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW);
 }
 
 }  // namespace
