@@ -227,7 +227,9 @@ bool Key(const std::string& keys) { return Run({"xdotool", "key", "--delay", "40
 
 bool Activate(XWindowId window) {
   const std::string id = std::to_string(window);
-  if (WindowManagerRuns()) return Run({"xdotool", "windowactivate", "--sync", id});
+  // A window manager that has ended may leave its check window's name behind:
+  // when it does not take the request, the focus is set directly.
+  if (WindowManagerRuns() && Run({"xdotool", "windowactivate", "--sync", id})) return true;
   return Run({"xdotool", "windowfocus", "--sync", id});
 }
 
