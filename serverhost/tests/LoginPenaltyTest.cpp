@@ -56,11 +56,11 @@ class LoginPenaltyTest : public ::testing::Test {
 // password right after the wrong ones before it, clearing the address. Other
 // addresses never wait for it.
 TEST_F(LoginPenaltyTest, AnAddresssAnswersWaitInArrivalOrderAndDoubling) {
-  const Ticket w1 = Ask("10.0.0.1", "a", true, 0ms);
-  const Ticket w2 = Ask("10.0.0.1", "b", true, 100ms);
-  const Ticket right = Ask("10.0.0.1", "c", false, 200ms);
-  const Ticket w3 = Ask("10.0.0.1", "d", true, 300ms);
-  const Ticket other = Ask("10.0.0.2", "e", true, 400ms);
+  const Ticket w1 = Ask("127.10.0.1", "a", true, 0ms);
+  const Ticket w2 = Ask("127.10.0.1", "b", true, 100ms);
+  const Ticket right = Ask("127.10.0.1", "c", false, 200ms);
+  const Ticket w3 = Ask("127.10.0.1", "d", true, 300ms);
+  const Ticket other = Ask("127.10.0.2", "e", true, 400ms);
   EXPECT_EQ(Due(w1), 2000ms);
   EXPECT_EQ(Due(other), 2400ms);  // another address: its own first wait
   for (Ticket waiting : {w2, right, w3}) EXPECT_FALSE(Due(waiting));
@@ -75,11 +75,11 @@ TEST_F(LoginPenaltyTest, AnAddresssAnswersWaitInArrivalOrderAndDoubling) {
   Answer(w3);
 
   // Cleared by the right password: a first wait again, then doubling to 15 s.
-  const Ticket w4 = Ask("10.0.0.1", "f", true, 20000ms);
-  const Ticket w5 = Ask("10.0.0.1", "g", true, 20000ms);
-  const Ticket w6 = Ask("10.0.0.1", "h", true, 20000ms);
-  const Ticket w7 = Ask("10.0.0.1", "i", true, 20000ms);
-  const Ticket w8 = Ask("10.0.0.1", "j", true, 20000ms);
+  const Ticket w4 = Ask("127.10.0.1", "f", true, 20000ms);
+  const Ticket w5 = Ask("127.10.0.1", "g", true, 20000ms);
+  const Ticket w6 = Ask("127.10.0.1", "h", true, 20000ms);
+  const Ticket w7 = Ask("127.10.0.1", "i", true, 20000ms);
+  const Ticket w8 = Ask("127.10.0.1", "j", true, 20000ms);
   AnswerInTurn({w4, w5, w6, w7, w8});
   EXPECT_EQ(Due(w4), 22000ms);
   EXPECT_EQ(*Due(w5) - *Due(w4), 4000ms);
@@ -94,13 +94,13 @@ TEST_F(LoginPenaltyTest, AnAddresssAnswersWaitInArrivalOrderAndDoubling) {
 // waits for this one.
 TEST_F(LoginPenaltyTest, AnAccountsWrongAnswersGoOutOneASecondWhateverTheAddresses) {
   std::vector<Ticket> guesses;
-  for (int i = 0; i < 5; ++i) guesses.push_back(Ask("10.0.1." + std::to_string(i), "victim", true, 0ms));
+  for (int i = 0; i < 5; ++i) guesses.push_back(Ask("127.10.1." + std::to_string(i), "victim", true, 0ms));
   EXPECT_EQ(Due(guesses[0]), 2000ms);
   for (std::size_t i = 1; i < guesses.size(); ++i) EXPECT_FALSE(Due(guesses[i]));
 
-  const Ticket owner = Ask("10.0.2.1", "victim", false, 500ms);
+  const Ticket owner = Ask("127.10.2.1", "victim", false, 500ms);
   EXPECT_EQ(Due(owner), 500ms);
-  const Ticket elsewhere = Ask("10.0.2.2", "other", true, 500ms);
+  const Ticket elsewhere = Ask("127.10.2.2", "other", true, 500ms);
   EXPECT_EQ(Due(elsewhere), 2500ms);
 
   for (std::size_t i = 0; i + 1 < guesses.size(); ++i) {
@@ -113,9 +113,9 @@ TEST_F(LoginPenaltyTest, AnAccountsWrongAnswersGoOutOneASecondWhateverTheAddress
 // time it had reserved, so the next one gets its turn; a wrong password
 // withdrawn still makes its address wait, but a row of them does not add up.
 TEST_F(LoginPenaltyTest, AWithdrawnRequestHoldsUpNobodyButStillCountsAgainstItsAddress) {
-  const Ticket first = Ask("10.0.3.1", "victim", true, 0ms);
-  const Ticket blocked = Ask("10.0.3.2", "victim", true, 100ms);  // behind `first` in the account's queue
-  const Ticket behind = Ask("10.0.3.2", "other", false, 200ms);   // behind `blocked` in its address's queue
+  const Ticket first = Ask("127.10.3.1", "victim", true, 0ms);
+  const Ticket blocked = Ask("127.10.3.2", "victim", true, 100ms);  // behind `first` in the account's queue
+  const Ticket behind = Ask("127.10.3.2", "other", false, 200ms);   // behind `blocked` in its address's queue
   EXPECT_FALSE(Due(blocked));
   EXPECT_FALSE(Due(behind));
 
@@ -123,13 +123,13 @@ TEST_F(LoginPenaltyTest, AWithdrawnRequestHoldsUpNobodyButStillCountsAgainstItsA
   EXPECT_EQ(Due(behind), 2300ms);  // the withdrawn failure's wait, counted from when it left
 
   penalty_.Withdraw(first, start_ + 400ms);  // before its answer: the account's second is given back
-  EXPECT_EQ(Due(Ask("10.0.3.3", "victim", true, 500ms)), 2500ms);
-  EXPECT_EQ(Due(Ask("10.0.3.1", "mine", false, 600ms)), 2400ms);  // the address still waits
+  EXPECT_EQ(Due(Ask("127.10.3.3", "victim", true, 500ms)), 2500ms);
+  EXPECT_EQ(Due(Ask("127.10.3.1", "mine", false, 600ms)), 2400ms);  // the address still waits
 
   std::vector<Ticket> row;
-  for (int i = 0; i < 5; ++i) row.push_back(Ask("10.0.4.1", "victim" + std::to_string(i), true, 0ms));
+  for (int i = 0; i < 5; ++i) row.push_back(Ask("127.10.4.1", "victim" + std::to_string(i), true, 0ms));
   for (int i = 0; i < 5; ++i) penalty_.Withdraw(row[i], start_ + std::chrono::milliseconds(100 * (i + 1)));
-  EXPECT_EQ(Due(Ask("10.0.4.1", "mine", false, 600ms)), 15500ms);  // the last one's 15 s, not their sum
+  EXPECT_EQ(Due(Ask("127.10.4.1", "mine", false, 600ms)), 15500ms);  // the last one's 15 s, not their sum
 }
 
 // The tables are bounded: the entry heard from least recently that has no
@@ -152,7 +152,7 @@ TEST_F(LoginPenaltyTest, AFullTableForgetsTheLeastRecentEntryWithoutWaitingReque
 
 // A right password of an address without failures is answered at once and leaves nothing behind.
 TEST_F(LoginPenaltyTest, RightPasswordOfAnUnknownAddressIsAnsweredAtOnce) {
-  const Ticket right = Ask("10.0.0.3", "owner", false, 0ms);
+  const Ticket right = Ask("127.10.0.3", "owner", false, 0ms);
   EXPECT_EQ(Due(right), 0ms);
   Answer(right);
   EXPECT_EQ(penalty_.Addresses(), 0u);

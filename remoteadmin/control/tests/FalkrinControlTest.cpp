@@ -251,7 +251,7 @@ TEST_F(FalkrinControlTest, TheContainerHostsTheRegisteredControlAndKeepsItsPrope
     EXPECT_EQ(ui_.CallsOf(gui::UiCallKind::Modal)[0].caption, "Login Validation");
     auto control = com::ComPtr<com::IDispatch>::Query(container.Control(), com::IID_IDispatch);
     EXPECT_EQ(Get(control, DISPID_IPADDR), Variant(std::string("127.0.0.1")));
-    EXPECT_EQ(Put(control, DISPID_IPADDR, std::string("10.9.8.7")), com::S_OK);
+    EXPECT_EQ(Put(control, DISPID_IPADDR, std::string("127.9.8.7")), com::S_OK);
     control.Reset();
     container.close();
     EXPECT_EQ(container.Control(), nullptr);
@@ -260,7 +260,7 @@ TEST_F(FalkrinControlTest, TheContainerHostsTheRegisteredControlAndKeepsItsPrope
   ContainerWindow again(&ui_);
   ASSERT_NE(again.Control(), nullptr);
   auto control = com::ComPtr<com::IDispatch>::Query(again.Control(), com::IID_IDispatch);
-  EXPECT_EQ(Get(control, DISPID_IPADDR), Variant(std::string("10.9.8.7")));
+  EXPECT_EQ(Get(control, DISPID_IPADDR), Variant(std::string("127.9.8.7")));
 }
 
 TEST_F(FalkrinControlTest, APropertyTheContainerCannotSaveIsReportedWithTheReason) {
@@ -276,7 +276,7 @@ TEST_F(FalkrinControlTest, APropertyTheContainerCannotSaveIsReportedWithTheReaso
   ASSERT_NE(container.Control(), nullptr);
   // Changed under Control > Properties: said at once.
   ui_.AnswerModal([](QDialog& d) {
-    d.findChild<QLineEdit*>("ipAddress")->setText("10.9.8.7");
+    d.findChild<QLineEdit*>("ipAddress")->setText("127.9.8.7");
     d.accept();
   });
   ui_.AnswerMessageBox(gui::IDOK);
@@ -300,7 +300,7 @@ TEST_F(FalkrinControlTest, APropertyTheContainerCannotSaveIsReportedWithTheReaso
   std::stringstream content;
   content << saved.rdbuf();
   const std::string text = content.str();
-  EXPECT_NE(text.find("IPAddr=s:10.9.8.7"), std::string::npos) << text;
+  EXPECT_NE(text.find("IPAddr=s:127.9.8.7"), std::string::npos) << text;
 }
 
 }  // namespace
