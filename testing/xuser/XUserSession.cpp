@@ -28,7 +28,16 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
-DisplayPtr OpenDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
+// Windows come and go while the tree is walked or a window is read: a request
+// about a window that has just gone fails with BadWindow, which the default
+// handler turns into the end of the test process. Such a request reports its
+// failure through its result instead.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+DisplayPtr OpenDisplay() {
+  XSetErrorHandler(IgnoreXError);
+  return DisplayPtr(XOpenDisplay(nullptr));
+}
 
 // A window property as it is stored: its format (8, 16 or 32 bits an item)
 // and its items; nothing when the window does not have it.
@@ -192,7 +201,9 @@ std::optional<XGeometry> Geometry(XWindowId window) {
   if (!XGetWindowAttributes(display.get(), window, &attributes)) return std::nullopt;
   int x = 0, y = 0;
   Window child = 0;
-  XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x, &y, &child);
+  if (!XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x, &y, &child)) {
+    return std::nullopt;
+  }
   return XGeometry{x, y, attributes.width, attributes.height};
 }
 
