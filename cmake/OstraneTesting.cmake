@@ -79,19 +79,27 @@ function(_ostrane_make_qt_test name)
   target_link_libraries(${name} PRIVATE platform_gui_testing Qt6::Widgets Qt6::Test)
 endfunction()
 
-# ostrane_add_user_path_test(<name> TEST <ctest name> SOURCES <files...> PROGRAMS <targets...>):
+# ostrane_add_user_path_test(<name> TEST <ctest name> SOURCES <files...> PROGRAMS <targets...>
+#                            [LIBS <libraries...>] [NETNS]):
 # a test that starts the programs as processes under Xvfb and drives them
 # through the X server (testing/xuser); it is built after the programs it starts.
+# NETNS runs it in a network namespace of its own (for tests that start servers
+# on their fixed ports), with its Xvfb inside, where its abstract socket is
+# reachable by the programs.
 function(ostrane_add_user_path_test name)
-  cmake_parse_arguments(ARG "" "TEST" "SOURCES;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "NETNS" "TEST" "SOURCES;PROGRAMS;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ostrane_testing ostrane_xuser GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ostrane_testing ostrane_xuser GTest::gtest_main)
   if(ARG_PROGRAMS)
     add_dependencies(${name} ${ARG_PROGRAMS})
   endif()
+  set(wrapper)
+  if(ARG_NETNS)
+    set(wrapper ${CMAKE_SOURCE_DIR}/testing/netns-run.sh)
+  endif()
   add_test(NAME ${ARG_TEST}
-           COMMAND ${CMAKE_SOURCE_DIR}/testing/xvfb-session.sh $<TARGET_FILE:${name}>)
+           COMMAND ${wrapper} ${CMAKE_SOURCE_DIR}/testing/xvfb-session.sh $<TARGET_FILE:${name}>)
   set_tests_properties(${ARG_TEST} PROPERTIES
       TIMEOUT 600
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;${OSTRANE_QT_TEST_ENVIRONMENT}")
