@@ -1,9 +1,9 @@
 #pragma once
 
 // Checks of the values the link writes into command lines. The server keeps
-// only the printable characters 0x20 to 0x7E of a line, splits its arguments at
-// blanks and cuts an argument after kArgumentMax characters, all without
-// saying so; a value it would change is refused here and nothing is sent.
+// only the printable characters 0x20 to 0x7E of a line and splits its
+// arguments at blanks, without saying so, and refuses a line longer than it
+// takes; a value it would change or refuse is refused here and nothing is sent.
 
 #include <optional>
 #include <string>

@@ -38,7 +38,7 @@ CommandLine ParseVerb(std::string_view line) {
   while (end < line.size() && end < kCommandWordMax && !IsBlank(line[end])) ++end;
   parsed.word = std::string(line.substr(0, end));
   std::string_view rest = SkipBlanks(line.substr(end));
-  parsed.argument = std::string(rest.substr(0, kArgumentMax));
+  parsed.argument = std::string(rest);
   return parsed;
 }
 
@@ -93,6 +93,7 @@ std::optional<std::pair<std::string, std::string>> ParseUserAndPassword(std::str
   std::string_view afterBlank = argument.substr(blank + 1);
   std::size_t end = 0;
   while (end < afterBlank.size() && !IsBlank(afterBlank[end])) ++end;
+  if (blank == 0 || end == 0) return std::nullopt;
   return std::pair<std::string, std::string>{std::string(argument.substr(0, blank)),
                                              std::string(afterBlank.substr(0, end))};
 }

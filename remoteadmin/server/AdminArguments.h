@@ -17,17 +17,17 @@
 
 namespace ostrane::dunmere {
 
-inline constexpr std::size_t kCommandWordMax = 10;
-using remoteadmin::kArgumentMax;
+using remoteadmin::kCommandWordMax;
 
 struct CommandLine {
   std::string word;      // at most kCommandWordMax characters
-  std::string argument;  // at most kArgumentMax characters
+  std::string argument;  // the rest of the line, whole
 };
 
 // The command word is the run of non-blank characters at the start, cut after
 // kCommandWordMax (the rest of a longer word begins the argument); blanks are
-// skipped; the argument is the rest, cut after kArgumentMax characters.
+// skipped; the argument is the rest. It is never cut: a value cut short would
+// be stored as another one, so only the line's own bound limits it.
 CommandLine ParseVerb(std::string_view line);
 
 // The blank-separated words of an argument.
@@ -52,8 +52,9 @@ std::optional<std::array<std::string, 2>> ParseTwoWords(std::string_view argumen
 std::optional<std::array<std::string, 3>> ParseThreeWords(std::string_view argument);
 
 // CHPASS: the user is what precedes the first blank, the password the run of
-// non-blank characters right after that blank (so two blanks give an empty
-// password). Nothing when the argument holds no blank.
+// non-blank characters right after that blank. Nothing when the argument
+// holds no blank or either is empty (two blanks would give an empty password,
+// one no client could log in with).
 std::optional<std::pair<std::string, std::string>> ParseUserAndPassword(std::string_view argument);
 
 // Account names become file names in the domain's mailbox directory: a name

@@ -15,6 +15,7 @@
 
 #include "records/AccountType.h"
 #include "records/DatabasePool.h"
+#include "remoteadmin/AdminProtocol.h"
 #include "serverhost/CommandTable.h"
 #include "serverhost/DelayedReply.h"
 #include "serverhost/LineReader.h"
@@ -48,7 +49,7 @@ class CAdminSession : public CServerSession {
  public:
   enum : int { ADMIN_STATE_AUTH = 0, ADMIN_STATE_USER = 1, ADMIN_STATE_LOGGED_IN = 2 };
 
-  static constexpr std::size_t kLineMax = 255;
+  static constexpr std::size_t kLineMax = remoteadmin::kLineMax;
   static constexpr std::size_t kReceiveBufferSize = 2048;
 
   CAdminSession(CSessionThread& thread, CMainFrame& frame);
@@ -135,7 +136,7 @@ class CAdminSession : public CServerSession {
   bool CheckDomainAdminLogin(DatabasePool::Lease& db, const std::string& userName, const std::string& password,
                              std::string& account);
   void StartLoggedInSession(bool fullAdmin);
-  bool CheckAccountLimit(CDatabase& db);
+  bool CheckAccountLimit(CDatabase& db, long becomingOrdinary = 0);
   bool IsDuplicateUser(CDatabase& db, const std::string& name);
   long AddAccount(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
                   bool disabled);

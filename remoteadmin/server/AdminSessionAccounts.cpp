@@ -27,6 +27,7 @@ namespace {
 
 constexpr char kNotAdded[] = "- Could not append new data to database. User NOT added.\r\n";
 constexpr char kNotFoundNotUpdated[] = "- Could not find user in the database. User NOT updated.\r\n";
+constexpr char kLimitReached[] = "- Maximum amount of Accounts already reached. You can not add anymore.\r\n";
 
 constexpr char kAddUserForm[] = "- Couldn't parse arguments. Please send in the form ADDUSER <user> <password> <#>\r\n";
 constexpr char kAddFwdForm[] =
@@ -126,15 +127,16 @@ void CAdminSession::CmdAddAr() {
 long CAdminSession::AddAccountWithinLimit(CDatabase& db, AccountType type, const std::string& name,
                                           const std::string* password, bool disabled) {
   if (!CheckAccountLimit(db)) {
-    SendReply("- Maximum amount of Accounts already reached. You can not add anymore.\r\n");
+    SendReply(kLimitReached);
     return 0;
   }
   return AddAccount(db, type, name, password, disabled);
 }
 
 // The locked domain may take one more ordinary account: it still exists and is
-// below its EmailLimit (0 = no limit).
-bool CAdminSession::CheckAccountLimit(CDatabase& db) {
+// below its EmailLimit (0 = no limit). An existing account about to become an
+// ordinary one (`becomingOrdinary`) is counted as that one more, not twice.
+bool CAdminSession::CheckAccountLimit(CDatabase& db, long becomingOrdinary) {
   CDomains domain(&db, {"ID", "EmailLimit"});
   domain.m_strFilter = FormatFilter("ID = %ld", lockedDomainId_);
   domain.Open();
@@ -142,7 +144,7 @@ bool CAdminSession::CheckAccountLimit(CDatabase& db) {
   if (domain.m_EmailLimit == 0) return true;
 
   CFastUserLookup accounts(&db, {"ID"});
-  accounts.m_strFilter = FormatFilter("DOMAINID = %ld", lockedDomainId_);
+  accounts.m_strFilter = FormatFilter("DOMAINID = %ld AND ID <> %ld", lockedDomainId_, becomingOrdinary);
   accounts.Open();
   long count = 0;
   for (; !accounts.IsEOF(); accounts.MoveNext()) ++count;
@@ -217,14 +219,21 @@ void CAdminSession::CmdEditAr() {
 }
 
 // Turns the account of the locked domain into one of `type`; its ID, or 0
-// after the failure reply. Rows of its former kind (forwards, texts) stay.
+// after the failure reply. Rows of its former kind (forwards, texts) stay. A
+// forward or auto responder made an ordinary account counts against the
+// domain's limit as ADDUSER's new account does: else the limit an
+// administrator cannot pass with ADDUSER would give way to ADDFWD and EDITUSER.
 long CAdminSession::EditAccount(CDatabase& db, AccountType type, const std::string& name,
                                 const std::string* password, bool disabled) {
-  CFastUserLookup found(&db, {"ID"});
+  CFastUserLookup found(&db, {"ID", "Type"});
   found.m_strFilter = FormatFilter("USERNAME='%s' AND DOMAINID=%ld", name, lockedDomainId_);
   found.Open();
   if (found.IsEOF()) {
     SendReply(kNotFoundNotUpdated);
+    return 0;
+  }
+  if (type == AccountUser && found.m_Type != AccountUser && !CheckAccountLimit(db, found.m_ID)) {
+    SendReply(kLimitReached);
     return 0;
   }
   OsUserProps user(&db, {"ID", "UserName", "Password", "Type", "Disable"});

@@ -418,11 +418,11 @@ TEST(AdminLinkTest, ValuesTheServerWouldChangeAreRefusedAndNothingIsSent) {
     ArgumentRefusal refusal;
   };
   for (const Case& c : std::vector<Case>{
-           {"an argument of 101 characters",  // 49 + 1 + 49 + 1 + 1
-            [](AdminLink& l) { return l.SendAddUser(std::string(49, 'u'), std::string(49, 'p'), false); },
+           {"an argument of 245 characters",  // 122 + 1 + 120 + 1 + 1
+            [](AdminLink& l) { return l.SendAddUser(std::string(122, 'u'), std::string(120, 'p'), false); },
             {"command", ArgumentProblem::TooLong}},
-           {"a name server of 101 characters",
-            [](AdminLink& l) { return l.SendNs(std::string(101, 'n')); },
+           {"a name server of 245 characters",
+            [](AdminLink& l) { return l.SendNs(std::string(245, 'n')); },
             {"command", ArgumentProblem::TooLong}},
            {"a password with a non-ASCII letter",
             [](AdminLink& l) { return l.SendAddUser("bob", "caf\xC3\xA9", false); },
@@ -466,7 +466,9 @@ TEST(AdminLinkTest, ValuesTheServerWouldChangeAreRefusedAndNothingIsSent) {
   }
   LinkScript fits;
   fits.LogIn();
-  EXPECT_FALSE(fits.Link().SendNs(std::string(100, 'n')).has_value());
+  // The longest argument fits on a line after the longest command word.
+  EXPECT_FALSE(fits.Link().SendNs(std::string(244, 'n')).has_value());
+  EXPECT_FALSE(fits.Link().SendAddUser(std::string(63, 'u'), std::string(63, 'p'), true).has_value());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ QLineEdit& Edit(QDialog& d, const char* name) {
 void Fill(QDialog& d, const char* name, const QString& text) { Edit(d, name).setText(text); }
 void Click(QDialog& d, const char* name) { d.findChild<QPushButton*>(name)->click(); }
 
-const std::string k101(101, 'x');
+const std::string k245(245, 'x');
 
 TEST(ControlDialogChecks, RefuseWhatTheDialogsAndTheLinkRefuse) {
   const auto none = std::optional<DialogNotice>();
@@ -55,7 +55,7 @@ TEST(ControlDialogChecks, RefuseWhatTheDialogsAndTheLinkRefuse) {
                                   "Falkrin - Fields not completed", BoxIcon::Information);
   const auto missingDomain = notice("Please ensure all fields are complete for the domain to be added.",
                                     "Falkrin - Field(s) Missing", BoxIcon::Error);
-  const auto tooLong = refused("The values are too long: the server takes at most 100 characters after the command "
+  const auto tooLong = refused("The values are too long: the server takes at most 244 characters after the command "
                                "word.");
   const Case cases[] = {
       {"login without password", CheckLoginFields("admin", ""), missingLogin},
@@ -65,20 +65,20 @@ TEST(ControlDialogChecks, RefuseWhatTheDialogsAndTheLinkRefuse) {
        refused("Password may hold only plain printable ASCII characters.")},
       {"user without password", CheckUserInfoFields("bob", ""), missingUser},
       {"user name with a blank", CheckUserInfoFields("bo b", "pw"), refused("User name must not hold blanks.")},
-      {"user of 101 characters in all", CheckUserInfoFields(std::string(96, 'u'), "pw"), tooLong},
-      {"user of 100 characters in all", CheckUserInfoFields(std::string(95, 'u'), "pw"), none},
+      {"user of 245 characters in all", CheckUserInfoFields(std::string(240, 'u'), "pw"), tooLong},
+      {"user of 244 characters in all", CheckUserInfoFields(std::string(239, 'u'), "pw"), none},
       // dunmere keeps the whole rest of the PASS line but skips the blanks before it.
       {"login password with inner and trailing blanks", CheckLoginFields("admin", "open sesame "), none},
       {"login password with a leading blank", CheckLoginFields("admin", " sesame"),
        refused("Password must not begin with a blank.")},
       {"login name with a blank", CheckLoginFields("ad min", "pw"), refused("User name must not hold blanks.")},
-      {"login password of 100 characters", CheckLoginFields(std::string(100, 'u'), std::string(100, 'p')), none},
-      {"login password of 101 characters", CheckLoginFields("admin", k101), tooLong},
+      {"login password of 244 characters", CheckLoginFields(std::string(244, 'u'), std::string(244, 'p')), none},
+      {"login password of 245 characters", CheckLoginFields("admin", k245), tooLong},
       {"empty name server", CheckNameServerField(""),
        notice("Please ensure you fill in a value for the Name server field.", "Falkrin - Invalid Field",
               BoxIcon::Warning)},
       {"name server", CheckNameServerField("127.0.0.53"), none},
-      {"name server of 101 characters", CheckNameServerField(k101), tooLong},
+      {"name server of 245 characters", CheckNameServerField(k245), tooLong},
       {"administrator without password", CheckAdminLoginFields("chief", ""),
        notice("Please ensure you fill in your username and password for admin rights.", "Invalid format",
               BoxIcon::Warning)},
@@ -91,7 +91,7 @@ TEST(ControlDialogChecks, RefuseWhatTheDialogsAndTheLinkRefuse) {
       {"domain", CheckAddDomainFields("a.test", "127.0.0.2", "/var/mail/a"), none},
       {"forward without address", CheckForwardFields("fwd", "pw", {}),
        refused("Please add at least one address to the forward list.")},
-      {"forward address of 101 characters", CheckForwardFields("fwd", "pw", {"a@b.test", k101}), tooLong},
+      {"forward address of 245 characters", CheckForwardFields("fwd", "pw", {"a@b.test", k245}), tooLong},
       {"forward without name", CheckForwardFields("", "pw", {"a@b.test"}), refused("User name must not be empty.")},
       {"forward", CheckForwardFields("fwd", "pw", {"a@b.test"}), none},
       {"auto responder without subject", CheckAutoResponderFields("away", {"", "intro", "/m"}),
@@ -100,7 +100,7 @@ TEST(ControlDialogChecks, RefuseWhatTheDialogsAndTheLinkRefuse) {
        refused("Introduction must not begin with a blank.")},
       {"auto responder with two fields", CheckAutoResponderFields("away", {"s", "intro"}),
        refused("Message file must not be empty.")},
-      {"auto responder message of 101 characters", CheckAutoResponderFields("away", {"s", "i", k101}), tooLong},
+      {"auto responder message of 245 characters", CheckAutoResponderFields("away", {"s", "i", k245}), tooLong},
       {"auto responder with inner blanks", CheckAutoResponderFields("away", {"Away", "I am away", "/m"}), none},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
@@ -246,7 +246,7 @@ TEST(ControlDialogs, AutoResponderShowsTheLinesItGotAndRefusesWhatTheServerCanno
     Fill(d, "introduction", "Caf\u00e9");
     Fill(d, "messagePath", "/m");
     Click(d, "ok");  // not ASCII
-    Fill(d, "introduction", QString(101, 'i'));
+    Fill(d, "introduction", QString(245, 'i'));
     Click(d, "ok");  // too long
     EXPECT_TRUE(d.isVisible());
     Fill(d, "introduction", "I am away");
@@ -258,7 +258,7 @@ TEST(ControlDialogs, AutoResponderShowsTheLinesItGotAndRefusesWhatTheServerCanno
   EXPECT_THAT(ui.MessageTexts(),
               ElementsAre("Introduction must not be empty.",
                           "Introduction may hold only plain printable ASCII characters.",
-                          "The values are too long: the server takes at most 100 characters after the command word."));
+                          "The values are too long: the server takes at most 244 characters after the command word."));
 }
 
 TEST(ControlArt, ListImagesAreSmallWithTheirGreenTransparentAndButtonsHaveTwoPictures) {

@@ -76,6 +76,71 @@ TEST_F(AdminAccountsTest, AccountLimitRefusesOnlyAddUser) {
   EXPECT_THAT(Rows("SELECT UserName FROM Users WHERE ID > 2 ORDER BY ID"), ElementsAre("third", "fwd", "auto"));
 }
 
+// A forward or auto responder made an ordinary account counts as ADDUSER's new
+// account does: at the limit EDITUSER refuses it with ADDUSER's reply, below
+// it the change is made. Other edits are not limited.
+TEST_F(AdminAccountsTest, EditUserMakingAnOrdinaryAccountKeepsTheAccountLimit) {
+  Sql("UPDATE [Domain] SET [EmailLimit] = 3 WHERE [ID] = 1;\n");  // postmaster and root are two
+  StartLocked();
+  const std::string limit = "- Maximum amount of Accounts already reached. You can not add anymore.";
+  ExpectAdded("ADDFWD extra pw 0", "extra", "Forward added successfully.");
+  EXPECT_THAT(Command("EDITUSER extra pw 0"), ElementsAre("+ User updated successfully."));  // the third
+  EXPECT_THAT(Command("ADDUSER fourth pw 0"), ElementsAre(limit));
+  ExpectAdded("ADDFWD extra2 pw2 0", "extra2", "Forward added successfully.");
+  EXPECT_THAT(Command("EDITUSER extra2 pw2 0"), ElementsAre(limit));
+  ExpectAdded("ADDAR away", "away", "Auto Responder added successfully.");
+  EXPECT_THAT(Command("EDITUSER away pw 0"), ElementsAre(limit));
+  EXPECT_THAT(Command("EDITUSER extra other 1"), ElementsAre("+ User updated successfully."));
+  EXPECT_THAT(Command("EDITFWD extra2 pw3 1"), ElementsAre("+ User updated successfully."));
+  EXPECT_THAT(Rows("SELECT UserName || ' ' || Type || ' ' || Password || ' ' || Disable FROM Users WHERE ID > 2 "
+                   "AND Type < 2 ORDER BY ID"),
+              ElementsAre("extra 0 other 1", "extra2 1 pw3 1"));
+  EXPECT_EQ(Value("SELECT Type FROM Users WHERE UserName = 'away'"), "2");
+}
+
+// Names and passwords of 63 characters, and forward addresses and
+// auto-responder texts far longer, are stored whole; a line longer than the
+// server takes is refused whole, whichever command it holds, and changes nothing.
+TEST_F(AdminAccountsTest, LongArgumentsAreStoredWholeAndOverlongLinesChangeNothing) {
+  StartLocked();
+  const std::string name(63, 'n');
+  const std::string password(63, 'p');
+  const std::string otherPassword(63, 'q');
+  EXPECT_THAT(Command("ADDUSER " + name + " " + password + " 1"), ElementsAre("+ User added successfully."));
+  EXPECT_THAT(Rows(kNewAccounts), ElementsAre(name + "|" + password + "|0|1|1"));
+  EXPECT_THAT(Command("EDITUSER " + name + " " + otherPassword + " 0"), ElementsAre("+ User updated successfully."));
+  EXPECT_THAT(Rows(kNewAccounts), ElementsAre(name + "|" + otherPassword + "|0|0|1"));
+  EXPECT_THAT(Command("CHPASS " + name + " " + password), ElementsAre("+ Password changed successfully."));
+  EXPECT_THAT(Rows(kNewAccounts), ElementsAre(name + "|" + password + "|0|0|1"));
+
+  ExpectAdded("ADDFWD fw pw 0", "fw", "Forward added successfully.");
+  const std::string address = std::string(200, 'a') + "@example.test";
+  EXPECT_THAT(Command("QUEFWD " + address), ElementsAre("+ Qued Forward Addr"));
+  EXPECT_THAT(Command("INSERTFWD"), ElementsAre("+ Forward Addresses Updated"));
+  EXPECT_THAT(Rows("SELECT EmailAddr FROM Forwards"), ElementsAre(address));
+  const std::string subject(240, 's');
+  ExpectAdded("ADDAR away", "away", "Auto Responder added successfully.");
+  EXPECT_THAT(Command("QUEAR " + subject), ElementsAre("+ Qued AR Field"));
+  EXPECT_THAT(Command("INSERTAR"), ElementsAre("+ AutoResponder Updated"));
+  EXPECT_EQ(Value("SELECT City FROM Users WHERE UserName = 'away'"), subject);
+
+  const std::string everything =
+      "SELECT 'u', ID, UserName, Password, Type, Disable, City FROM Users UNION ALL SELECT 'l', ID, UserID, DomainID, "
+      "'', '', '' FROM DomainList UNION ALL SELECT 'f', ID, EmailAddr, '', '', '', '' FROM Forwards ORDER BY 1, 2";
+  const std::vector<std::string> before = Rows(everything);
+  EXPECT_THAT(Command("EDITFWD fw pw 0"), ElementsAre("+ User updated successfully."));  // a chain to queue for
+  const std::string overlong(256, 'x');
+  for (const std::string& line :
+       {"ADDUSER " + name + " " + overlong + " 1", "EDITUSER " + name + " " + overlong + " 1",
+        "ADDFWD " + overlong + " pw 0", "EDITFWD fw " + overlong + " 1", "ADDAR " + overlong, "EDITAR " + overlong,
+        "CHPASS " + name + " " + overlong, "DELUSER " + name + " " + overlong, "QUEFWD " + overlong,
+        "QUEAR " + overlong}) {
+    EXPECT_THAT(Command(line), ElementsAre("- Buffer overflow")) << line.substr(0, 10);
+  }
+  EXPECT_THAT(Command("INSERTFWD"), ElementsAre("- No Users in Forward Que."));
+  EXPECT_EQ(Rows(everything), before);
+}
+
 TEST_F(AdminAccountsTest, ForwardChainReplacesTheForwardAddresses) {
   StartLocked();
   EXPECT_THAT(Command("QUEFWD early@x.test"), ElementsAre("- Invalid Sequence."));
@@ -145,8 +210,11 @@ TEST_F(AdminAccountsTest, EditChangeAndReadAccounts) {
   EXPECT_THAT(Command("GETINFO ghost"), ElementsAre(notFound));
   EXPECT_THAT(Command("GETINFO root", 2), ElementsAre("+ 0 1 root newpw", "+ ."));
 
-  EXPECT_THAT(Command("CHPASS root  ignored"), ElementsAre("+ Password changed successfully."));
-  EXPECT_EQ(Value("SELECT '[' || Password || ']' FROM Users WHERE UserName = 'root'"), "[]");
+  // Two blanks would make the password empty, one no client can log in with.
+  const std::string chPassForm = "- Couldn't parse arguments. Please send in the form CHPASS <user> <password>";
+  EXPECT_THAT(Command("CHPASS root  ignored"), ElementsAre(chPassForm));
+  EXPECT_THAT(Command("CHPASS root "), ElementsAre(chPassForm));
+  EXPECT_EQ(Value("SELECT Password FROM Users WHERE UserName = 'root'"), "newpw");
   EXPECT_THAT(Command("CHPASS root abc def"), ElementsAre("+ Password changed successfully."));
   EXPECT_EQ(Value("SELECT Password FROM Users WHERE UserName = 'root'"), "abc");
   EXPECT_THAT(Command("CHPASS ghost abc"),

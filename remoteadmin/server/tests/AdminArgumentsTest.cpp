@@ -8,7 +8,7 @@
 namespace ostrane::dunmere {
 namespace {
 
-TEST(AdminArgumentsTest, ParseVerbCutsTheWordAndTheArgument) {
+TEST(AdminArgumentsTest, ParseVerbCutsTheWordButNeverTheArgument) {
   struct Case {
     std::string line, word, argument;
   };
@@ -18,7 +18,7 @@ TEST(AdminArgumentsTest, ParseVerbCutsTheWordAndTheArgument) {
       {"ADDDOMAINXY a", "ADDDOMAINX", "Y a"},  // a word is cut after 10 characters
       {"", "", ""},
       {" NOOP", "", "NOOP"},
-      {"GETINFO " + std::string(150, 'z'), "GETINFO", std::string(100, 'z')},
+      {"GETINFO " + std::string(247, 'z'), "GETINFO", std::string(247, 'z')},  // a whole line's argument
   };
   for (const Case& c : cases) {
     CommandLine parsed = ParseVerb(c.line);
@@ -53,11 +53,10 @@ TEST(AdminArgumentsTest, WordForms) {
   EXPECT_EQ(ReadNumber("-3"), -3);
 }
 
-TEST(AdminArgumentsTest, ChPassTakesTheWordRightAfterTheFirstBlank) {
+TEST(AdminArgumentsTest, ChPassTakesTheWordRightAfterTheFirstBlankAndNeverAnEmptyOne) {
   EXPECT_EQ(ParseUserAndPassword("bob new"), (std::pair<std::string, std::string>{"bob", "new"}));
-  EXPECT_EQ(ParseUserAndPassword("bob  new"), (std::pair<std::string, std::string>{"bob", ""}));
   EXPECT_EQ(ParseUserAndPassword("bob new more"), (std::pair<std::string, std::string>{"bob", "new"}));
-  EXPECT_FALSE(ParseUserAndPassword("bob"));
+  for (const char* refused : {"bob", "bob  new", "bob ", " new"}) EXPECT_FALSE(ParseUserAndPassword(refused)) << refused;
 }
 
 TEST(AdminArgumentsTest, AccountNamesThatCouldLeaveTheMailboxDirectoryAreRefused) {
