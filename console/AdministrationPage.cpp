@@ -41,8 +41,19 @@ std::optional<long> TakeInteger(QLineEdit& edit) {
   return value;
 }
 
+// Each line of a name list carries the ID of its row: names need not be
+// unique (card types are not checked, older databases may hold a post group
+// twice), and a line acts on exactly the row it shows.
+constexpr int kRowIdRole = Qt::UserRole;
+
+QListWidgetItem* NameLine(const QString& name, long long id) {
+  auto* item = new QListWidgetItem(name);
+  item->setData(kRowIdRole, id);
+  return item;
+}
+
 // Adds the edit's text as a row of a name list (card types, groups) and as a
-// line of its list box; no duplicate check.
+// line of its list box.
 template <typename Names>
 void AddName(Names& table, QLineEdit& edit, QListWidget& list) {
   const QString text = edit.text();
@@ -50,16 +61,27 @@ void AddName(Names& table, QLineEdit& edit, QListWidget& list) {
   table.AddNew();
   table.m_Name = text.toStdString();
   table.Update();
-  list.addItem(text);
+  list.addItem(NameLine(text, table.GetLastInsertId()));
   edit.clear();
 }
 
-// Deletes the first row of the list's selected name and removes the line.
+// True when a row of the table holds the name, compared as the database
+// compares names (without case).
+template <typename Names>
+bool NameExists(Names& table, const QString& name) {
+  table.m_strFilter = FormatFilter("Name = '%s'", name.toStdString());
+  table.Requery();
+  const bool exists = !table.IsEOF();
+  table.m_strFilter.clear();
+  return exists;
+}
+
+// Deletes the row behind the list's selected line and removes the line.
 template <typename Names>
 void DeleteName(Names& table, QListWidget& list) {
   QListWidgetItem* item = list.currentItem();
   if (!item) return;
-  table.m_strFilter = FormatFilter("Name = '%s'", item->text().toStdString());
+  table.m_strFilter = FormatFilter("ID = %ld", item->data(kRowIdRole).toLongLong());
   table.Requery();
   if (!table.IsEOF()) table.Delete();
   table.m_strFilter.clear();
@@ -71,7 +93,7 @@ void FillNames(Names& table, QListWidget& list) {
   list.clear();
   table.m_strFilter.clear();
   table.Requery();
-  for (; !table.IsEOF(); table.MoveNext()) list.addItem(QString::fromStdString(table.m_Name));
+  for (; !table.IsEOF(); table.MoveNext()) list.addItem(NameLine(QString::fromStdString(table.m_Name), table.m_ID));
 }
 
 // A captioned box with a list of names, the edit of a new name and the
@@ -232,7 +254,18 @@ void Administration::OnAddCard() { AddName(Sheet().m_CreditCard, *cardEdit_, *ca
 
 void Administration::OnDeleteCard() { DeleteName(Sheet().m_CreditCard, *cards_); }
 
-void Administration::OnAddGroup() { AddName(Sheet().m_Groups, *groupEdit_, *groups_); }
+// Members, the posting wizard and the user editor find a group by its name,
+// so a second group of a name could never be told from the first.
+void Administration::OnAddGroup() {
+  const QString name = groupEdit_->text();
+  if (!name.isEmpty() && NameExists(Sheet().m_Groups, name)) {
+    gui::AfxMessageBox(QString("A post group named \"%1\" already exists. Please choose another name.").arg(name),
+                       gui::MB_OK | gui::MB_ICONEXCLAMATION);
+    groupEdit_->setFocus();
+    return;
+  }
+  AddName(Sheet().m_Groups, *groupEdit_, *groups_);
+}
 
 void Administration::OnDeleteGroup() {
   if (!groups_->currentItem()) return;

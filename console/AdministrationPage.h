@@ -34,6 +34,7 @@ class Administration : public CPropertyPage {
   void OnAddCard();
   // Deletes the selected card type without a question.
   void OnDeleteCard();
+  // Adds the typed group unless a group of that name exists (a box says so).
   void OnAddGroup();
   // Deletes the selected group after a question; its members' [GroupList] rows stay.
   void OnDeleteGroup();

@@ -3,6 +3,7 @@
 #include "console/AccountEditorSupport.h"
 #include "console/ConsoleDatabase.h"
 #include "console/SearchUser.h"
+#include "platform/gui/ExtensionFileChoice.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
@@ -13,13 +14,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace ostrane::console {
 namespace {
 
+constexpr char kStatementFilterName[] = "Corvane SQL Statement";
+constexpr char kStatementExtension[] = "sql";
 constexpr char kStatementFilter[] = "Corvane SQL Statement (*.sql)";
 
 }  // namespace
@@ -78,13 +80,9 @@ void CAdvancedQuery::OnLoad() {
 }
 
 void CAdvancedQuery::OnSave() {
-  gui::FileRequest request;
-  request.open = false;  // a new file name must be accepted
-  request.filter = kStatementFilter;
-  auto path = gui::Ui().ChooseFile(this, request);
+  // A name typed without ".sql" is asked about when the extension makes it an existing file's.
+  const auto path = gui::ChooseFileWithExtension(this, false, kStatementFilterName, kStatementExtension);
   if (!path) return;
-  // The file's own name decides: a dot in a folder's name is no extension.
-  if (!QFileInfo(*path).fileName().contains('.')) *path += ".sql";
   // Written aside and renamed, so an existing file is never left half written.
   QSaveFile file(*path);
   const QByteArray bytes = condition->toPlainText().toUtf8();

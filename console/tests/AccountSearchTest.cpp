@@ -168,5 +168,44 @@ TEST_F(AccountSearchTest, StatementFilesLoadUpTo5000BytesAndSaveUnderANewName) {
   EXPECT_EQ(ui.CallsOf(gui::UiCallKind::ChooseFile).size(), 5u);
 }
 
+// "saved" names saved.sql only once the extension is added, after the picker's
+// own check: the console asks; No shows the picker again and Cancel there
+// keeps the file, Yes replaces it. A name given whole was the picker's to ask about.
+TEST_F(AccountSearchTest, SaveAsksBeforeReplacingAStatementFileTheExtensionNames) {
+  testing::ScopedTempDir dir;
+  const QString base = QString::fromStdString((dir.path() / "saved").string());
+  std::ofstream(dir.path() / "saved.sql", std::ios::binary) << "ID = 1";
+  const auto content = [&] {
+    QFile file(base + ".sql");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QString question = "saved.sql already exists.\nDo you want to replace it?";
+  CAdvancedQuery query;
+  query.condition->setPlainText("ID = 2");
+
+  ui.AnswerFile(base);
+  ui.AnswerMessageBox(gui::IDNO);
+  ui.AnswerFile(std::nullopt);
+  query.OnSave();
+  EXPECT_EQ(ui.MessageTexts(), QStringList{question});
+  const auto asked = ui.CallsOf(gui::UiCallKind::MessageBox);
+  EXPECT_EQ(asked[0].flags & (gui::MB_TYPEMASK | gui::MB_ICONMASK), gui::MB_YESNO | gui::MB_ICONEXCLAMATION);
+  const auto pickers = ui.CallsOf(gui::UiCallKind::ChooseFile);
+  ASSERT_EQ(pickers.size(), 2u);
+  EXPECT_EQ(pickers[1].text, base);
+  EXPECT_EQ(content(), "ID = 1");
+
+  ui.AnswerFile(base);
+  ui.AnswerMessageBox(gui::IDYES);
+  query.OnSave();
+  EXPECT_EQ(content(), "ID = 2");
+
+  query.condition->setPlainText("ID = 3");
+  ui.AnswerFile(base + ".sql");
+  query.OnSave();
+  EXPECT_EQ(content(), "ID = 3");
+  EXPECT_EQ(ui.MessageTexts(), (QStringList{question, question}));
+}
+
 }  // namespace
 }  // namespace ostrane::console

@@ -159,7 +159,7 @@ TEST_F(AdministrationPageTest, CardTypesAddTwiceAndDeleteWithoutAQuestion) {
   page.DeleteCardButton().click();
   EXPECT_TRUE(ui.MessageTexts().isEmpty());
   EXPECT_EQ(Lines(page.Cards()), (QStringList{"Amex", "Visa"}));
-  EXPECT_EQ(QueryText("SELECT group_concat(Name) FROM [Credit Card]"), "Amex,Visa");
+  EXPECT_EQ(QueryText("SELECT group_concat(Name) FROM (SELECT Name FROM [Credit Card] ORDER BY Name)"), "Amex,Visa");
 }
 
 TEST_F(AdministrationPageTest, GroupDeleteAsksFirstAndLeavesMemberships) {
@@ -178,6 +178,39 @@ TEST_F(AdministrationPageTest, GroupDeleteAsksFirstAndLeavesMemberships) {
   EXPECT_EQ(Lines(page.Groups()), QStringList{"sales"});
   EXPECT_EQ(QueryText("SELECT group_concat(Name) FROM Groups"), "sales");
   EXPECT_EQ(QueryText("SELECT COUNT(*) FROM GroupList"), "1");
+}
+
+// Groups are found by their name, compared without case: a name that exists
+// is refused where it is added, and of two groups of one name an older
+// database holds, Delete removes the one behind the chosen line (its members
+// belong to it), never the other.
+TEST_F(AdministrationPageTest, GroupNamesStayUniqueAndDeleteRemovesTheChosenLinesRow) {
+  db.RunScript("INSERT INTO Groups (ID, Name) VALUES (1, 'Sales');\n"
+               "INSERT INTO Groups (ID, Name) VALUES (2, 'sales');\n"
+               "INSERT INTO GroupList (UserID, GroupID) VALUES (1, 1);");
+  Administration& page = Page();
+  page.GroupEdit().setText("SALES");
+  ui.AnswerMessageBox(gui::IDOK);
+  page.AddGroupButton().click();
+  EXPECT_EQ(ui.MessageTexts(), QStringList{"A post group named \"SALES\" already exists. Please choose another name."});
+  EXPECT_EQ(ui.CallsOf(gui::UiCallKind::MessageBox)[0].flags & gui::MB_ICONMASK, gui::MB_ICONEXCLAMATION);
+  EXPECT_EQ(page.GroupEdit().text(), "SALES");
+  page.GroupEdit().setText("Support");
+  page.AddGroupButton().click();
+  QStringList lines = Lines(page.Groups());
+  lines.sort();
+  EXPECT_EQ(lines, (QStringList{"Sales", "Support", "sales"}));
+  const std::string groups = "SELECT group_concat(Name) FROM (SELECT Name FROM Groups ORDER BY ID)";
+  EXPECT_EQ(QueryText(groups), "Sales,sales,Support");
+
+  for (const char* chosen : {"sales", "Support"}) {
+    Choose(page.Groups(), chosen);
+    ui.AnswerMessageBox(gui::IDYES);
+    page.DeleteGroupButton().click();
+  }
+  EXPECT_EQ(Lines(page.Groups()), QStringList{"Sales"});
+  EXPECT_EQ(QueryText(groups), "Sales");
+  EXPECT_EQ(QueryText("SELECT GroupID FROM GroupList"), "1");
 }
 
 TEST_F(AdministrationPageTest, QueuePickerFillsTheFieldAndOnlySaveStoresIt) {

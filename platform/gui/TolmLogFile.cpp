@@ -1,18 +1,13 @@
 #include "platform/gui/TolmLogFile.h"
 
 #include "platform/base/FileReplacement.h"
+#include "platform/gui/ExtensionFileChoice.h"
 #include "platform/gui/LogLineReader.h"
 #include "platform/gui/PackedRows.h"
-#include "platform/gui/Ui.h"
-
-#include <QFileInfo>
 
 namespace ostrane::gui {
 
-QString TolmLogFile::WithExtension(const QString& path) {
-  const std::filesystem::path name = std::filesystem::path(path.toStdString()).filename();
-  return name.has_extension() ? path : path + ".tolm";
-}
+QString TolmLogFile::WithExtension(const QString& path) { return gui::WithExtension(path, "tolm"); }
 
 std::string TolmLogFile::FormatLine(const OutputFields& row) {
   std::string line;
@@ -99,18 +94,7 @@ TolmLogFile::LoadResult::Outcome TolmLogFile::ReadRows(LogLineReader& reader,
 }
 
 std::optional<QString> TolmLogFile::Choose(QWidget* parent, bool open, const QString& filterName) {
-  FileRequest request;
-  request.open = open;
-  request.filter = filterName + " (*.tolm)";
-  for (;;) {
-    const auto chosen = Ui().ChooseFile(parent, request);
-    if (!chosen) return std::nullopt;
-    const QString path = WithExtension(*chosen);
-    if (open || path == *chosen || !QFileInfo::exists(path)) return path;
-    const QString question = QString("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName());
-    if (MessageBox(parent, question, "Save As", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) return path;
-    request.fileName = *chosen;
-  }
+  return ChooseFileWithExtension(parent, open, filterName, "tolm");
 }
 
 }  // namespace ostrane::gui

@@ -75,11 +75,7 @@ class TolmLogFile {
   static LoadResult::Outcome ReadRows(LogLineReader& reader, const std::function<bool(PackedRows&&)>& deliver);
 
   // Asks for a log file to open (`open`) or to save under, offering
-  // "<filterName> (*.tolm)"; the chosen path with ".tolm" added when it has no
-  // extension, or nothing when the picker was cancelled. A name to save under
-  // that becomes an existing file's only by the added extension is confirmed
-  // first (the picker asked only about the name as given); No shows the
-  // picker again.
+  // "<filterName> (*.tolm)", as ChooseFileWithExtension does.
   static std::optional<QString> Choose(QWidget* parent, bool open, const QString& filterName);
 };
 
