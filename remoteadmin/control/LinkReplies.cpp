@@ -44,6 +44,15 @@ std::optional<std::string> ParseDomainLine(std::string_view line) {
   return std::string(name);
 }
 
+std::optional<std::string> ParseLockedDomain(std::string_view line) {
+  constexpr std::string_view kBefore = "+ Domain \"";
+  constexpr std::string_view kAfter = "\" locked and ready.";
+  if (line.size() <= kBefore.size() + kAfter.size() || !line.starts_with(kBefore) || !line.ends_with(kAfter)) {
+    return std::nullopt;
+  }
+  return std::string(line.substr(kBefore.size(), line.size() - kBefore.size() - kAfter.size()));
+}
+
 std::optional<AccountRow> ParseAccountLine(std::string_view line) {
   // An auto responder's name may hold blanks: the name is everything between
   // the type and the disabled flag.

@@ -19,6 +19,10 @@ enum AccountType : int { AccountUser = 0, AccountForward = 1, AccountAutoRespond
 // "+ =======") and anything else give nothing.
 std::optional<std::string> ParseDomainLine(std::string_view line);
 
+// "+ Domain \"<name>\" locked and ready.", the answer to "DOMAIN <n>": the
+// name of the domain the server locked.
+std::optional<std::string> ParseLockedDomain(std::string_view line);
+
 // "+ <type> <name> <disabled>" of the account list.
 struct AccountRow {
   int type = AccountUser;

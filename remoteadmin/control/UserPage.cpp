@@ -5,6 +5,7 @@
 #include "remoteadmin/control/SheetSlot.h"
 #include "remoteadmin/control/ControlArt.h"
 #include "remoteadmin/control/ControlBoxes.h"
+#include "remoteadmin/control/LinkReplies.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -106,6 +107,7 @@ void UserPage::ReloadDomains() {
   if (!IsCreated()) return;
   domains_->clear();
   requested_ = locked_ = -1;
+  lockedName_.clear();
   ClearRows();
   Sheet().DomainNames().clear();
   if (AdminLink* link = Link()) Written(link->SendDomain());
@@ -117,24 +119,38 @@ void UserPage::OnDomainChosen(int index) {
     domains_->setCurrentIndex(requested_);
     return;
   }
-  ++unansweredLocks_;
+  unansweredLocks_.push_back(domains_->itemText(index).toStdString());
   if (index != requested_) ClearRows();  // they were the accounts of the domain before
   requested_ = index;
 }
 
 void UserPage::OnDomainLock(const LinkResult& result) {
-  if (!IsCreated() || unansweredLocks_ == 0) return;
-  --unansweredLocks_;
-  if (!result.refused) {
-    locked_ = result.domainIndex;
+  if (!IsCreated() || unansweredLocks_.empty()) return;
+  const std::string chosen = unansweredLocks_.front();
+  unansweredLocks_.pop_front();
+  if (result.refused) {
+    if (unansweredLocks_.empty()) {
+      requested_ = locked_;
+      domains_->setCurrentIndex(locked_);
+      ClearRows();
+    }
+    ShowBox(tr("Sorry, could not select the domain. Server returned: %1").arg(QString::fromStdString(result.line)),
+            tr("Falkrin - Domain NOT Selected"), BoxIcon::Warning);
     return;
   }
-  if (unansweredLocks_ == 0) {
-    requested_ = locked_;
-    domains_->setCurrentIndex(locked_);
-    ClearRows();
+  // The server locks a domain by its position in its list at the moment it
+  // answers: after another administrator added or deleted a domain, the
+  // position chosen names another domain than the one shown.
+  const std::optional<std::string> locked = ParseLockedDomain(result.line);
+  if (locked && *locked == chosen) {
+    locked_ = result.domainIndex;
+    lockedName_ = chosen;
+    return;
   }
-  ShowBox(tr("Sorry, could not select the domain. Server returned: %1").arg(QString::fromStdString(result.line)),
+  ReloadDomains();
+  ShowBox(tr("The server selected the domain \"%1\", not \"%2\": the list of domains has changed. It is loaded "
+             "again; please choose the domain once more.")
+              .arg(QString::fromStdString(locked ? *locked : result.line), QString::fromStdString(chosen)),
           tr("Falkrin - Domain NOT Selected"), BoxIcon::Warning);
 }
 
@@ -143,13 +159,17 @@ void UserPage::ClearRows() {
   list_->header()->resizeSection(0, kColumnWidth);
 }
 
+bool UserPage::DomainLocked() const {
+  return unansweredLocks_.empty() && !lockedName_.empty() && domains_->currentText().toStdString() == lockedName_;
+}
+
 bool UserPage::DomainChosen() const {
-  if (domains_->currentText().isEmpty()) {
-    ShowBox(tr("You must first select a domain to work with."), tr("Falkrin - No Domain"), BoxIcon::Warning);
+  if (!domains_->currentText().isEmpty() && !unansweredLocks_.empty()) {  // the server may still refuse the domain shown
+    ShowSocketBusy();
     return false;
   }
-  if (unansweredLocks_ > 0) {  // the server may still refuse the domain shown
-    ShowSocketBusy();
+  if (!DomainLocked()) {
+    ShowBox(tr("You must first select a domain to work with."), tr("Falkrin - No Domain"), BoxIcon::Warning);
     return false;
   }
   return true;
@@ -168,7 +188,7 @@ void UserPage::ShowNoUserSelected() const {
 }
 
 bool UserPage::AccountDomainChosen() const {
-  if (!domains_->currentText().isEmpty()) return true;
+  if (DomainLocked()) return true;
   ShowNoUserSelected();
   return false;
 }

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ class UserPage : public AdminPage {
 
   void OnDomainList(const std::vector<std::string>& names);
   void OnAccountRow(const AccountRow& row);
-  // The server's answer to a domain choice: a refusal puts the combo box back.
+  // The server's answer to a domain choice: a refusal puts the combo box back;
+  // a domain locked that is not the one chosen (the list went out of date) is
+  // told and the list is loaded again.
   void OnDomainLock(const LinkResult& result);
   void OnAccepted(const LinkResult& result);
   // A domain was added or deleted: the combo box is filled again, once the page has been shown.
@@ -58,6 +61,8 @@ class UserPage : public AdminPage {
   void OnLookup();
   void OnEdit();
 
+  // The domain shown is the one the server locked for it, with no choice unanswered.
+  bool DomainLocked() const;
   // The "domain chosen" check: else the "No Domain" box.
   bool DomainChosen() const;
   // An account dialog after GETINFO also needs the domain; else the "No User selected" box.
@@ -77,10 +82,12 @@ class UserPage : public AdminPage {
   // The combo box always names the domain the account commands act on: a
   // choice the link cannot send puts it back to the domain last asked for, a
   // choice the server refuses to the domain it last locked, and no account
-  // command goes out while a choice is still unanswered.
+  // command goes out while a choice is still unanswered, or when the domain
+  // the server locked is not the one shown.
   int requested_ = -1;  // index of the domain last asked for, -1 for none
   int locked_ = -1;     // index of the domain the server last locked
-  int unansweredLocks_ = 0;
+  std::deque<std::string> unansweredLocks_;  // names of the domains chosen, oldest first
+  std::string lockedName_;  // the domain the server locked as chosen; empty for none
   std::string name_;       // of the account being added or edited
   bool disabled_ = false;  // its disabled flag
 };

@@ -209,7 +209,7 @@ TEST_F(ControlWithPeerTest, RefusedValuesNeverReachThePeer) {
   LinkSession session("admin", "secret");
   ASSERT_TRUE(session.WaitForSheet());
   AdminLink& link = session.Link();
-  EXPECT_TRUE(link.SendAddUser(std::string(49, 'u'), std::string(49, 'p'), false).has_value());  // 101 characters
+  EXPECT_TRUE(link.SendAddUser(std::string(122, 'u'), std::string(120, 'p'), false).has_value());  // 245 characters
   EXPECT_TRUE(link.SendEditUser("bob", "caf\xC3\xA9", false).has_value());
   link.ItemQueue() = {"", "Back on Monday", "/var/lib/ostrane/back.txt"};
   EXPECT_TRUE(link.SendAddAr("away").has_value());

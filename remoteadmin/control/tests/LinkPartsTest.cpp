@@ -56,6 +56,12 @@ TEST(LinkRepliesTest, ReadsTheLinesThatCarryData) {
   EXPECT_EQ(ParseDomainLine("+ ======="), std::nullopt);
   EXPECT_EQ(ParseDomainLine("- 1 x"), std::nullopt);
 
+  EXPECT_EQ(ParseLockedDomain("+ Domain \"second.test\" locked and ready."), "second.test");
+  for (const char* other : {"+ Domain \"\" locked and ready.", "+ Domain \"x.test\" locked", "+ OK",
+                            "- Domain # is out of range."}) {
+    EXPECT_EQ(ParseLockedDomain(other), std::nullopt) << other;
+  }
+
   EXPECT_EQ(ParseAccountLine("+ 0 postmaster 1"), (AccountRow{0, "postmaster", true}));
   EXPECT_EQ(ParseAccountLine("+ 2 out of office 0"), (AccountRow{2, "out of office", false}));
   EXPECT_EQ(ParseAccountLine("+ 0 postmaster"), std::nullopt);

@@ -9,6 +9,7 @@
 #include "platform/ipc/Service.h"
 #include "remoteadmin/control/UserPage.h"
 #include "remoteadmin/control/tests/SheetSession.h"
+#include "remoteadmin/server/tests/support/AdminClient.h"
 #include "remoteadmin/server/tests/support/DunmereTest.h"
 #include "remoteadmin/server/tests/support/ManagedServerCleanup.h"
 #include "serverhost/tests/support/LineClient.h"
@@ -311,6 +312,65 @@ TEST_F(SheetWithDunmereTest, TheDomainShownIsTheDomainTheAccountCommandsActOn) {
   CloseSheet(s);
 }
 
+// DOMAIN <n> locks the domain at position n of the server's list as it is
+// when the command arrives. Another administrator deleting a domain while the
+// sheet is open shifts the positions: choosing "example.test" then makes the
+// server lock second.test. The page says so, loads the list again and sends
+// no account command until the domain it shows is the one locked.
+TEST_F(SheetWithDunmereTest, AnOutOfDateDomainListNeverActsOnAnotherDomain) {
+  Sql("INSERT INTO [Domain] ([ID], [Name], [IP], [Dir]) VALUES (2, 'second.test', '127.0.0.3', '" +
+      (env_.root() / "second").string() +
+      "');\n"
+      "INSERT INTO [Users] ([ID], [UserName], [Password]) VALUES (40, 'info', 'pw'), (41, 'info', 'pw');\n"
+      "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (40, 1), (41, 2);\n");
+  auto session = UsersOfFirstDomain();
+  SheetSession& s = *session;
+  ASSERT_THAT(s.Domains(), ElementsAre("example.test", "second.test"));
+  auto* combo = s.Find<QComboBox>("currentDomain");
+  ASSERT_EQ(combo->currentText(), "example.test");
+
+  {
+    dunmere::testing::AdminClient other;
+    other.Greeting();
+    other.Login();
+    EXPECT_THAT(other.Command("DELDOMAIN example.test", 1), ElementsAre("+ Domain deleted successfully."));
+  }
+  const std::string secondsInfo = "SELECT count(*) FROM [DomainList] WHERE [UserID] = 41 AND [DomainID] = 2";
+  ASSERT_EQ(Value(secondsInfo), "1");
+
+  ui_.AnswerMessageBox(IDOK);
+  s.ChooseDomain(0);  // "example.test", the first of the list the page still shows
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(LastBox(), "Falkrin - Domain NOT Selected: The server selected the domain \"second.test\", not "
+                       "\"example.test\": the list of domains has changed. It is loaded again; please choose the "
+                       "domain once more.");
+  EXPECT_THAT(s.Domains(), ElementsAre("second.test"));
+  EXPECT_EQ(combo->currentText(), "");
+  EXPECT_THAT(s.Rows(), IsEmpty());
+
+  // Nothing reaches second.test's accounts until second.test is chosen.
+  const QString noDomain = "Falkrin - No Domain: You must first select a domain to work with.";
+  for (const char* button : {"deleteUser", "listUsers", "editUser"}) {
+    ui_.AnswerMessageBox(IDOK);
+    ASSERT_TRUE(s.Click(button));
+    EXPECT_EQ(LastBox(), noDomain) << button;
+    EXPECT_FALSE(s.Link().AwaitingReply()) << button;
+  }
+  ui_.AnswerPopupMenu(UserPage::kAddNewUser);
+  ui_.AnswerMessageBox(IDOK);
+  ASSERT_TRUE(s.Click("addUser"));
+  EXPECT_EQ(LastBox(), noDomain);
+  EXPECT_EQ(Value(secondsInfo), "1");
+
+  s.ChooseDomain(0);
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_EQ(combo->currentText(), "second.test");
+  ASSERT_TRUE(s.Click("listUsers"));
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_TRUE(s.Rows().join(",").contains("info|"));
+  CloseSheet(s);
+}
+
 TEST_F(SheetWithDunmereTest, AccountsAreAddedEditedListedAndDeletedThroughTheDialogs) {
   auto session = UsersOfFirstDomain();
   SheetSession& s = *session;
@@ -428,10 +488,10 @@ TEST_F(SheetWithDunmereTest, ValuesTheServerWouldChangeAreRefusedAndNothingIsSen
   const Case cases[] = {
       {UserPage::kAddNewUser,
        [](QDialog& d) {
-         Fill(d, "userName", QString(101, 'u'));
+         Fill(d, "userName", QString(245, 'u'));
          Fill(d, "password", "pw");
        },
-       "The values are too long: the server takes at most 100 characters after the command word."},
+       "The values are too long: the server takes at most 244 characters after the command word."},
       {UserPage::kAddNewUser,
        [](QDialog& d) {
          Fill(d, "userName", "bob");

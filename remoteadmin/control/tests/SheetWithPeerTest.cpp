@@ -44,7 +44,7 @@ TEST(SheetWithPeer, LongInfoFieldsRefusedServicesAndAShortAutoResponderReply) {
     if (c.ReadLine() != "DOMAIN") return;
     c.Send("+ Domains\r\n+ =======\r\n+ 0 example.test\r\n+ .\r\n");
     if (c.ReadLine() != "DOMAIN 0") return;
-    c.Send("+ Domain 0 locked.\r\n");
+    c.Send("+ Domain \"example.test\" locked and ready.\r\n");
     if (c.ReadLine() != "LIST") return;
     c.Send("+ 2 away 0\r\n+ .\r\n");
     if (c.ReadLine() != "GETINFO away") return;
