@@ -25,6 +25,13 @@ class MessageStream {
  public:
   // The whole message (RETR).
   static MessageStream Whole(MailFileReader reader) { return MessageStream(std::move(reader), std::nullopt); }
+  // The octets Whole() sends for the message `reader` reads, `storedSize`
+  // bytes from its start, before the final ".\r\n": the stored text without
+  // its envelope line, plus the line end added to a text that does not end
+  // with one. So the sizes a client is told are what it receives, whatever
+  // the length of the envelope line (older versions wrote other dates there).
+  // Nothing when the stored text cannot be read.
+  static std::optional<std::int64_t> WholeSize(MailFileReader& reader, std::int64_t storedSize);
   // The header, the blank line and `bodyLines` lines of the body (TOP).
   static MessageStream Top(MailFileReader reader, std::int32_t bodyLines) {
     return MessageStream(std::move(reader), bodyLines);

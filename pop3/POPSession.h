@@ -110,6 +110,11 @@ class CPOPSession : public CServerSession {
   bool ReadMailbox(MaildropListing& box);
   // The message the argument names; null after replying "-ERR No such message".
   const MaildropMessage* FindMessage(const MaildropListing& box, std::optional<std::int32_t> number);
+  // The octets RETR sends for `message`; false after replying that it cannot be read.
+  bool Measure(const MaildropListing& box, const MaildropMessage& message, std::int64_t& size);
+  // The same summed over every message of `box`, with a LIST line for each
+  // appended to `lines` when given.
+  bool MeasureAll(const MaildropListing& box, std::string* lines, std::int64_t& total);
   std::optional<MailFileReader> OpenMessage(const MaildropListing& box, const MaildropMessage& message);
 
   CMainFrame& frame_;
