@@ -211,6 +211,19 @@ void CPOPSession::GreetPeer() {
   frame_.NotifyClientAdded(CurrentThreadHandle(), -1);
 }
 
+void CPOPSession::ForceEnd(const std::string& reply) {
+  MarkForced();
+  const bool midMessage = stream_.has_value();
+  if (midMessage) {
+    // What was sent of the message lacks its final dot: the client sees it cut.
+    stream_.reset();
+    state_ = POP_STATE_TRANSACTION;
+  }
+  maildrop_.reset();  // the marks go with it, unapplied
+  if (!reply.empty() && !midMessage) SendReply("%s", reply.c_str());
+  FinishSession();
+}
+
 void CPOPSession::EndSession() {
   output_.CloseWhenDrained();
   if (!pumping_) FlushOutsidePump();

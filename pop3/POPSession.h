@@ -52,6 +52,12 @@ class CPOPSession : public CServerSession {
 
   void CmdRset() override;
   void CmdQuit() override;
+  // A time-out ends the session without the RSET and QUIT replies: an "+OK"
+  // there would answer the client's next command (a QUIT, say) as if it had
+  // succeeded, while the marks are dropped. The server's reply, when it has
+  // one, is sent alone, never inside a message being sent; the marks are not
+  // applied and the maildrop is let go.
+  void ForceEnd(const std::string& reply) override;
   int State() const override { return state_; }
   bool AwaitingTurn() const override { return loginDelay_.Pending(); }
 
