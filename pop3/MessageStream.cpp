@@ -88,6 +88,11 @@ std::optional<std::int64_t> MessageStream::WholeSize(MailFileReader& reader, std
 }
 
 void MessageStream::Finish(std::string& out) {
+  if (failed_) {
+    // No final dot: the client must not take the part it got for the whole message.
+    phase_ = Phase::kDone;
+    return;
+  }
   if (!atLineStart_) out += "\r\n";
   out += ".\r\n";
   phase_ = Phase::kDone;

@@ -10,7 +10,8 @@
 // header lines, the blank line and then the asked number of body lines, a long
 // line counting as one line however long it is. Either way the text ends with
 // ".\r\n" on a line of its own: a message whose stored text does not end with a
-// line end gets "\r\n" before the dot.
+// line end gets "\r\n" before the dot. A text the store fails to read is
+// never ended with the dot.
 
 #include "mailstore/MailFileReader.h"
 
@@ -41,7 +42,8 @@ class MessageStream {
   // run past it), the final ".\r\n" included. True while more is to come.
   bool Fill(std::string& out, std::size_t budget);
   bool Done() const { return phase_ == Phase::kDone; }
-  // A read of the stored text failed: what was sent is all the client gets.
+  // A read of the stored text failed: the text ends where the failure came,
+  // without the final ".\r\n", and the session must end.
   bool Failed() const { return failed_; }
 
  private:

@@ -116,7 +116,16 @@ void CPOPSession::ContinueStream() {
   bool more = stream_->Fill(streamPiece_, kStreamChunk);
   output_.AppendToTail(streamPiece_);
   if (more) return;
-  if (stream_->Failed()) WriteSessionLog("Error reading the mailbox of '%s'", userName_.c_str());
+  if (stream_->Failed()) {
+    // The message was cut: the connection closes after what was sent of it,
+    // so that the client sees the transfer fail (and deletes nothing).
+    WriteSessionLog("Error reading the mailbox of '%s'", userName_.c_str());
+    stream_.reset();
+    state_ = POP_STATE_TRANSACTION;
+    maildrop_.reset();
+    EndSession();
+    return;
+  }
   WriteSessionLog("Attach End");
   WriteSessionLog("File Done");
   stream_.reset();

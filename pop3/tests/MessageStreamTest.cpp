@@ -124,6 +124,25 @@ TEST_F(MessageStreamTest, WholeSizeIsWhatWholeSends) {
   }
 }
 
+// A stored text the store cannot read (here a descriptor that fails every
+// read) is never ended with the final dot, and no size is made up for it.
+TEST_F(MessageStreamTest, AReadFailureNeverEndsTheMessage) {
+  auto failing = [&] {
+    MailFileReader reader;
+    reader.Attach(FileHandle(::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), 0, 1000);
+    return reader;
+  };
+  for (bool top : {false, true}) {
+    MessageStream stream = top ? MessageStream::Top(failing(), 5) : MessageStream::Whole(failing());
+    std::string out;
+    EXPECT_FALSE(stream.Fill(out, 4096));
+    EXPECT_TRUE(stream.Failed());
+    EXPECT_EQ(out, "") << top;
+  }
+  MailFileReader reader = failing();
+  EXPECT_FALSE(MessageStream::WholeSize(reader, 1000));
+}
+
 // A message without a blank line is all header: TOP sends all of it.
 TEST_F(MessageStreamTest, TopOfAMessageWithoutBodySendsItAll) {
   EXPECT_EQ(Drain(MessageStream::Top(Stored(std::string(kEnvelope) + "A: 1\r\nB: 2\r\n"), 0), 4),
