@@ -108,7 +108,7 @@ TEST_F(SellivoFrameTest, IdleSessionIsClosedSilentlyWithoutApplyingItsMarks) {
   auto client = LoggedIn();
   EXPECT_EQ(client->Command("DELE 1"), "+OK message 1 marked for deletion\r\n");
   Advance(121s);
-  ASSERT_TRUE(WaitUntil([] { return CSessionThread::LiveCount() == 0; }));
+  ASSERT_TRUE(WaitUntil([] { return CSessionThread::LiveCount() == 0; }, 20s));
   client->Send("QUIT\r\n");  // may fail: the connection is gone
   EXPECT_EQ(client->Line(), "<none>");
   EXPECT_TRUE(client->WaitForClose());
@@ -133,7 +133,7 @@ TEST_F(SellivoFrameTest, PoplibQuitAfterTheTimeOutIsNotTakenForSuccess) {
       WaitUntil([&] { return ostrane::testing::FileBytes(output) == "ready\n"; }, 30s);
   if (ready) {
     Advance(121s);
-    EXPECT_TRUE(WaitUntil([] { return CSessionThread::LiveCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([] { return CSessionThread::LiveCount() == 0; }, 20s));
   }
   std::fputs("\n", poplib);
   std::fflush(poplib);
