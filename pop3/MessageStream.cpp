@@ -64,7 +64,35 @@ bool MessageStream::NextTopPiece(std::string& out) {
   return true;
 }
 
+std::optional<std::int64_t> MessageStream::WholeSize(MailFileReader& reader, std::int64_t storedSize) {
+  // The envelope line, read in pieces: a long one is not held whole.
+  std::int64_t envelope = 0;
+  std::string piece;
+  for (;;) {
+    if (!reader.ReadLine(piece) || piece.empty()) {
+      // No line end at all: Whole() sends nothing but the final dot.
+      if (reader.Failed()) return std::nullopt;
+      return 0;
+    }
+    envelope += static_cast<std::int64_t>(piece.size());
+    if (EndsLine(piece)) break;
+  }
+  const std::int64_t text = storedSize - envelope;
+  if (text <= 0) return 0;
+  char last = 0;
+  std::size_t got = 0;
+  if (!reader.Seek(MailFileReader::SeekFrom::kStart, storedSize - 1) || !reader.Read(&last, 1, got) || got != 1) {
+    return std::nullopt;
+  }
+  return last == '\n' ? text : text + 2;
+}
+
 void MessageStream::Finish(std::string& out) {
+  if (failed_) {
+    // No final dot: the client must not take the part it got for the whole message.
+    phase_ = Phase::kDone;
+    return;
+  }
   if (!atLineStart_) out += "\r\n";
   out += ".\r\n";
   phase_ = Phase::kDone;

@@ -10,7 +10,8 @@
 // header lines, the blank line and then the asked number of body lines, a long
 // line counting as one line however long it is. Either way the text ends with
 // ".\r\n" on a line of its own: a message whose stored text does not end with a
-// line end gets "\r\n" before the dot.
+// line end gets "\r\n" before the dot. A text the store fails to read is
+// never ended with the dot.
 
 #include "mailstore/MailFileReader.h"
 
@@ -25,6 +26,13 @@ class MessageStream {
  public:
   // The whole message (RETR).
   static MessageStream Whole(MailFileReader reader) { return MessageStream(std::move(reader), std::nullopt); }
+  // The octets Whole() sends for the message `reader` reads, `storedSize`
+  // bytes from its start, before the final ".\r\n": the stored text without
+  // its envelope line, plus the line end added to a text that does not end
+  // with one. So the sizes a client is told are what it receives, whatever
+  // the length of the envelope line (older versions wrote other dates there).
+  // Nothing when the stored text cannot be read.
+  static std::optional<std::int64_t> WholeSize(MailFileReader& reader, std::int64_t storedSize);
   // The header, the blank line and `bodyLines` lines of the body (TOP).
   static MessageStream Top(MailFileReader reader, std::int32_t bodyLines) {
     return MessageStream(std::move(reader), bodyLines);
@@ -34,7 +42,8 @@ class MessageStream {
   // run past it), the final ".\r\n" included. True while more is to come.
   bool Fill(std::string& out, std::size_t budget);
   bool Done() const { return phase_ == Phase::kDone; }
-  // A read of the stored text failed: what was sent is all the client gets.
+  // A read of the stored text failed: the text ends where the failure came,
+  // without the final ".\r\n", and the session must end.
   bool Failed() const { return failed_; }
 
  private:

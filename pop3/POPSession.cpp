@@ -116,7 +116,16 @@ void CPOPSession::ContinueStream() {
   bool more = stream_->Fill(streamPiece_, kStreamChunk);
   output_.AppendToTail(streamPiece_);
   if (more) return;
-  if (stream_->Failed()) WriteSessionLog("Error reading the mailbox of '%s'", userName_.c_str());
+  if (stream_->Failed()) {
+    // The message was cut: the connection closes after what was sent of it,
+    // so that the client sees the transfer fail (and deletes nothing).
+    WriteSessionLog("Error reading the mailbox of '%s'", userName_.c_str());
+    stream_.reset();
+    state_ = POP_STATE_TRANSACTION;
+    maildrop_.reset();
+    EndSession();
+    return;
+  }
   WriteSessionLog("Attach End");
   WriteSessionLog("File Done");
   stream_.reset();
@@ -209,6 +218,19 @@ void CPOPSession::GreetPeer() {
   events_.SetPeer(peerHost_, peerAddress_);
   if (switches_.logConnect) LogEvent("CONN");
   frame_.NotifyClientAdded(CurrentThreadHandle(), -1);
+}
+
+void CPOPSession::ForceEnd(const std::string& reply) {
+  MarkForced();
+  const bool midMessage = stream_.has_value();
+  if (midMessage) {
+    // What was sent of the message lacks its final dot: the client sees it cut.
+    stream_.reset();
+    state_ = POP_STATE_TRANSACTION;
+  }
+  maildrop_.reset();  // the marks go with it, unapplied
+  if (!reply.empty() && !midMessage) SendReply("%s", reply.c_str());
+  FinishSession();
 }
 
 void CPOPSession::EndSession() {

@@ -52,6 +52,12 @@ class CPOPSession : public CServerSession {
 
   void CmdRset() override;
   void CmdQuit() override;
+  // A time-out ends the session without the RSET and QUIT replies: an "+OK"
+  // there would answer the client's next command (a QUIT, say) as if it had
+  // succeeded, while the marks are dropped. The server's reply, when it has
+  // one, is sent alone, never inside a message being sent; the marks are not
+  // applied and the maildrop is let go.
+  void ForceEnd(const std::string& reply) override;
   int State() const override { return state_; }
   bool AwaitingTurn() const override { return loginDelay_.Pending(); }
 
@@ -110,6 +116,11 @@ class CPOPSession : public CServerSession {
   bool ReadMailbox(MaildropListing& box);
   // The message the argument names; null after replying "-ERR No such message".
   const MaildropMessage* FindMessage(const MaildropListing& box, std::optional<std::int32_t> number);
+  // The octets RETR sends for `message`; false after replying that it cannot be read.
+  bool Measure(const MaildropListing& box, const MaildropMessage& message, std::int64_t& size);
+  // The same summed over every message of `box`, with a LIST line for each
+  // appended to `lines` when given.
+  bool MeasureAll(const MaildropListing& box, std::string* lines, std::int64_t& total);
   std::optional<MailFileReader> OpenMessage(const MaildropListing& box, const MaildropMessage& message);
 
   CMainFrame& frame_;

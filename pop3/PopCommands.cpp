@@ -102,6 +102,25 @@ std::optional<MailFileReader> CPOPSession::OpenMessage(const MaildropListing& bo
   return reader;
 }
 
+bool CPOPSession::Measure(const MaildropListing& box, const MaildropMessage& message, std::int64_t& size) {
+  StoreStatus status = maildrop_->SentSize(box, message, size);
+  if (status.ok()) return true;
+  WriteSessionLog("Mailbox of '%s' not readable: %s", userName_.c_str(), StoreErrorName(status.error));
+  SendReply("-ERR Couldn't access index file.\r\n");
+  return false;
+}
+
+bool CPOPSession::MeasureAll(const MaildropListing& box, std::string* lines, std::int64_t& total) {
+  total = 0;
+  for (const MaildropMessage& message : box.messages) {
+    std::int64_t size = 0;
+    if (!Measure(box, message, size)) return false;
+    total += size;
+    if (lines != nullptr) AppendListLine(*lines, message.number, static_cast<long>(size));
+  }
+  return true;
+}
+
 // ---- login -------------------------------------------------------------------------
 
 void CPOPSession::CmdUser() {
@@ -271,9 +290,8 @@ void CPOPSession::CmdQuit() {
 }
 
 // ---- mailbox commands --------------------------------------------------------------
-// Counts and sizes are those of the messages present; with no gap in the
-// numbering (the usual case) the count is the last number and the size the
-// last record's end offset.
+// Counts are those of the messages present. Sizes are the octets RETR sends for
+// them: the stored text without its envelope line (see Measure).
 
 void CPOPSession::CmdStat() {
   if (!RequireLogin()) return;
@@ -284,8 +302,10 @@ void CPOPSession::CmdStat() {
     SendReply("+OK 0 0\r\n");
     return;
   }
+  std::int64_t total = 0;
+  if (!MeasureAll(box, nullptr, total)) return;
   const auto count = static_cast<long>(box.messages.size());
-  const auto size = static_cast<long>(box.TotalSize());
+  const auto size = static_cast<long>(total);
   WriteSessionLog("User '%s' requested stats: %ld message(s) (%ld octets)", userName_.c_str(), count, size);
   SendReply("+OK %ld %ld\r\n", count, size);
 }
@@ -296,8 +316,9 @@ void CPOPSession::CmdList() {
   if (!ReadMailbox(box)) return;
   if (!command_.argument.empty()) {
     const MaildropMessage* message = FindMessage(box, ParseMessageNumber(command_.argument));
-    if (message != nullptr) {
-      SendReply("+OK %ld %ld\r\n", static_cast<long>(message->number), static_cast<long>(message->record.size));
+    std::int64_t size = 0;
+    if (message != nullptr && Measure(box, *message, size)) {
+      SendReply("+OK %ld %ld\r\n", static_cast<long>(message->number), static_cast<long>(size));
     }
     return;
   }
@@ -306,15 +327,15 @@ void CPOPSession::CmdList() {
     SendBlock("+OK 0 Messages (0 octets)\r\n.\r\n");
     return;
   }
+  std::string lines;
+  std::int64_t total = 0;
+  if (!MeasureAll(box, &lines, total)) return;
   const auto count = static_cast<long>(box.messages.size());
-  const auto size = static_cast<long>(box.TotalSize());
+  const auto size = static_cast<long>(total);
   WriteSessionLog("User '%s' has %ld message(s) (%ld octets)", userName_.c_str(), count, size);
   char head[80];
   std::snprintf(head, sizeof head, "+OK %ld message(s) (%ld octets)\r\n", count, size);
-  std::string text = head;
-  for (const MaildropMessage& message : box.messages) AppendListLine(text, message.number, message.record.size);
-  text += ".\r\n";
-  SendBlock(std::move(text));
+  SendBlock(head + lines + ".\r\n");
 }
 
 void CPOPSession::CmdUidl() {
@@ -348,9 +369,11 @@ void CPOPSession::CmdRetr() {
   if (!ReadMailbox(box)) return;
   const MaildropMessage* message = FindMessage(box, ParseMessageNumber(command_.argument));
   if (message == nullptr) return;
+  std::int64_t size = 0;
+  if (!Measure(box, *message, size)) return;
   auto reader = OpenMessage(box, *message);
   if (!reader) return;
-  SendReply("+OK %ld octets\r\n", static_cast<long>(message->record.size));
+  SendReply("+OK %ld octets\r\n", static_cast<long>(size));
   StartStream(MessageStream::Whole(std::move(*reader)));
 }
 

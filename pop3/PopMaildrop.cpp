@@ -1,8 +1,11 @@
 #include "pop3/PopMaildrop.h"
 
 #include "mailstore/MailboxRewrite.h"
+#include "pop3/MessageStream.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 
 namespace ostrane {
 
@@ -10,12 +13,6 @@ const MaildropMessage* MaildropListing::Find(std::int32_t number) const {
   auto it = std::lower_bound(messages.begin(), messages.end(), number,
                              [](const MaildropMessage& m, std::int32_t n) { return m.number < n; });
   return it != messages.end() && it->number == number ? &*it : nullptr;
-}
-
-std::int64_t MaildropListing::TotalSize() const {
-  std::int64_t total = 0;
-  for (const MaildropMessage& m : messages) total += m.record.size;
-  return total;
 }
 
 StoreStatus PopMaildrop::Read(MaildropListing& listing) {
@@ -38,6 +35,23 @@ StoreStatus PopMaildrop::Read(MaildropListing& listing) {
       listing.messages.push_back({static_cast<std::int32_t>(i + 1), *record});
     }
   }
+  return StoreStatus::Ok();
+}
+
+StoreStatus PopMaildrop::SentSize(const MaildropListing& listing, const MaildropMessage& message,
+                                  std::int64_t& size) {
+  auto known = sentSizes_.find(message.record.id);
+  if (known != sentSizes_.end()) {
+    size = known->second;
+    return StoreStatus::Ok();
+  }
+  MailFileReader reader;
+  StoreStatus status = listing.box.OpenMessage(message.record.number, reader);
+  if (!status.ok()) return status;
+  std::optional<std::int64_t> measured = MessageStream::WholeSize(reader, message.record.size);
+  if (!measured) return StoreStatus::Fail(StoreError::kIo, EIO);
+  sentSizes_.emplace(message.record.id, *measured);
+  size = *measured;
   return StoreStatus::Ok();
 }
 

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace ostrane {
@@ -47,7 +48,6 @@ struct MaildropListing {
   std::vector<MaildropMessage> messages;  // present messages, by ascending number
 
   const MaildropMessage* Find(std::int32_t number) const;
-  std::int64_t TotalSize() const;
 };
 
 class PopMaildrop {
@@ -61,6 +61,12 @@ class PopMaildrop {
 
   // Reads the mailbox as it is now and numbers its messages.
   StoreStatus Read(MaildropListing& listing);
+
+  // The octets RETR sends for `message` of `listing` (its stored size less the
+  // envelope line, see MessageStream::WholeSize): the size LIST, STAT and RETR
+  // announce. Measured once per message and session. kIo when the text cannot
+  // be read.
+  StoreStatus SentSize(const MaildropListing& listing, const MaildropMessage& message, std::int64_t& size);
 
   bool IsMarked(std::int32_t id) const;
   void Mark(std::int32_t id) { marks_.push_back(id); }
@@ -77,6 +83,7 @@ class PopMaildrop {
   MailboxLock held_;
   std::vector<std::int32_t> numbered_;  // the id of each number handed out (number - 1 = index)
   std::vector<std::int32_t> marks_;
+  std::unordered_map<std::int32_t, std::int64_t> sentSizes_;  // by id: a stored message never changes
 };
 
 }  // namespace ostrane

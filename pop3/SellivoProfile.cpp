@@ -18,8 +18,11 @@ const ServerProfile& SellivoProfile() {
     p.sweepInterval = std::chrono::milliseconds(30000);
     p.idle.limitSeconds = 120;
     p.idle.exemptState = CPOPSession::POP_STATE_SENDING;
-    p.idle.idleReply = "+OK Idle Time Out\r\n";
-    p.idle.forcedReply = "+OK System forces timeout.\r\n";
+    // A timed-out session is closed without a reply, as POP3 clients expect:
+    // any line would be read as the answer to the client's next command. The
+    // forced reply at shutdown says the session failed.
+    p.idle.idleReply = "";
+    p.idle.forcedReply = "-ERR System forces timeout.\r\n";
     p.console = ConsoleNotifications{WM_POP3_SESSION_OPENED, WM_POP3_SESSION_CLOSED, "Adding IP to list.",
                                      "Removing IP from List."};
     // A stop lets sessions finish what they are doing (a rewrite at QUIT), with

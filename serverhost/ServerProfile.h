@@ -23,7 +23,7 @@ struct IdlePolicy {
   // A session in this state is never cut: its activity time is refreshed instead
   // (the POP3 server while it streams a message).
   std::optional<int> exemptState;
-  std::string idleReply;    // e.g. "250 Idle Time Out\r\n"
+  std::string idleReply;    // e.g. "421 Idle Time Out\r\n"; empty: closed without a reply
   std::string forcedReply;  // e.g. "250 System forces timeout.\r\n", at shutdown
 };
 

@@ -17,7 +17,7 @@ void CServerSession::SendReply(const char* format, ...) {
 
 void CServerSession::ForceEnd(const std::string& reply) {
   MarkForced();
-  SendReply("%s", reply.c_str());
+  if (!reply.empty()) SendReply("%s", reply.c_str());
   CmdRset();
   CmdQuit();
 }

@@ -31,7 +31,7 @@ class CServerSession : public CAsyncSocket {
   void SendReply(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // Ends the session with a reply the server forces on it (idle time-out,
-  // shutdown): by default the reply, the protocol's reset and quit. The
+  // shutdown): by default the reply (none when empty), the protocol's reset and quit. The
   // connection then closes lingering (LingeringClose), so that the reply
   // reaches a client that is still sending.
   virtual void ForceEnd(const std::string& reply);

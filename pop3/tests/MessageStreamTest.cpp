@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 
 namespace ostrane {
@@ -20,6 +21,19 @@ class MessageStreamTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     MailFileReader reader;
     EXPECT_TRUE(reader.Open(path.string()));
+    return reader;
+  }
+
+  // A reader of `text` stored between other bytes, as a message sits in a mailbox.
+  MailFileReader Window(const std::string& text) {
+    const std::string before = "previous message\r\n", after = "next message\r\n";
+    auto path = dir_.path() / ("w" + std::to_string(++files_));
+    std::ofstream(path, std::ios::binary) << before << text << after;
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_TRUE(file);
+    MailFileReader reader;
+    reader.Attach(std::move(file), static_cast<std::int64_t>(before.size()),
+                  static_cast<std::int64_t>(before.size() + text.size()));
     return reader;
   }
 
@@ -82,6 +96,51 @@ TEST_F(MessageStreamTest, FinalDotIsAlwaysOnItsOwnLine) {
             "S: x\r\n\r\n" + cut + "\r\n.\r\n");
   EXPECT_EQ(Drain(MessageStream::Whole(Stored(kEnvelope)), 10), ".\r\n");
   EXPECT_EQ(Drain(MessageStream::Top(Stored("From only, no line end"), 0), 10), ".\r\n");
+}
+
+// The size announced for a message is what Whole() sends before the final
+// ".\r\n", whatever the envelope line's length and however the text ends.
+TEST_F(MessageStreamTest, WholeSizeIsWhatWholeSends) {
+  const std::string longEnvelope = "From someone@far.test " + std::string(5000, 'd') + "\r\n";
+  const std::string cases[] = {
+      std::string(kEnvelope) + "Subject: plain\r\n\r\nbody\r\n",
+      "From ???@??? Mon Jan  1 00:00:00 1990\r\nSubject: older date text\r\n\r\nx\r\n",
+      "From x\r\nSubject: short envelope\r\n\r\n..dot line\r\n.\r\n",
+      longEnvelope + "Subject: long envelope\r\n\r\nbody\r\n",
+      std::string(kEnvelope) + "Subject: no line end\r\n\r\nlast",
+      std::string(kEnvelope) + "Subject: lf only\n\nbody\n",
+      std::string(kEnvelope) + "Subject: long line\r\n\r\n" + std::string(9000, 'L') + "\r\n",
+      std::string(kEnvelope) + "X",
+      kEnvelope,
+      "From only, no line end",
+      "",
+  };
+  for (const std::string& stored : cases) {
+    const std::string sent = Drain(MessageStream::Whole(Window(stored)), 4096);
+    MailFileReader reader = Window(stored);
+    auto size = MessageStream::WholeSize(reader, static_cast<std::int64_t>(stored.size()));
+    ASSERT_TRUE(size) << stored.substr(0, 60);
+    EXPECT_EQ(*size, static_cast<std::int64_t>(sent.size()) - 3) << stored.substr(0, 60);
+  }
+}
+
+// A stored text the store cannot read (here a descriptor that fails every
+// read) is never ended with the final dot, and no size is made up for it.
+TEST_F(MessageStreamTest, AReadFailureNeverEndsTheMessage) {
+  auto failing = [&] {
+    MailFileReader reader;
+    reader.Attach(FileHandle(::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), 0, 1000);
+    return reader;
+  };
+  for (bool top : {false, true}) {
+    MessageStream stream = top ? MessageStream::Top(failing(), 5) : MessageStream::Whole(failing());
+    std::string out;
+    EXPECT_FALSE(stream.Fill(out, 4096));
+    EXPECT_TRUE(stream.Failed());
+    EXPECT_EQ(out, "") << top;
+  }
+  MailFileReader reader = failing();
+  EXPECT_FALSE(MessageStream::WholeSize(reader, 1000));
 }
 
 // A message without a blank line is all header: TOP sends all of it.

@@ -82,6 +82,9 @@ class SellivoConcurrencyTest : public ostrane::testing::SellivoTest {
         ADD_FAILURE() << "damaged or unknown message " << subject;
         continue;
       }
+      if (std::to_string(text.size() - 3) != listed[n]) {  // the size told is what came
+        ADD_FAILURE() << "message " << n << " listed with " << listed[n] << " octets, sent " << text.size() - 3;
+      }
       if (NumberOf(subject) % 2 == 1) {
         std::string reply = client.Command("DELE " + std::to_string(n));
         if (reply.rfind("+OK", 0) == 0) {

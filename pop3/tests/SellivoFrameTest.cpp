@@ -1,7 +1,8 @@
 // The POP3 main window created in this process (inside the test's network
 // namespace) with an injected clock: the sweep's idle time-out, the refresh of
 // the idle time by every command line, a session streaming a message is never
-// cut, and the forced close.
+// cut, a timed-out session's QUIT (raw and through poplib) is never answered
+// "+OK", and the forced close.
 
 #include "platform/loop/Clock.h"
 #include "platform/loop/EventLoop.h"
@@ -15,12 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace ostrane {
 namespace {
@@ -95,18 +99,49 @@ class SellivoFrameTest : public ostrane::testing::SellivoTest {
   CMainFrame* frame_ = nullptr;
 };
 
-const std::string kGoodbye = "+OK Closing connection. Goodbye.\r\n";
-
-TEST_F(SellivoFrameTest, IdleSessionIsClosedWithoutApplyingItsMarks) {
-  Append("postmaster", StoredMessage("Subject: kept\r\n\r\nbody\r\n"));
+// A timed-out session is closed without a word: its QUIT, sent after the
+// time-out, reads no "+OK", and the deletions it marked are not applied.
+TEST_F(SellivoFrameTest, IdleSessionIsClosedSilentlyWithoutApplyingItsMarks) {
+  const std::string stored = StoredMessage("Subject: kept\r\n\r\nbody\r\n");
+  Append("postmaster", stored);
   const std::string box = BoxBytes("postmaster");
   auto client = LoggedIn();
   EXPECT_EQ(client->Command("DELE 1"), "+OK message 1 marked for deletion\r\n");
   Advance(121s);
-  EXPECT_EQ(client->Line(), "+OK Idle Time Out\r\n");
-  EXPECT_EQ(client->Line(), "+OK\r\n");
-  EXPECT_EQ(client->Line(), kGoodbye);
+  ASSERT_TRUE(WaitUntil([] { return CSessionThread::LiveCount() == 0; }, 20s));
+  client->Send("QUIT\r\n");  // may fail: the connection is gone
+  EXPECT_EQ(client->Line(), "<none>");
   EXPECT_TRUE(client->WaitForClose());
+  EXPECT_EQ(BoxBytes("postmaster"), box);
+
+  client = LoggedIn();
+  EXPECT_EQ(client->Command("STAT"), "+OK 1 " + std::to_string(stored.size() - stored.find("\r\n") - 2) + "\r\n");
+}
+
+// The same with Python's poplib, which reads the first line after its QUIT as
+// QUIT's answer: it must learn that the session failed.
+TEST_F(SellivoFrameTest, PoplibQuitAfterTheTimeOutIsNotTakenForSuccess) {
+  Append("postmaster", StoredMessage("Subject: kept\r\n\r\nbody\r\n"));
+  const std::string box = BoxBytes("postmaster");
+  const auto output = env_.root() / "poplib.txt";
+  const std::string command = "/usr/bin/python3 " +
+                              (ostrane::testing::SourceDir() / "pop3/tests/poplib_quit_after_wait.py").string() +
+                              " 127.0.0.1 postmaster/example.test lorvex > " + output.string() + " 2>&1";
+  FILE* poplib = ::popen(command.c_str(), "w");
+  ASSERT_NE(poplib, nullptr);
+  const bool ready =
+      WaitUntil([&] { return ostrane::testing::FileBytes(output) == "ready\n"; }, 30s);
+  if (ready) {
+    Advance(121s);
+    EXPECT_TRUE(WaitUntil([] { return CSessionThread::LiveCount() == 0; }, 20s));
+  }
+  std::fputs("\n", poplib);
+  std::fflush(poplib);
+  const int status = ::pclose(poplib);
+  const std::string said = ostrane::testing::FileBytes(output);
+  ASSERT_TRUE(ready) << said;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_THAT(said, ::testing::StartsWith("ready\nfailed ")) << said;
   EXPECT_EQ(BoxBytes("postmaster"), box);
 }
 
@@ -120,7 +155,8 @@ TEST_F(SellivoFrameTest, EveryCommandLineRefreshesTheIdleTime) {
   Advance(119s);
   EXPECT_EQ(client->Command("NOOP"), "+OK\r\n");
   Advance(121s);
-  EXPECT_EQ(client->Line(), "+OK Idle Time Out\r\n");
+  EXPECT_EQ(client->Line(), "<none>");
+  EXPECT_TRUE(client->WaitForClose());
 }
 
 TEST_F(SellivoFrameTest, SessionStreamingAMessageIsNeverCut) {
@@ -172,14 +208,34 @@ TEST_F(SellivoFrameTest, RightPasswordBehindGuessersIsAnsweredInItsTurnAndNeverC
   EXPECT_EQ(owner.Command("STAT"), "+OK 0 0\r\n");
 }
 
-TEST_F(SellivoFrameTest, ForcedCloseRepliesResetsAndQuits) {
+// At shutdown a session hears that it failed, and nothing after that: its
+// marks are not applied.
+TEST_F(SellivoFrameTest, ForcedCloseSaysTheSessionFailedAndCloses) {
+  Append("postmaster", StoredMessage("Subject: kept\r\n\r\nbody\r\n"));
+  const std::string box = BoxBytes("postmaster");
   auto client = LoggedIn();
-  EXPECT_THAT(client->Command("DELE 1"), ::testing::StartsWith("-ERR"));
+  EXPECT_EQ(client->Command("DELE 1"), "+OK message 1 marked for deletion\r\n");
   OnFrameThread([&] { frame_->Box().CloseAllSessions(); });
-  EXPECT_EQ(client->Line(), "+OK System forces timeout.\r\n");
-  EXPECT_EQ(client->Line(), "+OK\r\n");
-  EXPECT_EQ(client->Line(), kGoodbye);
+  EXPECT_EQ(client->Line(), "-ERR System forces timeout.\r\n");
+  EXPECT_EQ(client->Line(), "<none>");
   EXPECT_TRUE(client->WaitForClose());
+  EXPECT_EQ(BoxBytes("postmaster"), box);
+}
+
+// A session sending a message at shutdown stops inside it: the client gets a
+// part of the text without the final dot, and no reply line mixed into it.
+TEST_F(SellivoFrameTest, ForcedCloseCutsAMessageWithoutWritingIntoIt) {
+  std::string big = "Subject: big\r\n\r\n";
+  for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(i) + " of a message too big for the socket\r\n";
+  Append("postmaster", StoredMessage(big));
+  auto client = LoggedIn();
+  ASSERT_TRUE(client->Send("RETR 1\r\n"));
+  EXPECT_THAT(client->Line(), ::testing::MatchesRegex("\\+OK [0-9]+ octets\r\n"));
+  OnFrameThread([&] { frame_->Box().CloseAllSessions(); });  // the client reads nothing meanwhile
+  std::string received;
+  for (std::string line; (line = client->Line()) != "<none>";) received += line;
+  EXPECT_LT(received.size(), big.size());
+  EXPECT_EQ(big.substr(0, received.size()), received);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(SellivoHostTest, SigtermLetsTheRewriteFinish) {
   std::this_thread::sleep_for(20ms);
   ASSERT_TRUE(server->Signal(SIGTERM));
   EXPECT_EQ(client.Line(), "+OK Closing connection. Goodbye.\r\n");
-  EXPECT_EQ(idle.Line(), "+OK System forces timeout.\r\n");
+  EXPECT_EQ(idle.Line(), "-ERR System forces timeout.\r\n");
   auto status = server->WaitForExit(5s);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;

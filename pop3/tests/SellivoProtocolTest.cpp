@@ -28,6 +28,8 @@ const std::string kGoodbye = "+OK Closing connection. Goodbye.\r\n";
 
 // The text a client receives for a stored message: all but the envelope line.
 std::string WireText(const std::string& stored) { return stored.substr(stored.find("\r\n") + 2); }
+// The size a client is told for a stored message: the octets of its wire text.
+std::string WireSize(const std::string& stored) { return std::to_string(WireText(stored).size()); }
 
 class SellivoProtocolTest : public ostrane::testing::SellivoTest {
  protected:
@@ -178,8 +180,9 @@ TEST_F(SellivoProtocolTest, FourFailuresCloseTheSession) {
 
 TEST_F(SellivoProtocolTest, MailboxCommandsReplyFromTheIndex) {
   FillThree();
-  const long s1 = static_cast<long>(messages_[0].size()), s2 = static_cast<long>(messages_[1].size()),
-             s3 = static_cast<long>(messages_[2].size());
+  const long s1 = static_cast<long>(WireText(messages_[0]).size()),
+             s2 = static_cast<long>(WireText(messages_[1]).size()),
+             s3 = static_cast<long>(WireText(messages_[2]).size());
   const std::string total = std::to_string(s1 + s2 + s3);
   auto client = LoggedIn();
 
@@ -195,7 +198,7 @@ TEST_F(SellivoProtocolTest, MailboxCommandsReplyFromTheIndex) {
   EXPECT_EQ(client->Command("UIDL 3"), "+OK 3 3\r\n");
   EXPECT_EQ(client->Command("UIDL 0"), "-ERR No such message\r\n");
 
-  // RETR announces the stored size (envelope line included) and sends the rest unchanged.
+  // RETR announces the octets it sends: the stored text but the envelope line, unchanged.
   EXPECT_EQ(client->Command("RETR 2"), "+OK " + std::to_string(s2) + " octets\r\n");
   EXPECT_EQ(client->Rest(), WireText(messages_[1]) + ".\r\n");
   EXPECT_EQ(client->Command("RETR"), "-ERR Missing argument\r\n");
@@ -217,6 +220,71 @@ TEST_F(SellivoProtocolTest, MailboxCommandsReplyFromTheIndex) {
   EXPECT_EQ(client->Command("DELE 2"), "+OK message 2 marked for deletion\r\n");
   // Marked messages are still listed until QUIT applies the marks.
   EXPECT_EQ(client->Command("STAT"), "+OK 3 " + total + "\r\n");
+}
+
+// The text after a RETR line up to and including the final ".\r\n", lines
+// ended by LF alone included (the client's lines end at CR LF).
+std::string RetrievedText(PopClient& client) {
+  std::string text;
+  for (;;) {
+    std::string line = client.Line();
+    if (line == "<none>") return text;
+    text += line;
+    if (text == ".\r\n" || text.ends_with("\n.\r\n")) return text;
+  }
+}
+
+// Every size a client is told (STAT, LIST, LIST n, the RETR line) is the
+// number of octets RETR then sends before its final ".\r\n", for messages of
+// every shape, envelope lines of other lengths (as older versions wrote them)
+// included; the stored sizes stay as they are.
+TEST_F(SellivoProtocolTest, AnnouncedSizesAreTheOctetsRetrSends) {
+  std::string big = "Subject: big\r\n\r\n";
+  for (int i = 0; i < 3000; ++i) big += "line " + std::to_string(i) + " of a message longer than one send\r\n";
+  const std::string stored[] = {
+      StoredMessage("Subject: plain\r\n\r\nbody\r\n"),
+      "From someone@far.test Thu Jan  1 00:00:00 1998 remote from far.test\r\nSubject: older\r\n\r\nx\r\n",
+      "From x\r\nSubject: short envelope\r\n\r\nx\r\n",
+      StoredMessage("Subject: dots\r\n\r\n..stuffed\r\n..\r\n...\r\n"),
+      StoredMessage("Subject: no line end\r\n\r\nlast line"),
+      StoredMessage("Subject: long line\r\n\r\n" + std::string(3000, 'L') + "\r\n"),
+      StoredMessage("Subject: lf only\n\nbody\n"),
+      StoredMessage(big),
+      StoredMessage(""),
+  };
+  std::int64_t storedTotal = 0;
+  for (const std::string& text : stored) {
+    Append(kUser, text);
+    storedTotal += static_cast<std::int64_t>(text.size());
+  }
+  auto client = LoggedIn();
+
+  std::vector<long> sent;
+  long total = 0;
+  for (std::size_t i = 0; i < std::size(stored); ++i) {
+    const std::string n = std::to_string(i + 1);
+    const std::string head = client->Command("RETR " + n);
+    const std::string text = RetrievedText(*client);
+    ASSERT_TRUE(text.ends_with(".\r\n")) << n;
+    sent.push_back(static_cast<long>(text.size()) - 3);
+    total += sent.back();
+    EXPECT_EQ(head, "+OK " + std::to_string(sent.back()) + " octets\r\n") << n;
+    EXPECT_EQ(client->Command("LIST " + n), "+OK " + n + " " + std::to_string(sent.back()) + "\r\n");
+  }
+  EXPECT_EQ(client->Command("STAT"), "+OK " + std::to_string(std::size(stored)) + " " + std::to_string(total) + "\r\n");
+  EXPECT_EQ(client->Command("LIST"),
+            "+OK " + std::to_string(std::size(stored)) + " message(s) (" + std::to_string(total) + " octets)\r\n");
+  std::string lines;
+  for (std::size_t i = 0; i < sent.size(); ++i) lines += std::to_string(i + 1) + " " + std::to_string(sent[i]) + "\r\n";
+  EXPECT_EQ(client->Rest(), lines + ".\r\n");
+  EXPECT_EQ(client->Command("QUIT"), kGoodbye);
+  EXPECT_TRUE(client->WaitForClose());
+
+  // The store is as it was: sizes and offsets count the envelope lines.
+  auto records = Records(kUser);
+  ASSERT_EQ(records.size(), std::size(stored));
+  EXPECT_EQ(records.back().endOffset, storedTotal);
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].size, static_cast<std::int32_t>(stored[i].size()));
 }
 
 TEST_F(SellivoProtocolTest, EmptyMailboxReplies) {
@@ -252,7 +320,7 @@ TEST_F(SellivoProtocolTest, QuitRemovesTheMarkedMessages) {
   client = LoggedIn();
   EXPECT_EQ(client->Command("UIDL"), "+OK\r\n");
   EXPECT_EQ(client->Rest(), "1 2\r\n.\r\n");
-  EXPECT_EQ(client->Command("RETR 1"), "+OK " + std::to_string(size2) + " octets\r\n");
+  EXPECT_EQ(client->Command("RETR 1"), "+OK " + WireSize(messages_[1]) + " octets\r\n");
   EXPECT_EQ(client->Rest(), WireText(messages_[1]) + ".\r\n");
 }
 
@@ -312,7 +380,8 @@ TEST_F(SellivoProtocolTest, MarksNotAppliedWithoutQuitLeaveTheFilesUnchanged) {
 // programs remove meanwhile; mail delivered meanwhile takes the next numbers.
 TEST_F(SellivoProtocolTest, NumbersStayWithTheirMessagesForTheWholeSession) {
   FillThree();
-  const std::string s2 = std::to_string(messages_[1].size()), s3 = std::to_string(messages_[2].size());
+  const std::string s2 = WireSize(messages_[1]), s3 = WireSize(messages_[2]);
+  const std::string both = std::to_string(WireText(messages_[1]).size() + WireText(messages_[2]).size());
   auto first = LoggedIn();
   EXPECT_THAT(first->Command("DELE 3"), ::testing::StartsWith("+OK"));
   // Another program of the suite takes the first message out through the store.
@@ -322,9 +391,8 @@ TEST_F(SellivoProtocolTest, NumbersStayWithTheirMessagesForTheWholeSession) {
 
   EXPECT_EQ(first->Command("RETR 1"), "-ERR No such message\r\n");
   EXPECT_EQ(first->Command("DELE 3"), "-ERR message 3 already marked for deletion\r\n");
-  EXPECT_EQ(first->Command("STAT"), "+OK 2 " + std::to_string(messages_[1].size() + messages_[2].size()) + "\r\n");
-  EXPECT_EQ(first->Command("LIST"),
-            "+OK 2 message(s) (" + std::to_string(messages_[1].size() + messages_[2].size()) + " octets)\r\n");
+  EXPECT_EQ(first->Command("STAT"), "+OK 2 " + both + "\r\n");
+  EXPECT_EQ(first->Command("LIST"), "+OK 2 message(s) (" + both + " octets)\r\n");
   EXPECT_EQ(first->Rest(), "2 " + s2 + "\r\n3 " + s3 + "\r\n.\r\n");
   Append(kUser, messages_[0]);
   EXPECT_EQ(first->Command("UIDL"), "+OK\r\n");
@@ -357,7 +425,7 @@ TEST_F(SellivoProtocolTest, QuitSaysSoWhenTheMarksCannotBeApplied) {
 TEST_F(SellivoProtocolTest, TypedNameNeitherPicksTheFileNorReachesTheSql) {
   Append(kUser, messages_[0]);
   auto client = LoggedIn("POSTMASTER");
-  EXPECT_EQ(client->Command("STAT"), "+OK 1 " + std::to_string(messages_[0].size()) + "\r\n");
+  EXPECT_EQ(client->Command("STAT"), "+OK 1 " + WireSize(messages_[0]) + "\r\n");
   EXPECT_EQ(client->Command("QUIT"), kGoodbye);
   EXPECT_FALSE(std::filesystem::exists(MailDir() / "POSTMASTER.box"));
   EXPECT_FALSE(std::filesystem::exists(MailDir() / "POSTMASTER.lck"));
@@ -369,7 +437,7 @@ TEST_F(SellivoProtocolTest, TypedNameNeitherPicksTheFileNorReachesTheSql) {
   Append("o'brien", messages_[2]);
   client = Connect();
   EXPECT_TRUE(client->Login("O'Brien", "pw"));
-  EXPECT_EQ(client->Command("LIST 1"), "+OK 1 " + std::to_string(messages_[2].size()) + "\r\n");
+  EXPECT_EQ(client->Command("LIST 1"), "+OK 1 " + WireSize(messages_[2]) + "\r\n");
 }
 
 // A client that sends its next commands while a message is being sent gets
@@ -406,7 +474,7 @@ TEST_F(SellivoProtocolTest, SecondSessionIsRefusedTheMaildropUntilTheFirstQuits)
   EXPECT_EQ(second->Command("PASS lorvex"), "+OK Maildrop locked and ready\r\n");
   EXPECT_EQ(second->Command("UIDL"), "+OK\r\n");
   EXPECT_EQ(second->Rest(), "1 2\r\n2 3\r\n3 4\r\n.\r\n");
-  EXPECT_EQ(second->Command("RETR 3"), "+OK " + std::to_string(messages_[0].size()) + " octets\r\n");
+  EXPECT_EQ(second->Command("RETR 3"), "+OK " + WireSize(messages_[0]) + " octets\r\n");
   EXPECT_EQ(second->Rest(), WireText(messages_[0]) + ".\r\n");
 }
 
