@@ -19,14 +19,15 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-AutoReplyMemory::AutoReplyMemory(std::string filePath) : path_(std::move(filePath)) {}
+AutoReplyMemory::AutoReplyMemory(std::string filePath, std::size_t mostEntries)
+    : path_(std::move(filePath)), mostEntries_(std::max<std::size_t>(mostEntries, 1)) {}
 
 void AutoReplyMemory::LoadOnce() {
   if (loaded_) return;
   loaded_ = true;
   std::ifstream file(path_);
   std::string line;
-  while (answered_.size() < kMostEntries && std::getline(file, line)) {
+  while (answered_.size() < mostEntries_ && std::getline(file, line)) {
     std::istringstream fields(line);
     long id = 0;
     long long when = 0;
@@ -38,11 +39,11 @@ void AutoReplyMemory::LoadOnce() {
 void AutoReplyMemory::Prune(std::time_t now) {
   const std::time_t oldest = now - static_cast<std::time_t>(kPeriod.count());
   std::erase_if(answered_, [&](const auto& entry) { return entry.second <= oldest || entry.second > now + 60; });
-  if (answered_.size() < kMostEntries) return;
+  if (answered_.size() < mostEntries_) return;
   std::vector<std::pair<std::time_t, Key>> byAge;
   for (const auto& [key, when] : answered_) byAge.emplace_back(when, key);
   std::sort(byAge.begin(), byAge.end());
-  for (std::size_t i = 0; i + kMostEntries <= byAge.size(); ++i) answered_.erase(byAge[i].second);
+  for (std::size_t i = 0; i + mostEntries_ <= byAge.size(); ++i) answered_.erase(byAge[i].second);
 }
 
 bool AutoReplyMemory::Claim(long responderId, const std::string& sender, std::time_t now) {

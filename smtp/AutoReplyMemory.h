@@ -24,7 +24,7 @@ class AutoReplyMemory {
   static constexpr std::chrono::seconds kPeriod = std::chrono::hours(24);
   static constexpr std::size_t kMostEntries = 4096;
 
-  explicit AutoReplyMemory(std::string filePath);
+  explicit AutoReplyMemory(std::string filePath, std::size_t mostEntries = kMostEntries);
 
   // True, and noted, when `responderId` has not answered `sender` (in any
   // case) within the period before `now`.
@@ -40,6 +40,7 @@ class AutoReplyMemory {
 
   std::mutex mutex_;
   const std::string path_;
+  const std::size_t mostEntries_;
   bool loaded_ = false;
   std::map<Key, std::time_t> answered_;
 };
