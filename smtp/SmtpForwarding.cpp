@@ -265,6 +265,17 @@ bool CMailSession::ForwardMessage(const std::string& address, int steps) {
 }
 
 bool CMailSession::QueueCopy(const std::string& address, const Target& target, bool intoMailbox) {
+  // A mailbox that gets the message already (as a recipient or through
+  // another forward) gets no second copy, as a second RCPT would give none.
+  if (intoMailbox) {
+    auto same = [&](const LocalRecipient& r) {
+      return r.user == target.mailbox.user && r.directory == target.mailbox.directory;
+    };
+    if (std::any_of(local_.begin(), local_.end(), same) ||
+        std::any_of(copies_.begin(), copies_.end(), [&](const PendingCopy& c) { return c.mailbox && same(*c.mailbox); })) {
+      return true;
+    }
+  }
   std::string date = FormatDate();
   std::vector<std::string> head{ReceivingAddressNumber(), sender_, address, "From ???@??? " + date,
                                 "Received: from " + heloText_ + "by " + localHost_ + "(Corvane " + frame_.Version() +

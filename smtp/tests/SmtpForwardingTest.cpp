@@ -171,11 +171,23 @@ TEST_F(SmtpForwardingTest, ForwardToALocalAccountGoesStraightIntoItsMailbox) {
   long id = AddAccount("fwd", forward);
   AddForward(id, "root@example.test");
   AddForward(id, "nobody@example.test");  // no such account: dropped
+  AddForward(AddAccount("fwd2", forward), "root@example.test");
   StartServer();
   Send("fwd@example.test");
   EXPECT_TRUE(QueueEmpty());
   EXPECT_EQ(WithoutDates(ReadFile(MailDir() / "root.box")),
             ForwardHead("root@example.test") + ForwardedText("root@example.test"));
+  // A mailbox that is a recipient too, or named by two forwards, gets one copy.
+  auto client = Connect();
+  Ask(*client, "HELO me\r\n");
+  Ask(*client, "MAIL FROM:<alice@sender.test>\r\n");
+  for (const char* recipient : {"fwd@example.test", "fwd2@example.test", "root@example.test"}) {
+    EXPECT_EQ(Ask(*client, std::string("RCPT TO:<") + recipient + ">\r\n"), "250 OK\r\n");
+  }
+  EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
+  EXPECT_EQ(Ask(*client, std::string(kMessage) + ".\r\n"), "250 Message Accepted for Delivery.\r\n");
+  EXPECT_EQ(StoredMessages(MailDir() / "root.box"), 2);
+  EXPECT_TRUE(QueueEmpty());
 }
 
 TEST_F(SmtpForwardingTest, AutoResponderRepliesWithSubjectIntroductionAndText) {
