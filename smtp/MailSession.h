@@ -23,6 +23,7 @@
 #include "serverhost/ReplyQueue.h"
 #include "serverhost/ServerSession.h"
 #include "serverhost/SessionEnd.h"
+#include "smtp/MessageHeaderScan.h"
 #include "smtp/SmtpLineAssembler.h"
 #include "smtp/SmtpSwitches.h"
 #include "mailstore/FileHandle.h"
@@ -127,6 +128,7 @@ class CMailSession : public CServerSession, private SmtpLineSink {
     std::string user;  // the stored account name
     long accountId = 0;
     std::string directory;
+    std::string domain;  // reached through a forward: its domain (else the receiving domain)
   };
   // A recipient's account as the database knows it.
   struct Account {
@@ -172,6 +174,8 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   void AcceptLocalRecipient(CDatabase& db, const Account& account, const std::string& directory);
   void AddLocal(const std::string& user, const std::string& directory);
   void AddForwardTargets(CDatabase& db, long accountId);
+  // The [Forwards] addresses of a forward account. Throws CDBException.
+  static std::vector<std::string> ForwardTargets(CDatabase& db, long accountId);
   void NotImplementedAfterHelo();
   void FreeRecipientLists();
 
@@ -203,17 +207,40 @@ class CMailSession : public CServerSession, private SmtpLineSink {
     bool local = false;   // the domain is served at the receiving address
     bool exists = false;  // ... and has the account
     LocalRecipient mailbox;
+    Account account;
   };
-  void ForwardAll();
-  void ForwardMessage(const std::string& address);
-  void AutoReplyAll();
-  void SendAutoReply(const AutoResponder& responder);
+  // A forward copy, automatic reply or notice written to the queue directory
+  // but not yet handed to delivery: the message's answer is not given yet.
+  struct PendingCopy {
+    std::uint32_t number = 0;
+    std::optional<LocalRecipient> mailbox;  // a copy for a local mailbox (the queue file is its fallback)
+    long responderId = 0;                   // an automatic reply: its answered sender is noted
+  };
+  // Writes the forward copies and automatic replies of the message; false
+  // when one could not be written (the message must then be refused for now).
+  bool PrepareCopies();
+  // Removes the copies written (the message was refused after all).
+  void DiscardCopies();
+  // The message was taken: local copies go into their mailboxes, the others to delivery.
+  void ReleaseCopies();
+  bool ForwardAll();
+  // `steps`: the forward accounts the copy has gone through (the recipient's one is 1).
+  bool ForwardMessage(const std::string& address, int steps);
+  bool AutoReplyAll();
+  bool SendAutoReply(const AutoResponder& responder);
+  // Tells the sender that the copy for `recipient` is not made (never to "<>"
+  // or a mail daemon); false when the notice could not be written.
+  bool QueueNotice(const std::string& recipient, const std::string& failureLine);
   Target FindTarget(const std::string& domain, const std::string& user);
+  // Writes the forward copy for `address`, to go into `target`'s mailbox when `intoMailbox`.
+  bool QueueCopy(const std::string& address, const Target& target, bool intoMailbox);
   // The lines of the received message for a forward copy: its trace and header
-  // lines without "From ???@???" and "To:" lines, "To: <address>", the body.
+  // lines without "From ???@???" and "To:" fields (with their continuation
+  // lines), "To: <address>", the body.
   bool ForwardBody(const std::string& address, std::vector<std::string>& lines) const;
-  // Queues a composed message; false after the error event.
-  bool QueueComposed(const std::vector<std::string>& head, const std::vector<std::string>& body);
+  // Writes a composed message as a pending copy; false after the error event.
+  bool QueueComposed(const std::vector<std::string>& head, const std::vector<std::string>& body,
+                     PendingCopy copy);
 
   // ---- events (SmtpEvents.cpp) ---------------------------------------------------
   void LogEvent(const char* action, const std::string& info = {});
@@ -263,6 +290,9 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   std::vector<std::string> remote_;
   std::vector<std::string> forwards_;
   std::vector<AutoResponder> autoResponders_;
+  MessageHeaderScan header_;               // of the message being received
+  std::vector<PendingCopy> copies_;        // written for the message at its end, not yet released
+  std::vector<std::string> forwarded_;     // addresses given a forward copy of this message
   int accepted_ = 0;  // recipients answered with 250 since the last reset
 };
 

@@ -7,6 +7,7 @@
 #include "serverhost/ServerVersion.h"
 #include "serverhost/TraceLog.h"
 #include "smtp/SpoolCleanup.h"
+#include "mailstore/MailboxFile.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -31,6 +32,7 @@ bool CMainFrame::OnCreate() {
   if (!RequireDomains() || !LoadAdminSettings() || !LoadSystemSettings()) return false;
 
   RemoveLeftoverSpools(spoolDirs_, queueDir_);
+  autoReplies_ = std::make_unique<AutoReplyMemory>(WithoutTrailingSeparators(queueDir_) + "/AUTOREPL.DAT");
   RebuildQueues();
   version_ = GetServerVersion(Profile().versionFile);
   if (!mailBox_.StartListening()) return false;

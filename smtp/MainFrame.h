@@ -7,6 +7,7 @@
 
 #include "serverhost/ServerFrame.h"
 #include "records/EventLogWriter.h"
+#include "smtp/AutoReplyMemory.h"
 #include "smtp/MailBox.h"
 #include "smtp/relay/OutgoingQueue.h"
 #include "smtp/resolver/DnsCache.h"
@@ -38,6 +39,8 @@ class CMainFrame : public CServerFrame {
   const std::string& QueueDirectory() const { return queueDir_; }
   // Minutes between runs of the delayed queue; never less than 1.
   long RetryMinutes() const { return checkQue_; }
+  // [System].[Host]: the domain the server's own notices come from.
+  const std::string& MailHost() const { return mailHost_; }
 
   // ---- callable from any thread -----------------------------------------------------
   // Adds a new queue file to the fresh queue (session threads, after queueing a
@@ -51,6 +54,8 @@ class CMainFrame : public CServerFrame {
   DnsCache& DnsAnswers() { return dnsAnswers_; }
   // Empty spool files the sessions hand on to each other.
   SpoolRecycler& Spools() { return spools_; }
+  // The senders the auto-responders answered lately (a file of the queue directory).
+  AutoReplyMemory& AutoReplies() { return *autoReplies_; }
 
  protected:
   bool OnCreate() override;
@@ -77,6 +82,7 @@ class CMainFrame : public CServerFrame {
   SpoolRecycler spools_;
   CMailBox mailBox_;
   std::unique_ptr<COutgoingQueue> outgoing_;
+  std::unique_ptr<AutoReplyMemory> autoReplies_;
   std::string queueDir_;
   std::vector<std::string> spoolDirs_;  // the domains' directories
   long checkQue_ = 1;

@@ -2,9 +2,10 @@
 //
 // The spool is the message in queue-file form (QueueFile.h): MAIL writes its
 // lines 1 and 2, DATA its lines 3 to 5, and every received line follows. At the
-// final "." the message is queued for its remote recipients first (the queue
-// file is not announced yet), then appended to the local mailboxes; only when
-// both worked is the queue file handed to delivery and the message accepted.
+// final "." the message is queued for its remote recipients first, its forward
+// copies and automatic replies are written (none of these files is announced
+// yet), then it is appended to the local mailboxes; only when all of it worked
+// are the queue files handed to delivery and the message accepted.
 
 #include "smtp/MailSession.h"
 
@@ -106,12 +107,14 @@ void CMailSession::CmdData() {
     return;
   }
   SendReply("354 Enter mail, end with \".\" on a line by itself.\r\n");
+  header_.Reset();
   state_ = kStateData;
   spoolOpenAtFirstLine_ = false;
   spoolWriteFailed_ = false;
 }
 
 void CMailSession::WriteDataLine(const std::string& line) {
+  header_.Take(line);
   if (spoolOpenAtFirstLine_ || !spool_) {
     spool_.Reset(OpenSpool(O_CREAT));
     if (!spool_) {
@@ -178,6 +181,12 @@ void CMailSession::EndOfMessage() {
     finish(kLocalError);
     return;
   }
+  if (header_.TooManyHops()) {
+    // A message that has passed this many servers is looping: it goes no further.
+    WriteSessionLog("Refused a message with %d Received lines\n", header_.ReceivedLines());
+    finish("554 Too many hops: the message has passed through too many mail servers (a mail loop?).\r\n");
+    return;
+  }
 
   std::optional<std::uint32_t> queued;
   if (!remote_.empty()) {
@@ -189,17 +198,28 @@ void CMailSession::EndOfMessage() {
     }
     queued = result.number;
   }
+  auto unqueue = [&] {
+    if (queued) ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), *queued, QueueFileKind::kFresh).c_str());
+    DiscardCopies();
+  };
+  // Forward copies and automatic replies are written before anything is
+  // delivered: one that cannot be written refuses the message for now.
+  if (!PrepareCopies()) {
+    WriteSessionLog("Could not queue a forward copy or an automatic reply\n");
+    unqueue();
+    finish(kLocalError);
+    return;
+  }
   if (!local_.empty()) {
     if (const char* failure = DeliverLocal()) {
-      // Nobody was told of the queue file yet: the whole message is refused.
-      if (queued) ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), *queued, QueueFileKind::kFresh).c_str());
+      // Nobody was told of the queue files yet: the whole message is refused.
+      unqueue();
       finish(failure);
       return;
     }
   }
   if (queued) frame_.AppendFresh(*queued);
-  if (!forwards_.empty()) ForwardAll();
-  if (!autoResponders_.empty()) AutoReplyAll();
+  ReleaseCopies();
 
   SendReply("250 Message Accepted for Delivery.\r\n");
   state_ = kStateMessageDone;

@@ -45,6 +45,22 @@ std::string Without(std::string_view text, std::string_view drop) {
 
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
+// A comma outside a quoted part separates addresses: a sender holding one
+// would make every notice and reply to it go to several addresses.
+bool HasUnquotedComma(std::string_view address) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    if (address[i] == '\\' && quoted) {
+      ++i;
+    } else if (address[i] == '"') {
+      quoted = !quoted;
+    } else if (address[i] == ',' && !quoted) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- HELO, EHLO ---------------------------------------------------------------------
@@ -113,6 +129,10 @@ void CMailSession::CmdMail() {
   if (!path) return;
   // The address up to the next blank; parameters after it (SIZE=...) are ignored.
   std::string address = Without(path->substr(0, path->find_first_of(" \t\r\n\v\f")), "<>");
+  if (HasUnquotedComma(address)) {
+    SendReply("501 Syntax error in sender email: one address only. Please use MAIL FROM: <sender>\r\n");
+    return;
+  }
   try {
     if (IsSenderBlocked(receivingDomainId_, address)) {
       SendReply("554 User is blocked from sending email through this server.\r\n");
@@ -278,7 +298,7 @@ void CMailSession::AcceptLocalRecipient(CDatabase& db, const Account& account, c
     case AccountAutoResponder: {
       bool listed = std::any_of(autoResponders_.begin(), autoResponders_.end(),
                                 [&](const AutoResponder& r) { return r.accountId == account.id; });
-      if (!listed) autoResponders_.push_back({account.user, account.id, directory});
+      if (!listed) autoResponders_.push_back({account.user, account.id, directory, std::string()});
       break;
     }
     default:
@@ -295,17 +315,22 @@ void CMailSession::AddLocal(const std::string& user, const std::string& director
 }
 
 void CMailSession::AddForwardTargets(CDatabase& db, long accountId) {
+  for (std::string& target : ForwardTargets(db, accountId)) {
+    if (std::find(forwards_.begin(), forwards_.end(), target) == forwards_.end()) forwards_.push_back(std::move(target));
+  }
+}
+
+std::vector<std::string> CMailSession::ForwardTargets(CDatabase& db, long accountId) {
   CForwardList targets(&db, {"ID", "EmailAddr"});
   targets.m_strFilter = FormatFilter("ID = %ld", accountId);
   WriteSessionLog("Forward SQL Query: %s\n", targets.m_strFilter.c_str());
   WriteSessionLog("Accessing forward table\n");
   targets.Open();
+  std::vector<std::string> addresses;
   for (; !targets.IsEOF(); targets.MoveNext()) {
-    if (targets.m_EmailAddr.empty()) continue;
-    if (std::find(forwards_.begin(), forwards_.end(), targets.m_EmailAddr) == forwards_.end()) {
-      forwards_.push_back(targets.m_EmailAddr);
-    }
+    if (!targets.m_EmailAddr.empty()) addresses.push_back(targets.m_EmailAddr);
   }
+  return addresses;
 }
 
 // A limit of 0 means none; a mailbox exactly at the limit takes one more message.

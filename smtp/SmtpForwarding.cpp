@@ -1,7 +1,12 @@
 // Copies of a received message for forward targets, and automatic replies.
 //
-// Both are new queue files built from the session's spool or composed here;
-// a copy whose target is a mailbox of this server goes straight into it.
+// Both are new queue files built from the session's spool or composed here.
+// They are written before the message is answered and handed to delivery only
+// once it is taken, so a copy that cannot be written refuses the message for
+// now and none is sent for a message refused. A copy whose target is a
+// mailbox of this server goes straight into it; a target that is a forward
+// account or an auto-responder of this server is served as a recipient of
+// that account would be, through at most kMostForwardSteps forward accounts.
 
 #include "smtp/MailSession.h"
 
@@ -12,14 +17,19 @@
 #include "records/SqlText.h"
 #include "serverhost/TraceLog.h"
 #include "smtp/MainFrame.h"
+#include "smtp/queue/QueueFile.h"
 #include "smtp/queue/QueueFileWriter.h"
+#include "smtp/relay/FailureNotice.h"
 #include "mailstore/MailFileReader.h"
 #include "mailstore/MailboxAppend.h"
 #include "mailstore/StoredForm.h"
 
+#include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <strings.h>
+#include <unistd.h>
 
 namespace ostrane {
 namespace {
@@ -43,13 +53,22 @@ bool IsAddresseeLine(const std::string& line) {
   return false;
 }
 
-// Mail daemons and the empty sender never get an automatic reply.
-bool IsDaemonOrEmpty(const std::string& sender) {
-  if (sender.empty() || sender == "<>") return true;
-  std::string upper;
-  for (char c : sender) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  return upper.find("MAIL-DAEMON") != std::string::npos || upper.find("MAILER-DAEMON") != std::string::npos;
-}
+// A forward account reached through another one forwards on; one reached
+// through more than this many is a forward loop among this server's accounts.
+constexpr int kMostForwardSteps = 2;
+
+// A forward copy carries the message's Received lines, the one written when
+// it was received, and its own.
+constexpr int kCopyAddsReceivedLines = 2;
+
+constexpr char kTooManyHopsLine[] =
+    "911 The message has passed through too many mail servers (a mail loop?): it was not forwarded.";
+constexpr char kTooManyForwardsLine[] =
+    "911 The message went through too many forward accounts (a forward loop?): it was not forwarded.";
+constexpr char kMailboxFullLine[] = "911 The mailbox is over its storage allocation: the message was not forwarded.";
+
+// Mail daemons and the empty sender are never answered or told.
+bool IsDaemonOrEmpty(const std::string& sender) { return IsEmptySender(sender) || IsMailDaemon(sender); }
 
 // The reply text file, when it is a regular file inside the domain's directory.
 std::optional<std::filesystem::path> ReplyTextFile(const std::string& path, const std::string& domainDir) {
@@ -77,34 +96,94 @@ CMailSession::Target CMailSession::FindTarget(const std::string& domain, const s
     domains.Open();
     if (domains.IsEOF() || domains.m_IP != receivingAddress_) return target;
     target.local = true;
-    CQueryUsers users(db, {"UserName", "DomainID"});
+    CQueryUsers users(db, {"UserName", "DomainID", "ID", "Type", "DiskLimit", "StoreToDisk"});
     users.m_strFilter = FormatFilter("UserName = '%s' and DomainID = %ld", user, domains.m_ID);
     users.Open();
     if (users.IsEOF() || !MailboxFile::IsValidAccountName(users.m_UserName)) return target;
     target.exists = true;
     target.mailbox = {users.m_UserName, domains.m_Dir};
+    target.account = {users.m_ID, users.m_UserName, users.m_Type, users.m_DiskLimit, users.m_StoreToDisk};
   } catch (const CDBException& e) {
     WriteSessionLog("%s\n", e.m_strError.c_str());
     database_.Discard();
     target.local = true;  // unknown: nothing is sent
+    target.exists = false;
   }
   return target;
 }
 
-bool CMailSession::QueueComposed(const std::vector<std::string>& head, const std::vector<std::string>& body) {
+bool CMailSession::QueueComposed(const std::vector<std::string>& head, const std::vector<std::string>& body,
+                                 PendingCopy copy) {
   QueueNumberResult result = WriteQueueFile(frame_.QueueDirectory(), head, body);
   if (!result.status.ok()) {
     if (switches_.logErrors) LogError("Couldn't write out file to que");
     return false;
   }
-  frame_.AppendFresh(result.number);
+  copy.number = result.number;
+  copies_.push_back(std::move(copy));
   return true;
+}
+
+bool CMailSession::QueueNotice(const std::string& recipient, const std::string& failureLine) {
+  WriteSessionLog("No copy for %s: %s\n", recipient.c_str(), failureLine.c_str());
+  if (IsDaemonOrEmpty(sender_)) return true;
+  DeliveryFailure failure;
+  failure.sender = sender_;
+  failure.recipient = recipient;
+  failure.line = failureLine;
+  NoticeOptions options;
+  options.mailHost = frame_.MailHost();
+  options.partialOriginal = true;
+  options.date = std::time(nullptr);
+  QueueNumberResult result = WriteFailureNotice(frame_.QueueDirectory(), spoolPath_, failure, options);
+  if (!result.status.ok()) {
+    if (switches_.logErrors) LogError("Couldn't write out file to que");
+    return false;
+  }
+  copies_.push_back({result.number, std::nullopt, 0});
+  return true;
+}
+
+// ---- the copies of one message ------------------------------------------------------
+
+bool CMailSession::PrepareCopies() {
+  forwarded_.clear();
+  // Forwards first: a forward may reach one of this server's auto-responders.
+  return ForwardAll() && AutoReplyAll();
+}
+
+void CMailSession::DiscardCopies() {
+  for (const PendingCopy& copy : copies_) {
+    ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), copy.number, QueueFileKind::kFresh).c_str());
+    if (copy.responderId != 0) frame_.AutoReplies().Release(copy.responderId, sender_);
+  }
+  copies_.clear();
+}
+
+void CMailSession::ReleaseCopies() {
+  for (const PendingCopy& copy : copies_) {
+    const std::string path = QueueFile::PathFor(frame_.QueueDirectory(), copy.number, QueueFileKind::kFresh);
+    if (copy.mailbox) {
+      // The copy from its "From ???@???" line on, as local delivery appends a message.
+      auto mailbox = MailboxFile::For(copy.mailbox->directory, copy.mailbox->user);
+      if (mailbox && AppendMessage(*mailbox, MessageSource::FileFromLine(path, 4), MailboxLockWait()).status.ok()) {
+        ::unlink(path.c_str());
+        continue;
+      }
+      WriteSessionLog("Could not deliver the forward copy for %s; queued instead\n", copy.mailbox->user.c_str());
+    }
+    frame_.AppendFresh(copy.number);
+  }
+  copies_.clear();
 }
 
 // ---- forwards -----------------------------------------------------------------------
 
-void CMailSession::ForwardAll() {
-  for (const std::string& address : forwards_) ForwardMessage(address);
+bool CMailSession::ForwardAll() {
+  for (const std::string& address : forwards_) {
+    if (!ForwardMessage(address, 1)) return false;
+  }
+  return true;
 }
 
 bool CMailSession::ForwardBody(const std::string& address, std::vector<std::string>& lines) const {
@@ -117,6 +196,7 @@ bool CMailSession::ForwardBody(const std::string& address, std::vector<std::stri
     if (!spool.ReadLine(line, MailFileReader::kWholeLine)) return false;
   }
   bool inHeader = true;
+  bool dropping = false;  // the header field being read is left out, continuation lines too
   while (spool.ReadLine(line, MailFileReader::kWholeLine)) {
     if (line.empty() && spool.AtEnd()) break;
     std::string text = WithoutLineEnd(line);
@@ -127,7 +207,9 @@ bool CMailSession::ForwardBody(const std::string& address, std::vector<std::stri
         lines.push_back("");
         continue;
       }
-      if (text.find("From ???@???") != std::string::npos || IsAddresseeLine(text)) continue;
+      const bool continuation = text.front() == ' ' || text.front() == '\t';
+      if (!continuation) dropping = text.find("From ???@???") != std::string::npos || IsAddresseeLine(text);
+      if (dropping) continue;
     }
     lines.push_back(std::move(text));
   }
@@ -138,43 +220,96 @@ bool CMailSession::ForwardBody(const std::string& address, std::vector<std::stri
   return !spool.Failed();
 }
 
-void CMailSession::ForwardMessage(const std::string& address) {
+bool CMailSession::ForwardMessage(const std::string& address, int steps) {
+  // One copy per address, however many forward accounts name it.
+  if (std::find(forwarded_.begin(), forwarded_.end(), address) != forwarded_.end()) return true;
+  forwarded_.push_back(address);
+
   std::size_t at = address.find('@');
   std::string user = UpTo(address, 0, at);
   std::string domain = at == std::string::npos ? std::string() : UpTo(address, at + 1, std::string::npos);
   Target target = FindTarget(domain, user);
-  if (target.local && !target.exists) return;  // no such account here: dropped
+  if (target.local && !target.exists) return true;  // no such account here: dropped
 
+  if (target.local && target.account.type == AccountAutoResponder) {
+    const bool listed = std::any_of(autoResponders_.begin(), autoResponders_.end(),
+                                    [&](const AutoResponder& r) { return r.accountId == target.account.id; });
+    if (!listed) {
+      autoResponders_.push_back({target.account.user, target.account.id, target.mailbox.directory, domain});
+    }
+    return true;
+  }
+  if (header_.ReceivedLines() + kCopyAddsReceivedLines > MessageHeaderScan::kMostReceivedLines) {
+    return QueueNotice(address, kTooManyHopsLine);
+  }
+  if (target.local && target.account.type == AccountForward) {
+    if (steps >= kMostForwardSteps) return QueueNotice(address, kTooManyForwardsLine);
+    std::vector<std::string> next;
+    try {
+      next = ForwardTargets(SessionDatabase(), target.account.id);
+    } catch (const CDBException& e) {
+      WriteSessionLog("%s\n", e.m_strError.c_str());
+      database_.Discard();
+      return false;  // its targets are unknown: refused for now
+    }
+    if (target.account.storeToDisk && !QueueCopy(address, target, true)) return false;
+    for (const std::string& onward : next) {
+      if (!ForwardMessage(onward, steps + 1)) return false;
+    }
+    return true;
+  }
+  if (target.local && !WithinDiskLimit(target.mailbox.user, target.mailbox.directory, target.account.diskLimit)) {
+    return QueueNotice(address, kMailboxFullLine);
+  }
+  return QueueCopy(address, target, target.local);
+}
+
+bool CMailSession::QueueCopy(const std::string& address, const Target& target, bool intoMailbox) {
+  // A mailbox that gets the message already (as a recipient or through
+  // another forward) gets no second copy, as a second RCPT would give none.
+  if (intoMailbox) {
+    auto same = [&](const LocalRecipient& r) {
+      return r.user == target.mailbox.user && r.directory == target.mailbox.directory;
+    };
+    if (std::any_of(local_.begin(), local_.end(), same) ||
+        std::any_of(copies_.begin(), copies_.end(), [&](const PendingCopy& c) { return c.mailbox && same(*c.mailbox); })) {
+      return true;
+    }
+  }
   std::string date = FormatDate();
   std::vector<std::string> head{ReceivingAddressNumber(), sender_, address, "From ???@??? " + date,
                                 "Received: from " + heloText_ + "by " + localHost_ + "(Corvane " + frame_.Version() +
                                     ") with ESMTP id 0 for " + address + "; " + date};
   std::vector<std::string> body;
-  if (!ForwardBody(address, body)) return;
-
-  if (target.local) {
-    std::string text = head[3] + "\r\n" + head[4] + "\r\n";
-    for (const std::string& line : body) text += line + "\r\n";
-    auto mailbox = MailboxFile::For(target.mailbox.directory, target.mailbox.user);
-    if (mailbox && AppendMessage(*mailbox, MessageSource::Bytes(text), MailboxLockWait()).status.ok()) {
-      return;
-    }
-    WriteSessionLog("Could not deliver the forward copy for %s; queued instead\n", address.c_str());
-  }
-  QueueComposed(head, body);
+  if (!ForwardBody(address, body)) return false;
+  PendingCopy copy;
+  if (intoMailbox) copy.mailbox = target.mailbox;
+  return QueueComposed(head, body, std::move(copy));
 }
 
 // ---- automatic replies --------------------------------------------------------------
 
-void CMailSession::AutoReplyAll() {
-  if (IsDaemonOrEmpty(sender_)) return;
-  for (const AutoResponder& responder : autoResponders_) SendAutoReply(responder);
+// Never to a mail daemon or the empty sender, never to a message that says it
+// was sent automatically (another responder's reply among them), never to the
+// responder's own address, and to each sender at most once a period.
+bool CMailSession::AutoReplyAll() {
+  if (autoResponders_.empty() || IsDaemonOrEmpty(sender_) || header_.SentAutomatically()) return true;
+  for (std::size_t i = 0; i < autoResponders_.size(); ++i) {
+    if (!SendAutoReply(autoResponders_[i])) return false;
+  }
+  return true;
 }
 
-void CMailSession::SendAutoReply(const AutoResponder& responder) {
-  std::string replyAddress = responder.user + "@" + receivingDomainName_;
-  Target target = FindTarget(receivingDomainName_, responder.user);
-  if (!target.local || !target.exists) return;
+bool CMailSession::SendAutoReply(const AutoResponder& responder) {
+  const std::string& domain = responder.domain.empty() ? receivingDomainName_ : responder.domain;
+  std::string replyAddress = responder.user + "@" + domain;
+  if (strcasecmp(replyAddress.c_str(), sender_.c_str()) == 0) return true;
+  Target target = FindTarget(domain, responder.user);
+  if (!target.local || !target.exists) return true;
+  if (!frame_.AutoReplies().Claim(responder.accountId, sender_, std::time(nullptr))) {
+    WriteSessionLog("%s was answered by %s lately: no reply\n", sender_.c_str(), replyAddress.c_str());
+    return true;
+  }
 
   std::string introduction, textFile, subject;
   try {
@@ -196,8 +331,10 @@ void CMailSession::SendAutoReply(const AutoResponder& responder) {
   std::vector<std::string> head{ReceivingAddressNumber(), replyAddress, sender_, "From ???@??? " + date,
                                 "Received: from " + replyAddress + " by Corvane (Corvane " + frame_.Version() +
                                     ") with ESMTP id 0 for " + sender_ + "; " + date};
+  // Marked as an automatic reply, so that other responders leave it unanswered.
   std::vector<std::string> body{"To: " + sender_, "From: " + replyAddress,
-                                subject.empty() ? std::string("Subject: AutoResponce") : "Subject: " + subject, ""};
+                                subject.empty() ? std::string("Subject: AutoResponce") : "Subject: " + subject,
+                                "Auto-Submitted: auto-replied", ""};
   if (!introduction.empty()) {
     std::size_t start = 0;
     for (;;) {
@@ -220,7 +357,11 @@ void CMailSession::SendAutoReply(const AutoResponder& responder) {
   } else if (!textFile.empty()) {
     WriteSessionLog("Auto-reply text file %s is not a file of its domain; sent without it\n", textFile.c_str());
   }
-  QueueComposed(head, body);
+  PendingCopy copy;
+  copy.responderId = responder.accountId;
+  if (QueueComposed(head, body, copy)) return true;
+  frame_.AutoReplies().Release(responder.accountId, sender_);
+  return false;
 }
 
 }  // namespace ostrane

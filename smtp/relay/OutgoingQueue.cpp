@@ -15,11 +15,14 @@ std::string WithoutLineEnd(std::string text) {
   return text;
 }
 
-// The recipients of a recipient line: the tokens between ",", CR and LF.
+// The recipients of a recipient line: the tokens between ",", CR and LF. A
+// comma inside a quoted local part ("a,b"@host) is part of its address.
 void SplitRecipients(const std::string& line, std::vector<std::string>& recipients) {
   std::string token;
+  bool quoted = false;
   for (char c : line) {
-    if (c == ',' || c == '\r' || c == '\n') {
+    if (c == '"') quoted = !quoted;
+    if ((c == ',' && !quoted) || c == '\r' || c == '\n') {
       if (!token.empty()) recipients.push_back(std::move(token));
       token.clear();
     } else {

@@ -49,6 +49,20 @@ TEST_F(CorvaneRelayTest, QueueFileLeftBeforeStartIsRelayedAndRemoved) {
   EXPECT_THAT(sendersHost_->Sessions(), IsEmpty());
 }
 
+// A comma inside a quoted local part is part of the address: the recipients
+// line holds one recipient there, not two.
+TEST_F(CorvaneRelayTest, QuotedCommaInARecipientMakesNoSecondRecipient) {
+  ScriptedSmtpPeer remote(kRemoteHost, 25, SmtpScript{});
+  QueueLeft({"\"bob,jr\"@remote.test", "ann@remote.test"}, MessageLines("quoted"));
+  StartServer();
+  Sweep();
+  ASSERT_TRUE(WaitUntil([&] { return remote.Messages() == 2 && QueueFiles().empty(); })) << server_->Stderr();
+  const std::vector<SmtpTranscript> sessions = remote.Sessions();
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(sessions[0].commands[2], "RCPT TO: <\"bob,jr\"@remote.test>");
+  EXPECT_EQ(sessions[1].commands[2], "RCPT TO: <ann@remote.test>");
+}
+
 // One of two recipients fails for now: the other gets the message, the
 // delayed file of the same number names only the failed one, the sender is
 // told, and a restarted server retries the delayed file it finds.

@@ -99,7 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
              {"MAIL FROM:\r\n",
               {"501 Syntax error while scanning for sender email. Please use MAIL FROM: <sender>\r\n"}},
              {"mail from:<a@b.test> SIZE=100\r\n", {"250 OK\r\n"}},
-             {"MAIL FROM:<>\r\n", {"250 OK\r\n"}}}},
+             {"MAIL FROM:<>\r\n", {"250 OK\r\n"}},
+             // One sender only: a list would make every notice and reply go to each of them.
+             {"MAIL FROM:<a@far.test,b@other.test,c@far.test>\r\n",
+              {"501 Syntax error in sender email: one address only. Please use MAIL FROM: <sender>\r\n"}},
+             {"MAIL FROM:<a@far.test>,<b@other.test>\r\n",
+              {"501 Syntax error in sender email: one address only. Please use MAIL FROM: <sender>\r\n"}},
+             {"MAIL FROM:<\"a,b\"@far.test>\r\n", {"250 OK\r\n"}}}},
         DialogueCase{
             "RcptSyntax",
             AfterSender({{"RCPT\r\n", {"501 Syntax error while scanning parameters.\r\n"}},

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <cctype>
 #include <unistd.h>
@@ -13,6 +14,9 @@
 namespace ostrane {
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr char kMessage[] =
@@ -64,13 +68,51 @@ std::string WithoutDates(const std::string& text) {
 class SmtpForwardingTest : public testing::SmtpServerFixture {
  protected:
   // Sends kMessage from `sender` to `recipient`; expects it accepted.
-  void Send(const std::string& recipient, const std::string& sender = "alice@sender.test") {
+  void Send(const std::string& recipient, const std::string& sender = "alice@sender.test",
+            const std::string& message = kMessage) {
+    EXPECT_EQ(Submit(recipient, sender, message), "250 Message Accepted for Delivery.\r\n");
+  }
+  // Sends `message` and returns the answer to its end.
+  std::string Submit(const std::string& recipient, const std::string& sender, const std::string& message) {
     auto client = Connect();
     EXPECT_THAT(Ask(*client, "HELO me\r\n"), StartsWith("250 "));
     EXPECT_EQ(Ask(*client, "MAIL FROM:<" + sender + ">\r\n"), "250 OK\r\n");
     EXPECT_EQ(Ask(*client, "RCPT TO:<" + recipient + ">\r\n"), "250 OK\r\n");
     EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
-    EXPECT_EQ(Ask(*client, std::string(kMessage) + ".\r\n"), "250 Message Accepted for Delivery.\r\n");
+    return Ask(*client, message + ".\r\n");
+  }
+
+  // The .QUE files of the queue directory, in number order.
+  std::vector<std::string> QueueFileTexts() {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(QueueDir())) {
+      if (entry.path().extension() == ".QUE") paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> texts;
+    for (const auto& path : paths) texts.push_back(WithoutDates(ReadFile(path)));
+    return texts;
+  }
+  // The messages a mailbox holds.
+  int StoredMessages(const std::filesystem::path& box) {
+    // The index holds a 16-byte record per message and a 4-byte counter.
+    std::filesystem::path index = box;
+    index.replace_extension(".vyn");
+    std::error_code error;
+    const auto size = std::filesystem::file_size(index, error);
+    return error || size < 4 ? 0 : static_cast<int>((size - 4) / 16);
+  }
+
+  // The envelope of a queue file: its lines 2 and 3.
+  static std::string Envelope(const std::string& text) {
+    const std::size_t first = text.find("\r\n") + 2;
+    const std::size_t third = text.find("\r\n", text.find("\r\n", first) + 2);
+    return text.substr(first, third - first);
+  }
+  std::vector<std::string> QueuedEnvelopes() {
+    std::vector<std::string> envelopes;
+    for (const std::string& text : QueueFileTexts()) envelopes.push_back(Envelope(text));
+    return envelopes;
   }
 
   std::string Queued(int number) {
@@ -129,11 +171,23 @@ TEST_F(SmtpForwardingTest, ForwardToALocalAccountGoesStraightIntoItsMailbox) {
   long id = AddAccount("fwd", forward);
   AddForward(id, "root@example.test");
   AddForward(id, "nobody@example.test");  // no such account: dropped
+  AddForward(AddAccount("fwd2", forward), "root@example.test");
   StartServer();
   Send("fwd@example.test");
   EXPECT_TRUE(QueueEmpty());
   EXPECT_EQ(WithoutDates(ReadFile(MailDir() / "root.box")),
             ForwardHead("root@example.test") + ForwardedText("root@example.test"));
+  // A mailbox that is a recipient too, or named by two forwards, gets one copy.
+  auto client = Connect();
+  Ask(*client, "HELO me\r\n");
+  Ask(*client, "MAIL FROM:<alice@sender.test>\r\n");
+  for (const char* recipient : {"fwd@example.test", "fwd2@example.test", "root@example.test"}) {
+    EXPECT_EQ(Ask(*client, std::string("RCPT TO:<") + recipient + ">\r\n"), "250 OK\r\n");
+  }
+  EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
+  EXPECT_EQ(Ask(*client, std::string(kMessage) + ".\r\n"), "250 Message Accepted for Delivery.\r\n");
+  EXPECT_EQ(StoredMessages(MailDir() / "root.box"), 2);
+  EXPECT_TRUE(QueueEmpty());
 }
 
 TEST_F(SmtpForwardingTest, AutoResponderRepliesWithSubjectIntroductionAndText) {
@@ -150,7 +204,8 @@ TEST_F(SmtpForwardingTest, AutoResponderRepliesWithSubjectIntroductionAndText) {
             "16777343\r\nauto@example.test\r\nalice@sender.test\r\nFrom ???@??? <DATE>\r\n"
             "Received: from auto@example.test by Corvane (Corvane 1.0.0.0) with ESMTP id 0 for alice@sender.test; "
             "<DATE>\r\n"
-            "To: alice@sender.test\r\nFrom: auto@example.test\r\nSubject: Re: away\r\n\r\nI am away.\r\n\r\n"
+            "To: alice@sender.test\r\nFrom: auto@example.test\r\nSubject: Re: away\r\nAuto-Submitted: auto-replied\r\n\r\n"
+            "I am away.\r\n\r\n"
             "Back soon.\r\n..hidden\r\n");
   EXPECT_FALSE(std::filesystem::exists(MailDir() / "auto.box"));
 }
@@ -166,7 +221,8 @@ TEST_F(SmtpForwardingTest, AutoResponderWithoutSubjectAndWithAForeignFile) {
             "16777343\r\nauto@example.test\r\nalice@sender.test\r\nFrom ???@??? <DATE>\r\n"
             "Received: from auto@example.test by Corvane (Corvane 1.0.0.0) with ESMTP id 0 for alice@sender.test; "
             "<DATE>\r\n"
-            "To: alice@sender.test\r\nFrom: auto@example.test\r\nSubject: AutoResponce\r\n\r\n\r\n");
+            "To: alice@sender.test\r\nFrom: auto@example.test\r\nSubject: AutoResponce\r\n"
+            "Auto-Submitted: auto-replied\r\n\r\n\r\n");
 }
 
 TEST_F(SmtpForwardingTest, MailDaemonsAndTheEmptySenderGetNoAutomaticReply) {
@@ -178,6 +234,161 @@ TEST_F(SmtpForwardingTest, MailDaemonsAndTheEmptySenderGetNoAutomaticReply) {
   Send("auto@example.test", "Mailer-Daemon@sender.test");
   Send("auto@example.test", "mail-daemon@sender.test");
   EXPECT_TRUE(QueueEmpty());
+}
+
+
+// A responder never answers itself, mail that says it was sent automatically
+// (another responder's reply among it), or a sender it answered lately, even
+// after a restart.
+TEST_F(SmtpForwardingTest, AutoResponderAnswersNoAutomaticMailAndEachSenderOnce) {
+  AccountSettings responder;
+  responder.type = 2;
+  AddAccount("auto", responder);
+  StartServer();
+  struct Case {
+    const char* sender;
+    const char* header;
+  };
+  const Case unanswered[] = {
+      {"auto@example.test", ""},
+      {"AUTO@Example.Test", ""},
+      {"a1@sender.test", "Auto-Submitted: auto-replied\r\n"},
+      {"a2@sender.test", "auto-submitted:\r\n\tauto-generated\r\n"},
+      {"a3@sender.test", "Precedence: bulk\r\n"},
+      {"a4@sender.test", "PRECEDENCE: List\r\n"},
+      {"a5@sender.test", "Precedence: junk (mailing)\r\n"},
+  };
+  for (const Case& c : unanswered) Send("auto@example.test", c.sender, std::string(c.header) + kMessage);
+  Send("auto@example.test", "b1@sender.test", std::string("Auto-Submitted: no\r\nPrecedence: first-class\r\n") + kMessage);
+  // A body line that looks like a mark is no mark.
+  Send("auto@example.test", "b2@sender.test", std::string(kMessage) + "Auto-Submitted: auto-replied\r\n");
+  Send("auto@example.test", "B1@Sender.Test");
+  EXPECT_THAT(QueuedEnvelopes(), ElementsAre("auto@example.test\r\nb1@sender.test",
+                                             "auto@example.test\r\nb2@sender.test"));
+
+  server_->Kill();
+  StartServer();
+  Send("auto@example.test", "b1@sender.test");
+  EXPECT_EQ(QueueFileTexts().size(), 2u);
+}
+
+// A forward to a forward account of this server forwards on, a forward to an
+// auto-responder of this server answers the sender: as if they had been
+// recipients of the message.
+TEST_F(SmtpForwardingTest, ForwardToLocalForwardAndResponderAccountsActsAsDirectMail) {
+  AccountSettings forward;
+  forward.type = 1;
+  AddForward(AddAccount("fwdout", forward), "far@foreign.test");
+  AddForward(AddAccount("fwda", forward), "fwdout@example.test");
+  AddForward(AddAccount("fwdb", forward), "auto@example.test");
+  AccountSettings responder;
+  responder.type = 2;
+  AddAccount("auto", responder);
+  StartServer();
+  Send("fwda@example.test");
+  Send("fwdb@example.test");
+  const std::vector<std::string> queued = QueueFileTexts();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0], "16777343\r\nalice@sender.test\r\nfar@foreign.test\r\n" + ForwardHead("far@foreign.test") +
+                           ForwardedText("far@foreign.test"));
+  EXPECT_EQ(Envelope(queued[1]), "auto@example.test\r\nalice@sender.test");
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "fwdout.box"));
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "auto.box"));
+}
+
+// Two forward accounts that name each other: each keeps one copy, and the
+// sender is told once that the message goes no further.
+TEST_F(SmtpForwardingTest, LocalForwardCycleEndsAtItsLimitAndTellsTheSender) {
+  const long second = AddSecondDomain();
+  AccountSettings forward;
+  forward.type = 1;
+  forward.storeToDisk = true;
+  AddForward(AddAccount("fwd1", forward), "fwd2@second.test");
+  forward.domainId = second;
+  AddForward(AddAccount("fwd2", forward), "fwd1@example.test");
+  StartServer();
+  Send("fwd1@example.test");
+  EXPECT_EQ(StoredMessages(MailDir() / "fwd1.box"), 1);
+  EXPECT_EQ(WithoutDates(ReadFile(db_.MailDir(kSecondDomain) / "fwd2.box")),
+            ForwardHead("fwd2@second.test") + ForwardedText("fwd2@second.test"));
+  const std::vector<std::string> queued = QueueFileTexts();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_THAT(queued[0], StartsWith("NoDomain\r\nMAIL-DAEMON@mail.example.test\r\nalice@sender.test\r\n"));
+  EXPECT_THAT(queued[0], HasSubstr("Your message to: fwd1@example.test was not delivered."));
+}
+
+// A message that has passed more than 25 servers is refused while its sender
+// listens; one that would pass that number only as a forward copy is stored
+// but not forwarded, and its sender is told.
+TEST_F(SmtpForwardingTest, MessagePastTheHopLimitIsRefusedOrNotForwarded) {
+  AccountSettings forward;
+  forward.type = 1;
+  forward.storeToDisk = true;
+  AddForward(AddAccount("fwd", forward), "far@foreign.test");
+  StartServer();
+  auto withHops = [](int hops) {
+    std::string header;
+    for (int i = 0; i < hops; ++i) header += "Received: from hop" + std::to_string(i) + ".test\r\n\tby next.test\r\n";
+    return header + kMessage;
+  };
+  EXPECT_EQ(Submit("root@example.test", "alice@sender.test", withHops(26)),
+            "554 Too many hops: the message has passed through too many mail servers (a mail loop?).\r\n");
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "root.box"));
+  Send("root@example.test", "alice@sender.test", withHops(25));
+  EXPECT_TRUE(std::filesystem::exists(MailDir() / "root.box"));
+  EXPECT_TRUE(QueueFileTexts().empty());
+
+  Send("fwd@example.test", "alice@sender.test", withHops(23));  // its copy carries 25
+  Send("fwd@example.test", "bob@sender.test", withHops(24));
+  const std::vector<std::string> queued = QueueFileTexts();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(Envelope(queued[0]), "alice@sender.test\r\nfar@foreign.test");
+  EXPECT_THAT(queued[1], StartsWith("NoDomain\r\nMAIL-DAEMON@mail.example.test\r\nbob@sender.test\r\n"));
+  EXPECT_THAT(queued[1], HasSubstr("too many mail servers"));
+  // The forward account that keeps a copy stored both.
+  EXPECT_EQ(StoredMessages(MailDir() / "fwd.box"), 2);
+}
+
+// A forward copy or an automatic reply that cannot be queued refuses the
+// message for now, as a remote recipient does; no mailbox gets it meanwhile.
+TEST_F(SmtpForwardingTest, UnqueueableCopyRefusesTheMessageForNow) {
+  AccountSettings forward;
+  forward.type = 1;
+  AddForward(AddAccount("fwdout", forward), "far@foreign.test");
+  AccountSettings responder;
+  responder.type = 2;
+  AddAccount("auto", responder);
+  StartServer();
+  std::filesystem::remove_all(QueueDir());
+  std::ofstream(QueueDir()) << "not a directory";
+  for (const char* recipient : {"fwdout@example.test", "auto@example.test"}) {
+    auto client = Connect();
+    Ask(*client, "HELO me\r\n");
+    EXPECT_EQ(Ask(*client, "MAIL FROM:<alice@sender.test>\r\n"), "250 OK\r\n");
+    EXPECT_EQ(Ask(*client, "RCPT TO:<root@example.test>\r\n"), "250 OK\r\n");
+    EXPECT_EQ(Ask(*client, std::string("RCPT TO:<") + recipient + ">\r\n"), "250 OK\r\n");
+    EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
+    EXPECT_EQ(Ask(*client, std::string(kMessage) + ".\r\n"),
+              "451 Requested action aborted: local error in processing.\r\n") << recipient;
+  }
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "root.box"));
+  EXPECT_EQ(EventRows("DATA"), 0);
+}
+
+// A To: field folded over several lines is left out of a forward copy whole.
+TEST_F(SmtpForwardingTest, FoldedToHeaderLeavesNoOrphanLineInTheCopy) {
+  AccountSettings forward;
+  forward.type = 1;
+  AddForward(AddAccount("fwd", forward), "far@foreign.test");
+  StartServer();
+  Send("fwd@example.test", "alice@sender.test",
+       "From: alice@sender.test\r\nTo: fwd@example.test,\r\n  boss@far.test,\r\n\tclerk@far.test\r\n"
+       "Subject: quarterly report\r\n  for the board\r\n\r\nbody line\r\n  indented body line\r\n");
+  const std::vector<std::string> queued = QueueFileTexts();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_THAT(queued[0], HasSubstr("\r\nFrom: alice@sender.test\r\nSubject: quarterly report\r\n  for the board\r\n"
+                                   "To: far@foreign.test\r\n\r\nbody line\r\n  indented body line\r\n"));
+  EXPECT_THAT(queued[0], Not(HasSubstr("boss@far.test")));
 }
 
 }  // namespace

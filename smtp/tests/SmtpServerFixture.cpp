@@ -1,6 +1,8 @@
 #include "smtp/tests/SmtpServerFixture.h"
 
+#include "platform/ipc/WindowEndpoint.h"
 #include "records/Database.h"
+#include "serverhost/ServerFrame.h"
 #include "records/Domains.h"
 #include "records/LogProps.h"
 #include "records/OsUserProps.h"
@@ -17,7 +19,7 @@ namespace ostrane::testing {
 
 void SmtpServerFixture::SetUp() {
   FirstInstallation values;
-  values.smtpPort = kPort;
+  values.smtpPort = port_;
   values.domainName = kDomain;
   db_.SeedFirstInstallation(values);
 
@@ -36,12 +38,12 @@ void SmtpServerFixture::TearDown() {
 
 void SmtpServerFixture::StartServer() {
   server_ = std::make_unique<ServerProcess>(BinDir() / "corvane", std::vector<std::string>{}, env_.root() / "stderr.txt");
-  ASSERT_TRUE(WaitUntil([&] { return IsListening(kPort) || !server_->Running(); })) << server_->Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return IsListening(port_) || !server_->Running(); })) << server_->Stderr();
   ASSERT_TRUE(server_->Running()) << server_->Stderr();
 }
 
 std::unique_ptr<LineClient> SmtpServerFixture::Connect(const std::string& localAddress, std::string* greeting) {
-  auto client = std::make_unique<LineClient>("127.0.0.1", kPort, localAddress);
+  auto client = std::make_unique<LineClient>("127.0.0.1", port_, localAddress);
   EXPECT_TRUE(client->Connected());
   std::string banner = client->ReadLine().value_or("<none>");
   if (greeting) {
@@ -56,6 +58,14 @@ std::string SmtpServerFixture::Ask(LineClient& client, const std::string& comman
   if (!client.Send(command)) return "<send failed>";
   return client.ReadLine().value_or("<none>");
 }
+
+void SmtpServerFixture::FireTimer(unsigned timerId) const {
+  const auto window = FindWindow("Corvane Server");
+  ASSERT_TRUE(window) << "corvane's main window is not there";
+  ASSERT_TRUE(PostMessage(*window, WM_TIMER, timerId, 0));
+}
+
+void SmtpServerFixture::Sweep() const { FireTimer(CServerFrame::TIMER_SWEEP); }
 
 long SmtpServerFixture::DomainId() const {
   CDatabase database;
@@ -82,11 +92,10 @@ long SmtpServerFixture::AddAccount(const std::string& name, const AccountSetting
   return id;
 }
 
-long SmtpServerFixture::AddSecondDomain() {
+long SmtpServerFixture::AddSecondDomain(const std::string& address) {
   std::filesystem::create_directories(db_.MailDir(kSecondDomain));
-  db_.RunScript(FormatFilter("INSERT INTO [Domain] ([Name], [IP], [Dir], [EmailLimit]) VALUES ('%s', '127.0.0.1', "
-                             "'%s', 0);",
-                             kSecondDomain, db_.MailDir(kSecondDomain).string()));
+  db_.RunScript(FormatFilter("INSERT INTO [Domain] ([Name], [IP], [Dir], [EmailLimit]) VALUES ('%s', '%s', '%s', 0);",
+                             kSecondDomain, address, db_.MailDir(kSecondDomain).string()));
   CDatabase database;
   database.OpenEx("DSN=Ostrane", CDatabase::noOdbcDialog);
   CDomains domains(&database, {"ID", "Name"});

@@ -29,6 +29,11 @@ class SmtpServerFixture : public ::testing::Test {
   // Fails the test when the server reported a sanitizer error.
   void TearDown() override;
 
+  // Fires a timer of the running server's main window now: its sweep (which
+  // hands the fresh queue to delivery) or another.
+  void FireTimer(unsigned timerId) const;
+  void Sweep() const;
+
   // Starts corvane and waits until it listens.
   void StartServer();
   // Connects (from `localAddress` when given) and reads the greeting.
@@ -47,8 +52,8 @@ class SmtpServerFixture : public ::testing::Test {
   };
   long AddAccount(const std::string& name, const AccountSettings& account);
   long AddAccount(const std::string& name) { return AddAccount(name, AccountSettings{}); }
-  // Makes kSecondDomain a domain at 127.0.0.1 with its own directory; returns its ID.
-  long AddSecondDomain();
+  // Makes kSecondDomain a domain at `address` with its own directory; returns its ID.
+  long AddSecondDomain(const std::string& address = "127.0.0.1");
   // A forward target of the account.
   void AddForward(long accountId, const std::string& address);
   // The event rows of `action` written so far.
@@ -62,6 +67,9 @@ class SmtpServerFixture : public ::testing::Test {
   std::filesystem::path QueueDir() const { return db_.QueueDir(); }
   static std::string ReadFile(const std::filesystem::path& path);
 
+  // The SMTP port the server is set up with (a fixture may choose 25, where
+  // the server's own relaying finds it).
+  unsigned port_ = kPort;
   IsolatedRunEnvironment env_;
   TestDatabase db_;
   std::unique_ptr<ServerProcess> server_;

@@ -102,12 +102,5 @@ bool CorvaneRelayFixture::WaitForEmptyQueue(std::chrono::milliseconds timeout) c
   return WaitUntil([&] { return QueueFiles().empty(); }, timeout);
 }
 
-void CorvaneRelayFixture::FireTimer(unsigned timerId) const {
-  const auto window = FindWindow("Corvane Server");
-  ASSERT_TRUE(window) << "corvane's main window is not there";
-  ASSERT_TRUE(PostMessage(*window, WM_TIMER, timerId, 0));
-}
-
-void CorvaneRelayFixture::Sweep() const { FireTimer(CServerFrame::TIMER_SWEEP); }
 
 }  // namespace ostrane::testing

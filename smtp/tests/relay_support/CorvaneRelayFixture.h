@@ -54,11 +54,6 @@ class CorvaneRelayFixture : public SmtpServerFixture {
   std::vector<std::string> QueueFiles() const;
   bool WaitForEmptyQueue(std::chrono::milliseconds timeout) const;
 
-  // Fires a timer of the running server's main window now: its sweep (which
-  // hands the fresh queue to delivery) or its retry timer.
-  void FireTimer(unsigned timerId) const;
-  void Sweep() const;
-
   std::unique_ptr<ScriptedDnsServer> nameServer_;
   std::unique_ptr<ScriptedSmtpPeer> sendersHost_;
 };
