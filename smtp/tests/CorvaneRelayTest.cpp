@@ -211,10 +211,10 @@ TEST_F(CorvaneRelayTest, LineOf998CharactersBeginningWithADotIsRelayedWhole) {
   const std::string dotLine = "." + std::string(997, 'd');
   const std::string plainLine(998, 'p');
   auto client = Connect();
-  EXPECT_THAT(Ask(*client, "HELO client.test"), StartsWith("250"));
-  EXPECT_THAT(Ask(*client, std::string("MAIL FROM:<") + kSender + ">"), StartsWith("250"));
-  EXPECT_THAT(Ask(*client, "RCPT TO:<bob@remote.test>"), StartsWith("250"));
-  EXPECT_THAT(Ask(*client, "DATA"), StartsWith("354"));
+  EXPECT_THAT(Ask(*client, "HELO client.test\r\n"), StartsWith("250"));
+  EXPECT_THAT(Ask(*client, std::string("MAIL FROM:<") + kSender + ">\r\n"), StartsWith("250"));
+  EXPECT_THAT(Ask(*client, "RCPT TO:<bob@remote.test>\r\n"), StartsWith("250"));
+  EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354"));
   ASSERT_TRUE(client->Send("Subject: long lines\r\n\r\n." + dotLine + "\r\n" + plainLine + "\r\n.\r\n"));
   EXPECT_THAT(client->ReadLine().value_or(""), StartsWith("250"));
   Sweep();

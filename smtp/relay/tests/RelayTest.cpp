@@ -444,21 +444,23 @@ TEST_F(RelayTest, SilentNameServerIsAskedOncePerPassAndNeverHoldsTheLoop) {
   const std::uint32_t number = Queue(kSender, {"a@silent.test", "b@SILENT.test", kRecipient, "c@silent.test"});
   Queue().AppendFresh(number);
 
-  // One round of the loop never waits for the name server (before, one
-  // round held the whole lookup: three MX tries and an A try of 3 s each).
-  auto runPass = [&](const std::function<bool()>& busy) {
-    std::chrono::steady_clock::duration longestRound{};
+  // Neither starting a run nor one round of the loop waits for the name
+  // server (before, the lookup held the loop: three MX tries and an A try of
+  // 3 s each).
+  auto runPass = [&](const std::function<void()>& start, const std::function<bool()>& busy) {
+    auto started = std::chrono::steady_clock::now();
+    start();
+    std::chrono::steady_clock::duration longest = std::chrono::steady_clock::now() - started;
     const auto deadline = std::chrono::steady_clock::now() + 90s;
     while (busy() && std::chrono::steady_clock::now() < deadline) {
-      const auto start = std::chrono::steady_clock::now();
+      started = std::chrono::steady_clock::now();
       loop_.RunOnce(20ms);
-      longestRound = std::max(longestRound, std::chrono::steady_clock::now() - start);
+      longest = std::max(longest, std::chrono::steady_clock::now() - started);
     }
     EXPECT_FALSE(busy());
-    return longestRound;
+    return longest;
   };
-  Queue().DeliverOutgoing();
-  EXPECT_LT(runPass([&] { return Queue().DeliveringFresh(); }), 6s);
+  EXPECT_LT(runPass([&] { Queue().DeliverOutgoing(); }, [&] { return Queue().DeliveringFresh(); }), 6s);
   const int firstPass = silentQueries();
   EXPECT_GE(firstPass, 1);
   EXPECT_LE(firstPass, 4);  // one recipient's lookup: its MX tries and the A try
@@ -467,8 +469,7 @@ TEST_F(RelayTest, SilentNameServerIsAskedOncePerPassAndNeverHoldsTheLoop) {
               HasSubstr(std::string("\r\n") + kSender + "\r\na@silent.test,b@SILENT.test,c@silent.test\r\n"));
   EXPECT_EQ(Notices().size(), 3u);
 
-  Queue().DeliverOutgoingDelay();
-  EXPECT_LT(runPass([&] { return Queue().DeliveringDelayed(); }), 6s);
+  EXPECT_LT(runPass([&] { Queue().DeliverOutgoingDelay(); }, [&] { return Queue().DeliveringDelayed(); }), 6s);
   EXPECT_EQ(silentQueries(), 2 * firstPass);
 }
 
