@@ -53,6 +53,42 @@ bool MessageSource::WriteTo(const Opened& opened, int fd, std::int64_t at) const
   return CopyBytes(opened.file.Get(), opened.offset, fd, at, opened.length);
 }
 
+StoreStatus AppendToOpened(const OpenedMailbox& box, const MessageSource& message,
+                           const MessageSource::Opened& source, MailIndexRecord& record) {
+  const MailIndexState& before = box.state;
+  if (source.length > kMost || before.TextEnd() + source.length > kMost || before.count >= kMost ||
+      before.lastId >= kMost) {
+    return StoreStatus::Fail(StoreError::kTooLarge);
+  }
+  record = MailIndexRecord{};
+  record.number = before.count + 1;
+  record.size = static_cast<std::int32_t>(source.length);
+  record.endOffset = static_cast<std::int32_t>(before.TextEnd() + source.length);
+  record.id = before.lastId + 1;
+
+  if (!message.WriteTo(source, box.text.Get(), before.TextEnd()) || ::fdatasync(box.text.Get()) != 0) {
+    const StoreStatus status = StoreStatus::Fail(StoreError::kIo, errno);
+    Undo(box, false);
+    return status;
+  }
+  if (!MailIndexFile::Append(box.index.Get(), before, record) || ::fdatasync(box.index.Get()) != 0) {
+    const StoreStatus status = StoreStatus::Fail(StoreError::kIo, errno);
+    Undo(box, true);
+    return status;
+  }
+  return StoreStatus::Ok();
+}
+
+bool TakeBackAppend(const OpenedMailbox& box) {
+  const MailIndexState& before = box.state;
+  // An index that was empty before goes back to empty, not to a bare counter.
+  const bool indexBack = before.fileLength == 0
+                             ? ::ftruncate(box.index.Get(), 0) == 0 && ::fdatasync(box.index.Get()) == 0
+                             : MailIndexFile::Repair(box.index.Get(), before);
+  const bool textBack = ::ftruncate(box.text.Get(), before.TextEnd()) == 0 && ::fdatasync(box.text.Get()) == 0;
+  return indexBack && textBack;
+}
+
 AppendResult AppendMessage(const MailboxFile& mailbox, const MessageSource& message, const LockWait& wait) {
   AppendResult result;
   MessageSource::Opened source;
@@ -62,30 +98,8 @@ AppendResult AppendMessage(const MailboxFile& mailbox, const MessageSource& mess
   OpenedMailbox box;
   result.status = OpenMailboxForChange(mailbox, wait, OpenForChange{}, box);
   if (!result.status.ok()) return result;
-
-  const MailIndexState& before = box.state;
-  if (source.length > kMost || before.TextEnd() + source.length > kMost || before.count >= kMost ||
-      before.lastId >= kMost) {
-    result.status = StoreStatus::Fail(StoreError::kTooLarge);
-    return result;
-  }
-  MailIndexRecord record;
-  record.number = before.count + 1;
-  record.size = static_cast<std::int32_t>(source.length);
-  record.endOffset = static_cast<std::int32_t>(before.TextEnd() + source.length);
-  record.id = before.lastId + 1;
-
-  if (!message.WriteTo(source, box.text.Get(), before.TextEnd()) || ::fdatasync(box.text.Get()) != 0) {
-    result.status = StoreStatus::Fail(StoreError::kIo, errno);
-    Undo(box, false);
-    return result;
-  }
-  if (!MailIndexFile::Append(box.index.Get(), before, record) || ::fdatasync(box.index.Get()) != 0) {
-    result.status = StoreStatus::Fail(StoreError::kIo, errno);
-    Undo(box, true);
-    return result;
-  }
-  result.record = record;
+  result.status = AppendToOpened(box, message, source, result.record);
+  if (!result.status.ok()) result.record = MailIndexRecord{};
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "mailstore/MailIndexRecord.h"
 #include "mailstore/MailboxFile.h"
 #include "mailstore/MailboxLock.h"
+#include "mailstore/MailboxRecovery.h"
 #include "mailstore/StoreStatus.h"
 
 #include <cstdint>
@@ -71,5 +72,15 @@ struct AppendResult {
 // numbers, ids); kBusy when the lock stayed taken for the whole wait;
 // kSourceUnreadable, kDamaged, kIo otherwise. On failure nothing was added.
 AppendResult AppendMessage(const MailboxFile& mailbox, const MessageSource& message, const LockWait& wait);
+
+// The same append on a mailbox the caller holds under its lock
+// (OpenMailboxForChange), with the source already opened; `record` is the
+// record written. On failure nothing was added.
+StoreStatus AppendToOpened(const OpenedMailbox& box, const MessageSource& message,
+                           const MessageSource::Opened& source, MailIndexRecord& record);
+// Takes back what AppendToOpened added while the lock is still held (nobody
+// can have read it): text and index return to what `box.state` describes,
+// their lengths before the message. False when a file could not be cut back.
+bool TakeBackAppend(const OpenedMailbox& box);
 
 }  // namespace ostrane

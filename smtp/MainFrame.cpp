@@ -52,9 +52,11 @@ bool CMainFrame::RequireDomains() {
 
 bool CMainFrame::LoadAdminSettings() {
   return ReadRequiredRow<OsAdminProps>(
-      {"CheckQue", "QueDir"}, "Admin options not specified. Please add your admin in the Vyn admin tool.",
+      {"CheckQue", "QueDir", "UndeliveredTime", "UndeliveredType"},
+      "Admin options not specified. Please add your admin in the Vyn admin tool.",
       [this](const OsAdminProps& admin) {
         queueDir_ = admin.m_QueDir;
+        undeliveredAfter_ = RelaySettings::UndeliveredAfter(admin.m_UndeliveredTime, admin.m_UndeliveredType);
         // A retry interval of 0 or less would fire the timer without pause.
         checkQue_ = std::max(admin.m_CheckQue, 1L);
       });
@@ -99,6 +101,7 @@ void CMainFrame::RebuildQueues() {
   settings.retryMinutes = checkQue_;
   settings.nameServer = nameServer_;
   settings.mailHost = mailHost_;
+  settings.undeliveredAfter = undeliveredAfter_;
   settings.debug = DebugMode();
   settings.frameLog = [](const std::string& text) { WriteFrameLog("%s", text.c_str()); };
   outgoing_ = std::make_unique<COutgoingQueue>(std::move(settings), *EventLoop::Current());

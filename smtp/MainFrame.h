@@ -13,6 +13,7 @@
 #include "smtp/resolver/DnsCache.h"
 #include "smtp/SpoolRecycler.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,6 +87,7 @@ class CMainFrame : public CServerFrame {
   std::string queueDir_;
   std::vector<std::string> spoolDirs_;  // the domains' directories
   long checkQue_ = 1;
+  std::chrono::seconds undeliveredAfter_{0};  // 0: queued mail never expires
   std::string version_;
   std::string nameServer_;
   std::string mailHost_;

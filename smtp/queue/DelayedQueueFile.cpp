@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ostrane {
@@ -51,15 +52,22 @@ bool CopyReplacingRecipients(MailFileReader& reader, int fd, const std::vector<s
 // and renames that over the file of `target`.
 QueueStatus WriteReplacingRecipients(std::string_view queueDir, std::uint32_t number, QueueFileKind source,
                                      QueueFileKind target, const std::vector<std::string>& recipients) {
+  const std::string sourcePath = QueueFile::PathFor(queueDir, number, source);
   MailFileReader reader;
-  if (!reader.Open(QueueFile::PathFor(queueDir, number, source))) {
+  if (!reader.Open(sourcePath)) {
     return QueueStatus::Fail(QueueError::kSourceUnreadable, errno);
   }
+  struct stat sourceInfo {};
+  if (::stat(sourcePath.c_str(), &sourceInfo) != 0) return QueueStatus::Fail(QueueError::kSourceUnreadable, errno);
   const std::string temporary = QueueFile::PathFor(queueDir, number, QueueFileKind::kTemporary);
   const std::string replaced = QueueFile::PathFor(queueDir, number, target);
   FileHandle file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640));
   if (!file) return QueueStatus::Fail(QueueError::kIo, errno);
-  if (!CopyReplacingRecipients(reader, file.Get(), recipients) || ::fdatasync(file.Get()) != 0 ||
+  // The file keeps the time the message was queued, which its age is
+  // counted from.
+  const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+  if (!CopyReplacingRecipients(reader, file.Get(), recipients) || ::futimens(file.Get(), times) != 0 ||
+      ::fdatasync(file.Get()) != 0 ||
       std::rename(temporary.c_str(), replaced.c_str()) != 0) {
     int error = errno;
     ::unlink(temporary.c_str());

@@ -6,7 +6,10 @@
 // now, joined by "," (the old line kept when there are none); every other line
 // copied unchanged. Lines are taken whole whatever their length. The result is
 // written to "%08X.PMT", flushed, and renamed over "%08X.EUQ", so an old .EUQ is
-// replaced at once and a partial one is never seen.
+// replaced at once and a partial one is never seen. The new file takes the
+// modification time of the one it was made from: a queue file's modification
+// time stays the time its message was queued, from which the queue counts
+// its age.
 
 #include "smtp/queue/QueueFile.h"
 #include "smtp/queue/QueueStatus.h"

@@ -8,7 +8,8 @@
 // A queue file is text of CR LF lines: 1 the receiving interface address as an
 // unsigned decimal number, 2 the envelope sender ("<>" when empty), 3 the
 // recipients still to serve joined by ",", 4 "From ???@??? " and the date, 5 a
-// Received line, then the message as received.
+// Received line, then the message as received. Its modification time is the
+// time the message was queued: rewrites of the file keep it.
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,6 @@
 #include "platform/loop/Clock.h"
 #include "smtp/relay/ConnectErrorLines.h"
 #include "smtp/relay/FailureNotice.h"
-#include "smtp/resolver/Resolver.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,7 +39,10 @@ std::string WithoutLineEnd(std::string text) {
 CMailCarrier::CMailCarrier(const RelaySettings& settings, Mode mode, EventLoop& loop, Callbacks callbacks)
     : settings_(settings), mode_(mode), loop_(loop), callbacks_(std::move(callbacks)) {}
 
-CMailCarrier::~CMailCarrier() { loop_.KillTimers(this); }
+CMailCarrier::~CMailCarrier() {
+  lookup_.reset();  // stops a lookup still running
+  loop_.KillTimers(this);
+}
 
 std::string CMailCarrier::ReceivingAddress(const std::string& firstLine) {
   const std::string digits = WithoutLineEnd(firstLine);
@@ -70,26 +72,45 @@ bool CMailCarrier::CreateSocket(const std::string& bindAddress) {
   return false;
 }
 
-bool CMailCarrier::StartDelivery(const std::string& recipient, const std::string& sender, const std::string& path) {
+bool CMailCarrier::StartDelivery(const std::string& recipient, const std::string& sender, const std::string& path,
+                                 bool nameServerSilent) {
   recipient_ = recipient;
   sender_ = sender;
   path_ = path;
   hosts_.clear();
   nextHost_ = 0;
+  nameServerFailed_ = false;
 
-  CResolver resolver(settings_.nameServer, settings_.resolver);
-  resolver.Resolve(recipient_, hosts_);
+  if (nameServerSilent) {
+    // Already found silent for this domain in this pass: not asked again.
+    nameServerFailed_ = true;
+    Fail(NameServerFailureLine(), false);
+    return false;
+  }
+  lookup_ = std::make_unique<HostLookup>(loop_, settings_.nameServer, settings_.resolver, recipient_,
+                                         [this](HostLookup::Answer answer) { OnHostsFound(std::move(answer)); });
+  return true;
+}
+
+void CMailCarrier::OnHostsFound(HostLookup::Answer answer) {
+  lookup_.reset();
+  if (ended_ || dying_) return;
+  hosts_ = std::move(answer.hosts);
   if (hosts_.empty()) {
     // A name server that did not answer says nothing about the domain: try again later.
-    if (resolver.NameServerFailed()) {
-      Fail("901 Could not reach the name server for user: " + recipient_ + "\r\n", false);
+    nameServerFailed_ = answer.nameServerFailed;
+    if (nameServerFailed_) {
+      Fail(NameServerFailureLine(), false);
     } else {
       Fail("911 Could not resolve Host domain for user: " + recipient_ + "\r\n", false);
     }
-    return false;
+    return;
   }
   ConnectNextHost({});
-  return !dying_;
+}
+
+std::string CMailCarrier::NameServerFailureLine() const {
+  return "901 Could not reach the name server for user: " + recipient_ + "\r\n";
 }
 
 // Tries the hosts left in order; a host that cannot be connected to is

@@ -15,11 +15,13 @@
 // or a socket notification, so the callback may delete the carrier.
 //
 // Lives on the thread of `loop` (the SMTP server's main thread); the DNS
-// lookup in StartDelivery blocks that thread for the resolver's time-outs.
+// lookup runs on a thread of its own (HostLookup), so a silent name server
+// holds only this delivery, never the loop.
 
 #include "platform/loop/AsyncSocket.h"
 #include "platform/loop/EventLoop.h"
 #include "platform/loop/Message.h"
+#include "smtp/relay/HostLookup.h"
 #include "smtp/relay/MessageBodyReader.h"
 #include "smtp/relay/RelaySettings.h"
 #include "smtp/relay/ReplyLineReader.h"
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,9 +64,16 @@ class CMailCarrier : public CAsyncSocket, private MessageTarget {
   // False, after a message box, when no socket can be made from it; the
   // delivery then fails when it tries to connect.
   bool CreateSocket(const std::string& bindAddress);
-  // Starts delivering the queue file `path` from `sender` to `recipient`. False when it failed at once (no mail host, no connection
-  // possible); either way `ended` follows.
-  bool StartDelivery(const std::string& recipient, const std::string& sender, const std::string& path);
+  // Starts delivering the queue file `path` from `sender` to `recipient`:
+  // the mail hosts are looked up, then connected to. With `nameServerSilent`
+  // (the name server already gave no answer for this domain) nothing is asked
+  // and the recipient fails for now at once. False when it failed at once;
+  // either way `ended` follows.
+  bool StartDelivery(const std::string& recipient, const std::string& sender, const std::string& path,
+                     bool nameServerSilent = false);
+  // True when the delivery failed because the name server gave no usable
+  // answer (or was already known not to in this pass).
+  bool NameServerFailed() const { return nameServerFailed_; }
 
   Outcome Result() const { return outcome_; }
   const std::string& Recipient() const { return recipient_; }
@@ -85,6 +95,8 @@ class CMailCarrier : public CAsyncSocket, private MessageTarget {
 
   LRESULT WindowProc(unsigned message, WPARAM wParam, LPARAM lParam) override;
 
+  void OnHostsFound(HostLookup::Answer answer);
+  std::string NameServerFailureLine() const;
   bool OpenSocket(int& winsockError);
   void ConnectNextHost(std::string lastError);
   void HandleLine(const std::string& line);
@@ -110,6 +122,8 @@ class CMailCarrier : public CAsyncSocket, private MessageTarget {
   std::string path_;
   std::string bindAddress_;
 
+  std::unique_ptr<HostLookup> lookup_;  // while the mail hosts are looked up
+  bool nameServerFailed_ = false;
   std::vector<std::string> hosts_;
   std::size_t nextHost_ = 0;
   Connection connection_ = Connection::kNone;

@@ -26,7 +26,9 @@ bool MessageBodyReader::Open(const std::string& path, int skipLines) {
 
 void MessageBodyReader::Fill() {
   std::string piece;
-  while (!atEnd_ && !EndsWithLineFeed(pending_) && pending_.size() <= kMaxLineLength + 2) {
+  // A line as stored may hold one character more than the limit: the dot its
+  // sender added before a leading ".".
+  while (!atEnd_ && !EndsWithLineFeed(pending_) && pending_.size() <= kMaxLineLength + 3) {
     if (!reader_.ReadLine(piece, kReadPiece)) {
       atEnd_ = true;
       break;
@@ -42,8 +44,12 @@ bool MessageBodyReader::NextLine(std::string& out) {
   const bool whole = EndsWithLineFeed(pending_);
   if (whole) --contentLength;
   if ((whole || atEnd_) && contentLength > 0 && pending_[contentLength - 1] == '\r') --contentLength;
+  // The limit counts the text before dot-stuffing: a stored line that begins
+  // with "." carries its sender's added dot, and a continuation that begins
+  // with "." gets one here; neither dot takes room from the text.
+  const bool stuffedBySender = !continuation_ && pending_[0] == '.';
   const bool addDot = continuation_ && pending_[0] == '.';
-  const std::size_t room = addDot ? kMaxLineLength - 1 : kMaxLineLength;
+  const std::size_t room = stuffedBySender ? kMaxLineLength + 1 : kMaxLineLength;
   out.clear();
   if (addDot) out.push_back('.');
   if (contentLength <= room && (whole || atEnd_)) {

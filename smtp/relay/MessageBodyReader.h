@@ -6,7 +6,9 @@
 // ends), so each line goes out as stored, with CR LF. Only a line longer than
 // the 998 characters SMTP allows is cut into pieces of at most 998; a piece
 // after the first that begins with "." gets one more ".", so the receiver's
-// dot removal gives the original text back. The envelope lines before the
+// dot removal gives the original text back. The limit counts the text without
+// the dot added for transparency: a stored line that begins with "." may be
+// 999 characters and still goes out whole. The envelope lines before the
 // message are skipped whole, whatever their length.
 
 #include "mailstore/MailFileReader.h"
@@ -18,7 +20,7 @@ namespace ostrane {
 
 class MessageBodyReader {
  public:
-  static constexpr std::size_t kMaxLineLength = 998;  // without CR LF
+  static constexpr std::size_t kMaxLineLength = 998;  // without CR LF and a stuffed dot
 
   // Opens the queue file and skips its first `skipLines` lines; false (errno
   // set) when it cannot be opened.

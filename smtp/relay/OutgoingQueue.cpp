@@ -2,9 +2,15 @@
 
 #include "smtp/queue/DelayedQueueFile.h"
 #include "mailstore/MailFileReader.h"
+#include "platform/loop/Clock.h"
+#include "smtp/relay/FailureNotice.h"
+#include "smtp/resolver/Resolver.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ostrane {
@@ -33,6 +39,22 @@ void SplitRecipients(const std::string& line, std::vector<std::string>& recipien
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// A recipient's domain as the name server is asked for it, in lower case.
+std::string LowerDomain(const std::string& recipient) {
+  std::string domain = CResolver::DomainOf(recipient);
+  std::transform(domain.begin(), domain.end(), domain.begin(), [](unsigned char c) { return std::tolower(c); });
+  return domain;
+}
+
+// "5 days", "1 hour": a number of seconds in whole days, else in hours.
+std::string DurationText(std::int64_t seconds) {
+  constexpr std::int64_t kHour = 3600;
+  constexpr std::int64_t kDay = 24 * kHour;
+  const bool days = seconds % kDay == 0;
+  const std::int64_t count = days ? seconds / kDay : (seconds + kHour - 1) / kHour;
+  return std::to_string(count) + (days ? " day" : " hour") + (count == 1 ? "" : "s");
+}
 
 }  // namespace
 
@@ -130,6 +152,7 @@ void COutgoingQueue::SendMailDelay() {
 }
 
 void COutgoingQueue::StartRun(Run& run) {
+  run.silentDomains.clear();  // a new pass asks the name server again
   if (!LoadFirstMessage(run)) {
     run.busy = false;
     return;
@@ -178,6 +201,8 @@ void COutgoingQueue::BuildRcptList(Run& run) {
   if (reader.ReadLine(line, MailFileReader::kWholeLine)) run.sender = WithoutLineEnd(line);
   if (reader.ReadLine(line, MailFileReader::kWholeLine)) SplitRecipients(line, run.recipients);
   run.unreadable = reader.Failed();
+  struct stat info {};
+  if (::stat(run.path.c_str(), &info) == 0) run.queuedAt = static_cast<std::int64_t>(info.st_mtime);
 }
 
 void COutgoingQueue::ClearMessage(Run& run) {
@@ -189,6 +214,7 @@ void COutgoingQueue::ClearMessage(Run& run) {
   run.sender.clear();
   run.bindAddress.clear();
   run.unreadable = false;
+  run.queuedAt = 0;
   Log(fresh ? "RCPT list cleaned" : "Delay RCPT list cleaned.");
 }
 
@@ -225,6 +251,7 @@ void COutgoingQueue::TakeCarrierOutcome(Run& run) {
   if (outcome == CMailCarrier::Outcome::kFailedForNow || outcome == CMailCarrier::Outcome::kPending) {
     run.delayed.push_back(run.carrier->Recipient());
   }
+  if (run.carrier->NameServerFailed()) run.silentDomains.insert(LowerDomain(run.carrier->Recipient()));
   run.carrier.reset();
 }
 
@@ -244,7 +271,7 @@ void COutgoingQueue::StartCarrier(Run& run) {
   run.carrier = std::make_unique<CMailCarrier>(settings_, fresh ? CMailCarrier::Mode::kQue : CMailCarrier::Mode::kEuq,
                                                loop_, std::move(callbacks));
   run.carrier->CreateSocket(run.bindAddress);
-  run.carrier->StartDelivery(recipient, run.sender, run.path);
+  run.carrier->StartDelivery(recipient, run.sender, run.path, run.silentDomains.count(LowerDomain(recipient)) != 0);
 }
 
 // The recipient being served has its final answer: the queue file keeps only
@@ -268,6 +295,8 @@ bool COutgoingQueue::DeliverNextMsg() {
   if (!que_.unreadable) {
     if (que_.delayed.empty()) {
       RemoveFile(que_.path);
+    } else if (GiveUpIfExpired(que_)) {
+      // told and removed
     } else if (BuildEuq()) {
       settings_.FrameLog("Adding info to EUQ Array");
       {
@@ -297,6 +326,8 @@ bool COutgoingQueue::DeliverNextMsgDelay() {
   if (!euq_.unreadable) {
     if (euq_.delayed.empty()) {
       RemoveFile(euq_.path);
+    } else if (GiveUpIfExpired(euq_)) {
+      // told and removed
     } else {
       // Keep only the recipients that still fail, so that none is sent the
       // message twice. Unchanged, the file stays as it is.
@@ -310,6 +341,37 @@ bool COutgoingQueue::DeliverNextMsgDelay() {
   }
   Log("Leaving DeliverNextMsgDelay");
   return PopAndLoadNext(euq_);
+}
+
+// A message whose recipients still fail for now after the undelivered time
+// (counted from when it was queued) is given up: its sender gets one notice
+// naming them all, as for a failure for good, and the file goes. Should the
+// notice not be written, the message stays to be tried (and given up) again.
+bool COutgoingQueue::GiveUpIfExpired(Run& run) {
+  const std::int64_t limit = settings_.undeliveredAfter.count();
+  if (limit <= 0 || run.queuedAt <= 0) return false;
+  if (static_cast<std::int64_t>(Clock::Get().Time()) - run.queuedAt < limit) return false;
+  std::string recipients;
+  for (const std::string& recipient : run.delayed) recipients += (recipients.empty() ? "" : ", ") + recipient;
+  settings_.FrameLog("Giving up " + QueueFile::Name(run.number, run.kind) + " for " + recipients);
+  if (!IsEmptySender(run.sender) && !IsMailDaemon(run.sender)) {
+    DeliveryFailure failure;
+    failure.sender = run.sender;
+    failure.recipient = recipients;
+    failure.line = "911 The message could not be delivered within " + DurationText(limit) + ".\r\n";
+    NoticeOptions options;
+    options.mailHost = settings_.mailHost;
+    options.date = static_cast<std::time_t>(Clock::Get().Time());
+    const QueueNumberResult notice = WriteFailureNotice(settings_.queueDir, run.path, failure, options);
+    if (!notice.status.ok()) {
+      settings_.FrameLog(std::string("Could not queue the notice: ") + std::strerror(notice.status.sysError));
+      return false;
+    }
+    AppendFresh(notice.number);
+  }
+  RemoveFile(run.path);
+  run.delayed.clear();
+  return true;
 }
 
 bool COutgoingQueue::PopAndLoadNext(Run& run) {

@@ -14,7 +14,9 @@
 // file is then removed); without such recipients the file is removed. A
 // delayed file is tried again at each retry, only for its recipients that
 // still fail for now: it is rewritten without the ones delivered or failed for
-// good, and removed when none is left.
+// good, and removed when none is left. A message that still has recipients
+// failing for now when it has been queued longer than
+// RelaySettings::undeliveredAfter is given up with one notice to its sender.
 //
 // The main window owns the queue on its thread's loop and calls RebuildQueues
 // at start, DeliverOutgoing on its sweep timer and DeliverOutgoingDelay on its
@@ -30,6 +32,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,11 +77,15 @@ class COutgoingQueue {
     std::uint32_t number = 0;  // the message being delivered: the first number of the list
     std::string path;
     bool unreadable = false;
+    std::int64_t queuedAt = 0;  // when the message was queued (the file's modification time), 0: unknown
     std::string bindAddress;
     std::string sender;
     std::vector<std::string> recipients;
     std::size_t nextRecipient = 0;
     std::vector<std::string> delayed;  // recipients of this message that failed for now
+    // Domains the name server gave no answer for in this pass (lower case):
+    // their other recipients fail for now without asking it again.
+    std::set<std::string> silentDomains;
     std::unique_ptr<CMailCarrier> carrier;
   };
 
@@ -93,6 +100,8 @@ class COutgoingQueue {
   bool DeliverNextMsgDelay();
   bool BuildEuq();
   void RecordFinalAnswer(Run& run);
+  // True when the message was given up (its sender told, its file removed).
+  bool GiveUpIfExpired(Run& run);
 
   void StartRun(Run& run);
   bool LoadFirstMessage(Run& run);

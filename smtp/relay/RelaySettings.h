@@ -31,6 +31,10 @@ struct RelaySettings {
   std::string heloName;    // the name given in HELO; empty: this machine's host name
   unsigned smtpPort = 25;  // port of the remote mail hosts
   bool debug = false;      // the scheduler's trace lines ("debugmode")
+  // A message still failing for now after this long in the queue is given up
+  // ([Admin].[UndeliveredTime] and [UndeliveredType], see UndeliveredAfter);
+  // 0: never.
+  std::chrono::seconds undeliveredAfter{0};
 
   ResolverOptions resolver;  // name server port, time-outs and trace of the DNS lookups
   RelayTimeouts timeouts;
@@ -47,6 +51,10 @@ struct RelaySettings {
   // The time between two runs of the delayed queue: retryMinutes, at least 1
   // minute (an interval of 0 would retry without pause).
   std::chrono::milliseconds RetryInterval() const;
+  // The time of "Undelivered after:" from its count and its unit (0 days,
+  // 1 hours, 2 months of 30 days; another unit counts as days); 0 (never)
+  // for a count of 0 or less. Too large a count means a time far ahead.
+  static std::chrono::seconds UndeliveredAfter(long count, int unit);
   // heloName, or this machine's host name when it is empty.
   std::string HeloName() const;
 

@@ -46,26 +46,31 @@ bool IsLiteralAddress(const std::string& text) {
          std::isdigit(static_cast<unsigned char>(text.back()));
 }
 
-// Waits until `fd` is ready for `events` or the deadline passes. False on
-// time-out or error (errno set).
-bool WaitUntil(int fd, short events, Clock::time_point deadline) {
+// Waits until `fd` is ready for `events` or the deadline passes, or until
+// `cancelFd` (when not -1) is readable. False on time-out, cancel (ECANCELED)
+// or error (errno set).
+bool WaitUntil(int fd, short events, Clock::time_point deadline, int cancelFd) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       errno = ETIMEDOUT;
       return false;
     }
-    pollfd entry{fd, events, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    pollfd entries[2] = {{fd, events, 0}, {cancelFd, POLLIN, 0}};
+    const int ready = ::poll(entries, cancelFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
+    if (ready > 0 && entries[1].revents != 0) {
+      errno = ECANCELED;
+      return false;
+    }
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
   }
 }
 
-bool SendAll(int fd, std::span<const std::uint8_t> data, Clock::time_point deadline) {
+bool SendAll(int fd, std::span<const std::uint8_t> data, Clock::time_point deadline, int cancelFd) {
   std::size_t sent = 0;
   while (sent < data.size()) {
-    if (!WaitUntil(fd, POLLOUT, deadline)) return false;
+    if (!WaitUntil(fd, POLLOUT, deadline, cancelFd)) return false;
     const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
@@ -78,10 +83,10 @@ bool SendAll(int fd, std::span<const std::uint8_t> data, Clock::time_point deadl
 
 // Reads exactly `data.size()` bytes however the peer splits them; false at
 // end of stream, on error or when the deadline passes first.
-bool ReceiveAll(int fd, std::span<std::uint8_t> data, Clock::time_point deadline) {
+bool ReceiveAll(int fd, std::span<std::uint8_t> data, Clock::time_point deadline, int cancelFd) {
   std::size_t received = 0;
   while (received < data.size()) {
-    if (!WaitUntil(fd, POLLIN, deadline)) return false;
+    if (!WaitUntil(fd, POLLIN, deadline, cancelFd)) return false;
     const ssize_t n = ::recv(fd, data.data() + received, data.size() - received, 0);
     if (n == 0) return false;
     if (n < 0) {
@@ -93,10 +98,10 @@ bool ReceiveAll(int fd, std::span<std::uint8_t> data, Clock::time_point deadline
   return true;
 }
 
-int ConnectError(int fd, const sockaddr_in& server, std::chrono::milliseconds timeout) {
+int ConnectError(int fd, const sockaddr_in& server, std::chrono::milliseconds timeout, int cancelFd) {
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0) return 0;
   if (errno != EINPROGRESS) return errno;
-  if (!WaitUntil(fd, POLLOUT, Clock::now() + timeout)) return errno;
+  if (!WaitUntil(fd, POLLOUT, Clock::now() + timeout, cancelFd)) return errno;
   int error = 0;
   socklen_t length = sizeof error;
   if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
@@ -126,6 +131,7 @@ NameServerConnection::NameServerConnection(std::string nameServer, const Resolve
       port_(options.port ? *options.port : DomainServicePort()),
       connectTimeout_(options.connectTimeout),
       receiveTimeout_(options.receiveTimeout),
+      cancelFd_(options.cancelFd),
       trace_(std::move(trace)) {}
 
 bool NameServerConnection::ServerAddress(std::uint32_t& address, int& error) {
@@ -168,7 +174,7 @@ int NameServerConnection::Connect(int& error) {
       trace_("Invalid socket!! Error: " + std::to_string(error));
       return -1;
     }
-    const int failure = ConnectError(socket.get(), server, connectTimeout_);
+    const int failure = ConnectError(socket.get(), server, connectTimeout_, cancelFd_);
     if (failure == 0) return socket.release();
     // No free local port for now: try again shortly, as the system frees them.
     const bool addressBusy = failure == EADDRINUSE || failure == EADDRNOTAVAIL;
@@ -187,11 +193,11 @@ DnsExchange NameServerConnection::Exchange(std::span<const std::uint8_t> query) 
 
   result.outcome = DnsExchange::Outcome::kReceiveError;
   const auto deadline = Clock::now() + receiveTimeout_;
-  if (!SendAll(socket.get(), query, deadline)) return result;
+  if (!SendAll(socket.get(), query, deadline, cancelFd_)) return result;
   std::uint8_t prefix[2];
-  if (!ReceiveAll(socket.get(), prefix, deadline)) return result;
+  if (!ReceiveAll(socket.get(), prefix, deadline, cancelFd_)) return result;
   std::vector<std::uint8_t> reply(static_cast<std::size_t>((prefix[0] << 8) | prefix[1]));
-  if (!ReceiveAll(socket.get(), reply, deadline)) return result;
+  if (!ReceiveAll(socket.get(), reply, deadline, cancelFd_)) return result;
   result.reply = std::move(reply);
   result.outcome = DnsExchange::Outcome::kReplied;
   return result;

@@ -23,7 +23,8 @@ struct DnsExchange {
 
 // One blocking DNS exchange over TCP with the name server: a socket of its
 // own is opened, the query sent, the length-prefixed reply read until all of
-// it has come, and the socket closed again.
+// it has come, and the socket closed again. The waits end early when the
+// options' cancel descriptor becomes readable.
 class NameServerConnection {
  public:
   // `nameServer` is a dotted IPv4 address (first and last characters digits)
@@ -42,6 +43,7 @@ class NameServerConnection {
   std::uint16_t port_;
   std::chrono::milliseconds connectTimeout_;
   std::chrono::milliseconds receiveTimeout_;
+  int cancelFd_;
   ResolverTraceSink trace_;
 };
 

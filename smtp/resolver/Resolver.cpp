@@ -70,22 +70,27 @@ int CResolver::Resolve(const std::string& address, std::vector<std::string>& hos
   return static_cast<int>(hosts.size() - first);
 }
 
-bool CResolver::SplitAddress(const std::string& address, bool dropBrackets) {
+std::string CResolver::DomainOf(const std::string& address, bool dropBrackets) {
   const std::size_t at = address.find('@');
+  std::string domain;
+  if (at == std::string::npos) return domain;
+  for (std::size_t i = at + 1; i < address.size() && !IsSpace(address[i]); ++i) {
+    const char c = address[i];
+    if (c == '<' || c == '>') continue;
+    if (dropBrackets && (c == '[' || c == ']')) continue;
+    domain += c;
+  }
+  return domain;
+}
+
+bool CResolver::SplitAddress(const std::string& address, bool dropBrackets) {
   std::size_t localEnd = 0;
   while (localEnd < address.size() && address[localEnd] != '@' && !IsSpace(address[localEnd])) {
     ++localEnd;
   }
   localPart_ = address.substr(0, localEnd);
-  domain_.clear();
-  if (at == std::string::npos) return false;
-  for (std::size_t i = at + 1; i < address.size() && !IsSpace(address[i]); ++i) {
-    const char c = address[i];
-    if (c == '<' || c == '>') continue;
-    if (dropBrackets && (c == '[' || c == ']')) continue;
-    domain_ += c;
-  }
-  return true;
+  domain_ = DomainOf(address, dropBrackets);
+  return address.find('@') != std::string::npos;
 }
 
 bool CResolver::AnswerLiteralDomain() {

@@ -37,6 +37,11 @@ class CResolver {
   // kDnsTypeA); returns the number of results or -1 on a receive error.
   int Query(const std::string& name, std::uint16_t type);
 
+  // The domain part of `address` as a lookup asks for it: after the first "@"
+  // up to white space, without "<" and ">" (and "[" and "]" with
+  // `dropBrackets`, as for MX); empty without an "@".
+  static std::string DomainOf(const std::string& address, bool dropBrackets = true);
+
   // The results of the last lookup, most preferred first.
   const std::vector<std::string>& Results() const { return results_; }
   // The parts of the last address split by LookupMX or LookupAddress.

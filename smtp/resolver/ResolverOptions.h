@@ -24,6 +24,10 @@ struct ResolverOptions {
   ResolverTraceSink trace;
   // Answers shared between resolvers for their TTL; unset: every query is asked.
   DnsCache* cache = nullptr;
+  // A descriptor that becomes readable when the lookup is to stop (a lookup on
+  // a thread of its own that its owner no longer waits for): every wait for
+  // the name server then ends at once, as a failed exchange. -1: none.
+  int cancelFd = -1;
 };
 
 }  // namespace ostrane

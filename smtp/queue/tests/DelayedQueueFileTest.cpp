@@ -2,6 +2,7 @@
 
 #include "smtp/queue/tests/QueueTestSupport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,18 @@ TEST_F(DelayedQueueFileTest, ReplacesOnlyTheRecipientsLine) {
   // Built again from the .EUQ itself with no failed recipients: line 3 kept.
   ASSERT_TRUE(BuildEuqFile(dir_.path().string(), 42, QueueFileKind::kDelayed, {}).ok());
   EXPECT_EQ(ReadBytes(PathOf("0000002A.EUQ")), "16777343\r\n<s@a>\r\ntwo@y,three@z\r\n" + tail_);
+}
+
+// The queue counts a message's age from its file's modification time: the
+// delayed file and every rewrite keep the time the message was queued.
+TEST_F(DelayedQueueFileTest, RewrittenFilesKeepTheTimeTheMessageWasQueued) {
+  WriteBytes(PathOf("00000007.QUE"), "16777343\r\n<s@a>\r\none@x,two@y\r\n" + tail_);
+  const auto queued = std::filesystem::file_time_type::clock::now() - std::chrono::hours(50);
+  std::filesystem::last_write_time(PathOf("00000007.QUE"), queued);
+  ASSERT_TRUE(BuildEuqFile(dir_.path().string(), 7, QueueFileKind::kFresh, {"one@x", "two@y"}).ok());
+  EXPECT_EQ(std::filesystem::last_write_time(PathOf("00000007.EUQ")), queued);
+  ASSERT_TRUE(RewriteRecipients(dir_.path().string(), 7, QueueFileKind::kDelayed, {"two@y"}).ok());
+  EXPECT_EQ(std::filesystem::last_write_time(PathOf("00000007.EUQ")), queued);
 }
 
 TEST_F(DelayedQueueFileTest, LongRecipientsLineIsReplacedWhole) {

@@ -22,7 +22,8 @@ class MessageBodyReaderTest : public ::testing::Test {
     std::string wire;
     std::string line;
     while (reader.NextLine(line)) {
-      EXPECT_LE(line.size(), MessageBodyReader::kMaxLineLength + 2);
+      // 998 characters of text, a dot added for transparency, CR LF.
+      EXPECT_LE(line.size(), MessageBodyReader::kMaxLineLength + (line.front() == '.' ? 3 : 2));
       wire += line;
     }
     return wire;
@@ -41,15 +42,18 @@ TEST_F(MessageBodyReaderTest, EndsALastLineWithoutLineEnd) {
   EXPECT_EQ(Wire("a\nb\n"), "a\r\nb\r\n");
 }
 
-TEST_F(MessageBodyReaderTest, CutsOnlyLinesLongerThan998AndStuffsContinuationDots) {
+TEST_F(MessageBodyReaderTest, CutsOnlyLinesLongerThan998BeforeStuffing) {
   const std::string exact(998, 'e');
-  EXPECT_EQ(Wire(exact + "\r\n"), exact + "\r\n");
+  // Stored with its sender's added dot: 999 characters, 998 of text.
+  const std::string dotted = "." + std::string(998, 'd');
+  EXPECT_EQ(Wire(exact + "\r\n" + dotted + "\r\n" + "." + dotted + "\r\n"),
+            exact + "\r\n" + dotted + "\r\n" + "." + dotted.substr(0, 998) + "\r\n" + "d\r\n");
 
   const std::string head(998, 'h');
   const std::string tail = "." + std::string(1500, 't');
-  // The continuation that begins with "." gets one more and so holds one character less.
+  // A continuation that begins with "." gets one more, which takes no room from the text.
   EXPECT_EQ(Wire(head + tail + "\r\nnext\r\n"),
-            head + "\r\n" + "." + tail.substr(0, 997) + "\r\n" + tail.substr(997) + "\r\nnext\r\n");
+            head + "\r\n" + "." + tail.substr(0, 998) + "\r\n" + tail.substr(998) + "\r\nnext\r\n");
 }
 
 }  // namespace

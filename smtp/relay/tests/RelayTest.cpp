@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -421,6 +422,55 @@ TEST_F(RelayTest, NameServerOutageIsATemporaryFailure) {
   ASSERT_EQ(Notices().size(), 1u);
   EXPECT_THAT(Notices()[0].data,
               HasSubstr("The Error was:\r\n    901 Could not reach the name server for user: bob@remote.test\r\n"));
+}
+
+// A name server that takes the question and never answers holds only the
+// lookup: the loop goes on dispatching meanwhile, the other recipients of the
+// domain in the same pass fail for now without asking again, and the next
+// pass asks once more.
+TEST_F(RelayTest, SilentNameServerIsAskedOncePerPassAndNeverHoldsTheLoop) {
+  nameServer_.reset();
+  nameServer_ = std::make_unique<ScriptedDnsServer>(kNameServer, 53, [](const Bytes& query) {
+    return QueryName(query) == "silent.test" ? Silent() : Reply(DnsReplyBuilder::For(query));
+  });
+  auto silentQueries = [&] {
+    int count = 0;
+    for (const Bytes& framed : nameServer_->Queries()) {
+      if (framed.size() > 2 && QueryName(std::span(framed).subspan(2)) == "silent.test") ++count;
+    }
+    return count;
+  };
+  ScriptedSmtpPeer peer(kRemoteHost, 25, SmtpScript{});
+  const std::uint32_t number = Queue(kSender, {"a@silent.test", "b@SILENT.test", kRecipient, "c@silent.test"});
+  Queue().AppendFresh(number);
+
+  // Neither starting a run nor one round of the loop waits for the name
+  // server (before, the lookup held the loop: three MX tries and an A try of
+  // 3 s each).
+  auto runPass = [&](const std::function<void()>& start, const std::function<bool()>& busy) {
+    auto started = std::chrono::steady_clock::now();
+    start();
+    std::chrono::steady_clock::duration longest = std::chrono::steady_clock::now() - started;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (busy() && std::chrono::steady_clock::now() < deadline) {
+      started = std::chrono::steady_clock::now();
+      loop_.RunOnce(20ms);
+      longest = std::max(longest, std::chrono::steady_clock::now() - started);
+    }
+    EXPECT_FALSE(busy());
+    return longest;
+  };
+  EXPECT_LT(runPass([&] { Queue().DeliverOutgoing(); }, [&] { return Queue().DeliveringFresh(); }), 6s);
+  const int firstPass = silentQueries();
+  EXPECT_GE(firstPass, 1);
+  EXPECT_LE(firstPass, 4);  // one recipient's lookup: its MX tries and the A try
+  EXPECT_EQ(peer.Messages(), 1);
+  EXPECT_THAT(ReadQueueFile(number, QueueFileKind::kDelayed),
+              HasSubstr(std::string("\r\n") + kSender + "\r\na@silent.test,b@SILENT.test,c@silent.test\r\n"));
+  EXPECT_EQ(Notices().size(), 3u);
+
+  EXPECT_LT(runPass([&] { Queue().DeliverOutgoingDelay(); }, [&] { return Queue().DeliveringDelayed(); }), 6s);
+  EXPECT_EQ(silentQueries(), 2 * firstPass);
 }
 
 TEST_F(RelayTest, PeerClosingMidDialogueIsATemporaryFailure) {

@@ -1,0 +1,110 @@
+#include "mailstore/MailboxAppendAll.h"
+
+#include "mailstore/tests/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+
+namespace ostrane {
+namespace {
+
+using testing::IndexBytes;
+using testing::ReadBytes;
+using testing::StoredMessages;
+using testing::WriteBytes;
+
+class MailboxAppendAllTest : public ::testing::Test {
+ protected:
+  MailboxFile Box(const std::string& user) const { return testing::MailboxIn(dir_, user); }
+  // Each mailbox's text and index bytes, to compare before and after.
+  std::vector<std::string> Files(const std::vector<MailboxFile>& boxes) const {
+    std::vector<std::string> files;
+    for (const MailboxFile& box : boxes) {
+      files.push_back(ReadBytes(box.TextPath()));
+      files.push_back(ReadBytes(box.IndexPath()));
+    }
+    return files;
+  }
+
+  testing::ScopedTempDir dir_;
+};
+
+// A mailbox whose lock another holder keeps, or one that cannot take the
+// message: the others, before or after it in lock order, keep no copy, and
+// their earlier messages stay as they were.
+TEST_F(MailboxAppendAllTest, OneMailboxThatCannotTakeTheMessageLeavesNoCopyAnywhere) {
+  const std::vector<MailboxFile> boxes = {Box("u3"), Box("postmaster"), Box("zed")};
+  for (const MailboxFile& box : boxes) {
+    ASSERT_TRUE(AppendMessage(box, MessageSource::Bytes("earlier\r\n"), LockWait::Once()).status.ok());
+  }
+  const std::vector<std::string> before = Files(boxes);
+
+  MailboxLock held;
+  ASSERT_TRUE(held.Acquire(boxes[1], MailboxLock::Mode::kExclusive, LockWait::Once()).ok());
+  int pauses = 0;
+  LockWait wait{std::chrono::milliseconds(40), std::chrono::milliseconds(5),
+                [&](std::chrono::milliseconds) { ++pauses; }};
+  AppendAllResult result = AppendMessageToAll(boxes, MessageSource::Bytes("new\r\n"), wait);
+  EXPECT_EQ(result.status.error, StoreError::kBusy);
+  EXPECT_EQ(result.failed, 1u);
+  EXPECT_GT(pauses, 0);
+  EXPECT_EQ(Files(boxes), before);
+  held.Release();
+
+  // "zed" cannot grow (its ids are used up): checked after u3 and postmaster
+  // took their copies, which are taken back.
+  WriteBytes(boxes[2].IndexPath(), IndexBytes({{1, 9, 9, std::numeric_limits<std::int32_t>::max()}},
+                                              std::numeric_limits<std::int32_t>::max()));
+  const std::vector<std::string> full = Files(boxes);
+  result = AppendMessageToAll(boxes, MessageSource::Bytes("new\r\n"), LockWait::Once());
+  EXPECT_EQ(result.status.error, StoreError::kTooLarge);
+  EXPECT_EQ(result.failed, 2u);
+  EXPECT_EQ(Files(boxes), full);
+
+  // A new account's files go back to empty.
+  const std::vector<MailboxFile> fresh = {Box("new"), Box("zed")};
+  EXPECT_FALSE(AppendMessageToAll(fresh, MessageSource::Bytes("new\r\n"), LockWait::Once()).status.ok());
+  EXPECT_EQ(ReadBytes(fresh[0].TextPath()), "");
+  EXPECT_EQ(ReadBytes(fresh[0].IndexPath()), "");
+}
+
+TEST_F(MailboxAppendAllTest, EveryMailboxGetsOneCopyOnceAllAreFree) {
+  const std::vector<MailboxFile> boxes = {Box("b"), Box("a"), Box("b")};
+  MailboxLock held;
+  ASSERT_TRUE(held.Acquire(boxes[0], MailboxLock::Mode::kExclusive, LockWait::Once()).ok());
+  // The holder lets go while the append waits for it.
+  LockWait wait{std::chrono::seconds(60), std::chrono::milliseconds(5), [&](std::chrono::milliseconds step) {
+                  held.Release();
+                  std::this_thread::sleep_for(step);
+                }};
+  ASSERT_TRUE(AppendMessageToAll(boxes, MessageSource::Bytes("hello\r\n"), wait).status.ok());
+  EXPECT_EQ(StoredMessages(boxes[0]), std::vector<std::string>{"hello\r\n"});
+  EXPECT_EQ(StoredMessages(boxes[1]), std::vector<std::string>{"hello\r\n"});
+}
+
+// Two deliveries naming the same mailboxes in opposite orders never hold each
+// other up, and every message lands in both.
+TEST_F(MailboxAppendAllTest, DeliveriesToTheSameMailboxesInOppositeOrdersAllArrive) {
+  constexpr int kEach = 40;
+  const MailboxFile a = Box("a");
+  const MailboxFile b = Box("b");
+  auto deliver = [&](std::vector<MailboxFile> boxes, std::string text) {
+    for (int i = 0; i < kEach; ++i) {
+      const AppendAllResult result = AppendMessageToAll(boxes, MessageSource::Bytes(text), LockWait::UpTo(std::chrono::seconds(60)));
+      EXPECT_TRUE(result.status.ok()) << StoreErrorName(result.status.error);
+    }
+  };
+  std::thread first(deliver, std::vector<MailboxFile>{a, b}, "ab\r\n");
+  std::thread second(deliver, std::vector<MailboxFile>{b, a}, "ba\r\n");
+  first.join();
+  second.join();
+  EXPECT_EQ(StoredMessages(a).size(), 2u * kEach);
+  EXPECT_EQ(StoredMessages(b).size(), 2u * kEach);
+  EXPECT_TRUE(testing::ReadIndex(a).clean);
+  EXPECT_TRUE(testing::ReadIndex(b).clean);
+}
+
+}  // namespace
+}  // namespace ostrane
