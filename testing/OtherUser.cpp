@@ -45,7 +45,8 @@ import fcntl, os, socket, struct, sys
 base, mutex, service, log = sys.argv[1:5]
 for sub in ('locks', 'services'):
     os.makedirs(os.path.join(base, sub), exist_ok=True)
-os.chmod(base, 0o777)
+if os.stat(base).st_uid == os.getuid():
+    os.chmod(base, 0o777)
 held = open(os.path.join(base, 'locks', mutex + '.lock'), 'w')
 fcntl.flock(held, fcntl.LOCK_EX)
 lock = open(os.path.join(base, 'services', service + '.lock'), 'w')
