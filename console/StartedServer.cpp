@@ -86,16 +86,20 @@ void StartedServer::Keep(const char* data, std::size_t size) {
       if (partial_.size() < kLineMax) partial_.push_back(data[i]);
       continue;
     }
-    if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
-    if (!Blank(partial_)) lastLine_ = partial_;
-    partial_.clear();
+    FinishLine();
   }
+}
+
+void StartedServer::FinishLine() {
+  if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
+  if (!Blank(partial_)) lastLine_ = partial_;
+  partial_.clear();
 }
 
 void StartedServer::OnEnded() {
   if (endNotifier_ != nullptr) endNotifier_->setEnabled(false);
   if (outputNotifier_ != nullptr && outputNotifier_->isEnabled()) ReadOutput();  // its last words
-  if (!Blank(partial_)) lastLine_ = partial_;
+  FinishLine();  // a last line without its end
   if (!listened_ && !endExpected_ && !lastLine_.empty()) emit failedToStart(QString::fromLocal8Bit(lastLine_));
   deleteLater();
 }

@@ -47,6 +47,7 @@ class StartedServer : public QObject {
   void ReadOutput();
   void OnEnded();
   void Keep(const char* data, std::size_t size);
+  void FinishLine();
 
   pid_t pid_ = 0;
   UniqueFd output_;  // the pipe's reading end
