@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -265,37 +266,47 @@ TEST_F(ForgedWindowStopTest, StopStopsTheRealServerAndNotTheProcessAForgedWindow
   ::close(pidfd);
 }
 
-// Nobody holds the SMTP server's lock, service lock, "running" status and
-// control endpoint, both where every user may write (the run directory's
-// locks/ and services/) and under root's own name, made before root's
-// programs ran: root's corvane starts as a service all the same, STOP stops it
-// and says so, RESTART starts it again, and nobody's endpoints receive nothing.
+// Nobody holds each server's lock, service lock, "running" status and control
+// endpoint where every user may write (the run directory's locks/ and
+// services/), and the SMTP server's also under root's own name, made before
+// root's programs ran: root's dunmere, sellivo and corvane start all the same,
+// STOP stops each and says so, RESTART starts corvane again, and nobody's
+// endpoints receive nothing.
 using AnotherUsersFilesTest = DunmereTest;
 
-TEST_F(AnotherUsersFilesTest, NeitherKeepRootsServerFromStartingNorReceiveItsStop) {
+TEST_F(AnotherUsersFilesTest, NeitherKeepRootsServersFromStartingNorReceiveTheirStop) {
   ostrane::testing::ShareRunDirectory(env_);
-  ostrane::testing::SquattedRunFiles shared(env_.RunDir(), "Prevent2ndInst_CORVANE", "CORVANE");
-  ostrane::testing::SquattedRunFiles rootsName(ipc::UserRunDir(), "Prevent2ndInst_CORVANE", "CORVANE");
+  using ostrane::testing::SquattedRunFiles;
+  std::vector<std::unique_ptr<SquattedRunFiles>> squats;
+  for (const char* name : {"CORVANE", "SELLIVO", "DUNMERE"}) {
+    squats.push_back(std::make_unique<SquattedRunFiles>(env_.RunDir(), std::string("Prevent2ndInst_") + name, name));
+  }
+  squats.push_back(std::make_unique<SquattedRunFiles>(ipc::UserRunDir(), "Prevent2ndInst_CORVANE", "CORVANE"));
   ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", 1));
   StartDunmere();
   ASSERT_TRUE(StartService("CORVANE", ostrane::testing::BinDir() / "corvane"));
-  ASSERT_TRUE(WaitUntil([] { return IsListening(25); }));
+  ASSERT_NE(StartProgram(ostrane::testing::BinDir() / "sellivo"), 0);
+  ASSERT_TRUE(WaitUntil([] { return IsListening(25) && IsListening(110); }));
   const pid_t corvane = QueryServiceStatus("CORVANE").pid;
+  const pid_t sellivo = FindWindow("Sellivo Server")->ownerPid;
 
   AdminClient admin;
   admin.Greeting();
   admin.Login();
   EXPECT_THAT(admin.Command("STOP CORVANE", 2, 30s),
               ElementsAre("+ Attempting to shutdown Corvane service....", "+ Corvane service has been shutdown...."));
+  EXPECT_THAT(admin.Command("STOP SELLIVO", 2, 30s),
+              ElementsAre("+ Attempting to shutdown Sellivo service....", "+ Sellivo service has been shutdown...."));
   EXPECT_FALSE(ipc::IsProcessAlive(corvane));
+  EXPECT_FALSE(ipc::IsProcessAlive(sellivo));
   EXPECT_FALSE(IsListening(25));
+  EXPECT_FALSE(IsListening(110));
   EXPECT_THAT(admin.Command("RESTART CORVANE", 4, 60s),
               ElementsAre("+ Attempting to shutdown Corvane service....", "+ Corvane service has been shutdown....",
                           "+ Preparing to restart Corvane....", "+ Corvane restarted successfully."));
   EXPECT_TRUE(IsListening(25));
   EXPECT_EQ(QueryServiceStatus("CORVANE").currentState, SERVICE_RUNNING);
-  EXPECT_EQ(shared.Received(), 0);
-  EXPECT_EQ(rootsName.Received(), 0);
+  for (const auto& squat : squats) EXPECT_EQ(squat->Received(), 0);
   EndManagedServers();
 }
 
