@@ -1,14 +1,15 @@
 #include "console/ServerControl.h"
 
 #include "console/MailSheet.h"
+#include "console/StartedServer.h"
 #include "platform/diag/DebugOutput.h"
 #include "platform/gui/Durations.h"
 #include "platform/gui/ServerStop.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "platform/ipc/Process.h"
+#include "platform/ipc/ProgramWindow.h"
 #include "platform/ipc/Service.h"
-#include "platform/ipc/WindowEndpoint.h"
 #include "serverhost/ManagedServers.h"
 
 #include <QCheckBox>
@@ -40,8 +41,9 @@ bool QueryServiceRunning(const std::string& serviceName) {
   return state != SERVICE_STOPPED && state != SERVICE_STOP_PENDING;
 }
 
-bool IsServerRunning(const std::string& title, const std::string& serviceName) {
-  return FindWindowNoCase(title).has_value() || QueryServiceRunning(serviceName);
+bool IsServerRunning(const std::string& title, const std::string& serviceName,
+                     const std::filesystem::path& executable) {
+  return ipc::FindProgramWindow(title, executable, false).has_value() || QueryServiceRunning(serviceName);
 }
 
 ServerControl::ServerControl(CMailSheet& sheet, QWidget* parent)
@@ -87,8 +89,12 @@ void ServerControl::OnStartStop(ServerKind kind) {
   }
 }
 
+std::filesystem::path ServerControl::Executable(const ServerRow& row) const {
+  return sheet_.Options().executableDir / row.entry->server.executable;
+}
+
 bool ServerControl::IsRunning(ServerRow& row) const {
-  if (IsServerRunning(row.entry->server.windowTitle, row.entry->server.serviceName)) return true;
+  if (IsServerRunning(row.entry->server.windowTitle, row.entry->server.serviceName, Executable(row))) return true;
   // Started here but not yet registered: running all the same, so a second
   // press cannot start a second copy.
   if (row.startedPid > 0 && !ipc::IsProcessAlive(row.startedPid)) row.startedPid = 0;
@@ -99,12 +105,20 @@ bool ServerControl::Start(ServerKind kind) {
   ServerRow& row = Row(kind);
   if (row.stop) return false;
   if (!IsRunning(row)) {
-    const pid_t pid = StartProgram(sheet_.Options().executableDir / row.entry->server.executable);
-    if (pid == 0) {
+    auto* started = new StartedServer(Executable(row), this);
+    if (started->Pid() == 0) {
+      delete started;
       gui::AfxMessageBox(row.entry->spawnFailed, gui::MB_ICONSTOP);
       return false;
     }
-    row.startedPid = pid;
+    row.startedPid = started->Pid();
+    row.process = started;
+    // Queued: the box is shown from the event loop, not from inside the notifier.
+    connect(started, &StartedServer::failedToStart, this, gui::Guarded([this](const QString& reason) {
+              RefreshServerStatus();
+              gui::AfxMessageBox(reason, gui::MB_ICONSTOP);
+            }),
+            Qt::QueuedConnection);
   }
   ShowRunning(row, QueryServiceRunning(row.entry->server.serviceName));
   RefreshServerStatus();
@@ -114,13 +128,13 @@ bool ServerControl::Start(ServerKind kind) {
 void ServerControl::Stop(ServerKind kind) {
   ServerRow& row = Row(kind);
   if (row.stop) return;
+  if (StartedServer* process = row.process.data()) process->ExpectEnd();
   ClearSessions(kind);
   const QString question =
       QString("%1 has not shut down after it was asked to. End it now? Its sessions are cut off, and a "
               "mailbox it is rewriting may be left unfinished.")
           .arg(row.entry->displayName);
-  row.stop = gui::ServerStop::Start(row.entry->server.windowTitle,
-                                    sheet_.Options().executableDir / row.entry->server.executable, this, [question] {
+  row.stop = gui::ServerStop::Start(row.entry->server.windowTitle, Executable(row), this, [question] {
     return gui::AfxMessageBox(question, gui::MB_YESNO | gui::MB_ICONQUESTION) == gui::IDYES;
   });
   row.startedPid = 0;
@@ -171,15 +185,19 @@ void ServerControl::RefreshServerStatus() {
 void ServerControl::RefreshRow(ServerKind kind) {
   ServerRow& row = Row(kind);
   if (row.stop) return;  // its row changes when the stop has ended
-  if (!IsRunning(row)) {
+  if (StartedServer* process = row.process.data()) process->NoteWhetherListening();
+  // Only a window the kernel shows to be held by the server's program counts.
+  const auto window = ipc::FindProgramWindow(row.entry->server.windowTitle, Executable(row), false);
+  const bool asService = QueryServiceRunning(row.entry->server.serviceName);
+  if (row.startedPid > 0 && !ipc::IsProcessAlive(row.startedPid)) row.startedPid = 0;
+  if (!window && !asService && row.startedPid == 0) {
     ClearSessions(kind);
     ShowStopped(row);
     return;
   }
   pid_t owner = 0;
-  const bool asService = QueryServiceRunning(row.entry->server.serviceName);
-  if (auto window = FindWindowNoCase(row.entry->server.windowTitle)) {
-    owner = window->ownerPid;
+  if (window) {
+    owner = window->owner.Pid();
   } else if (asService) {
     owner = QueryServiceStatus(row.entry->server.serviceName).pid;
   }

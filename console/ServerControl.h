@@ -6,9 +6,12 @@
 // program directory, stop it without blocking the GUI thread, and keep the rows
 // current on a refresh timer.
 //
-// A server runs when its window is found by title, when its service reports a
-// state other than stopped or stop-pending, or while the process the console
-// started has not yet registered its window. The session lists of a server are
+// A server runs when its window is found by title and held by a running copy of
+// the server's program (anyone can make a window of any title), when its
+// service reports a state other than stopped or stop-pending, or while the
+// process the console started has not yet registered its window. A server the
+// console started that ends before its listener was up is shown with its reason
+// (its last line on standard error) in a box. The session lists of a server are
 // emptied when it is stopped from here, and when the refresh finds it stopped or
 // its window owned by another process than before (a restarted server numbers
 // its sessions anew, so old rows would be taken by new closing notices).
@@ -18,6 +21,7 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 
@@ -34,6 +38,7 @@ namespace ostrane::console {
 
 class CMailSheet;
 struct ConsoleServer;
+class StartedServer;
 
 enum class ServerKind { Smtp = 0, Pop3 = 1, Admin = 2 };
 
@@ -46,8 +51,10 @@ inline constexpr char kStopText[] = "Stop";
 
 // Whether the service reports a state other than SERVICE_STOPPED or SERVICE_STOP_PENDING.
 bool QueryServiceRunning(const std::string& serviceName);
-// Whether a window of that title (case ignored) exists or the service runs.
-bool IsServerRunning(const std::string& title, const std::string& serviceName);
+// Whether a window of that title (case ignored) held by a running copy of
+// `executable` exists, or the service runs.
+bool IsServerRunning(const std::string& title, const std::string& serviceName,
+                     const std::filesystem::path& executable);
 
 class ServerControl : public QWidget {
   Q_OBJECT
@@ -91,10 +98,12 @@ class ServerControl : public QWidget {
     pid_t startedPid = 0;      // the process started here, until its window appears
     pid_t seenOwner = 0;       // the process that owned the server's window at the last look
     QPointer<gui::ServerStop> stop;
+    QPointer<StartedServer> process;  // the process started here, until it ends
   };
 
   ServerRow& Row(ServerKind kind) { return rows_[static_cast<int>(kind)]; }
   const ServerRow& Row(ServerKind kind) const { return rows_[static_cast<int>(kind)]; }
+  std::filesystem::path Executable(const ServerRow& row) const;
   bool IsRunning(ServerRow& row) const;
   void ShowStopped(ServerRow& row);
   void ShowRunning(ServerRow& row, bool asService);

@@ -25,10 +25,12 @@ if [ -z "${OSTRANE_BIN_DIR:-}" ]; then
   cmake --build build -j "$(nproc)" --target corvane sellivo dunmere vyn
 fi
 # The run directory is shared by every user's programs: the servers run as root,
-# a console may run as another user and must still register its window, take its
-# lock and read the debug channel there. Sticky and world-writable, like /tmp.
+# a console may run as another user and must still register its window and read
+# the debug channel there. Sticky and world-writable, like /tmp. Each program
+# keeps its locks and service files in its user's own directory inside
+# (user-<uid>, mode 0700), which it makes itself.
 run_dir="${OSTRANE_RUN_DIR:-/run/ostrane}"
-for dir in "$run_dir" "$run_dir/windows" "$run_dir/locks"; do
+for dir in "$run_dir" "$run_dir/windows"; do
   mkdir -p "$dir"
   chmod 1777 "$dir"
 done

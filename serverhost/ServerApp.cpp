@@ -2,14 +2,17 @@
 
 #include "platform/diag/ServerMessageBox.h"
 #include "platform/ipc/NamedMutex.h"
+#include "platform/ipc/ProgramWindow.h"
 #include "platform/ipc/Service.h"
 #include "platform/ipc/ShutdownSignals.h"
+#include "platform/ipc/UserRunDir.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "platform/loop/EventLoop.h"
 #include "serverhost/DescriptorLimit.h"
 #include "serverhost/TraceLog.h"
 
 #include <csignal>
+#include <filesystem>
 
 namespace ostrane {
 namespace {
@@ -55,7 +58,8 @@ int CServerApp::Main(int argc, char** argv) {
     if (QueryServiceStatus(profile_.serviceName).currentState != SERVICE_STOPPED) {
       ReportRunningInstance();
     } else {
-      ServerMessageBox(profile_.traceWord, "Cannot start the service dispatcher.");
+      const std::string why = ipc::PrepareUserRunDir("services");
+      ServerMessageBox(profile_.traceWord, why.empty() ? "Cannot start the service dispatcher." : why);
     }
     return kStartFailed;
   }
@@ -129,6 +133,11 @@ bool CServerApp::InitInstance() {
     ReportRunningInstance();
     return false;
   }
+  if (!instanceMutex_->Owned()) {
+    // Without the guard a second copy could run beside this one unnoticed.
+    ServerMessageBox(profile_.traceWord, instanceMutex_->Error());
+    return false;
+  }
 
   // Socket start-up: a peer that goes away while a reply is sent must give an
   // error on that send, not end the process.
@@ -142,8 +151,12 @@ bool CServerApp::InitInstance() {
 
 void CServerApp::ReportRunningInstance() const {
   std::string text = "Another instance is already running";
-  if (auto window = FindWindow(profile_.windowTitle); window && window->ownerPid > 0) {
-    text += " (pid " + std::to_string(window->ownerPid) + ")";
+  // Only a window the kernel shows to belong to a running copy of this program
+  // names its pid: anyone can make a window of that title.
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (auto window = ec ? std::nullopt : ipc::FindProgramWindow(profile_.windowTitle, self, false)) {
+    text += " (pid " + std::to_string(window->owner.Pid()) + ")";
   }
   ServerMessageBox(profile_.traceWord, text + ".");
 }

@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -33,6 +35,32 @@ s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
 s.bind(stem + '.sock')
 while True:
     time.sleep(3600)
+)";
+
+// Makes and holds a lock and service files as the suite lays them out, in the
+// directory given, and logs one line per control datagram; writes "ready" to the
+// log when everything is held.
+constexpr const char* kSquatter = R"(
+import fcntl, os, socket, struct, sys
+base, mutex, service, log = sys.argv[1:5]
+for sub in ('locks', 'services'):
+    os.makedirs(os.path.join(base, sub), exist_ok=True)
+if os.stat(base).st_uid == os.getuid():
+    os.chmod(base, 0o777)
+held = open(os.path.join(base, 'locks', mutex + '.lock'), 'w')
+fcntl.flock(held, fcntl.LOCK_EX)
+lock = open(os.path.join(base, 'services', service + '.lock'), 'w')
+fcntl.lockf(lock, fcntl.LOCK_EX)
+with open(os.path.join(base, 'services', service + '.status'), 'w') as status:
+    status.write('%d 4 0 0 5 0 0 272' % os.getpid())
+control = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+control.bind(os.path.join(base, 'services', service + '.control'))
+with open(log, 'a') as out:
+    print('ready', file=out)
+while True:
+    control.recv(64)
+    with open(log, 'a') as out:
+        print('control', file=out)
 )";
 
 }  // namespace
@@ -78,6 +106,29 @@ ForgedWindow::ForgedWindow(const std::string& title, pid_t claimedPid)
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the forged window did not appear");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+SquattedRunFiles::SquattedRunFiles(const fs::path& dir, const std::string& mutexName,
+                                   const std::string& serviceName)
+    : log_(RunDir() / ("squatter-" + SafeObjectName(serviceName) + "-" + std::to_string(::getpid()) + ".log")),
+      squatter_({"/usr/bin/python3", "-c", kSquatter, dir.string(), SafeObjectName(mutexName), SafeObjectName(serviceName),
+                 log_.string()}) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Received() < 0) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the squatter did not get ready");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+int SquattedRunFiles::Received() const {
+  std::ifstream log(log_);
+  std::string line;
+  int received = -1;
+  while (std::getline(log, line)) {
+    if (line == "ready") received = 0;
+    if (line == "control") ++received;
+  }
+  return received;
 }
 
 }  // namespace ostrane::testing

@@ -45,4 +45,21 @@ class ForgedWindow {
   OtherUserProcess forger_;
 };
 
+// The files a program of this suite keeps for a single-instance lock and a
+// service, made and held by nobody inside `dir` (created by nobody when
+// missing): <dir>/locks/<SafeObjectName(mutexName)>.lock under flock,
+// <dir>/services/<service>.lock under a POSIX write lock, a status naming
+// nobody's process as running, and <dir>/services/<service>.control bound, each
+// datagram it receives counted in Received(). Lives until destroyed.
+class SquattedRunFiles {
+ public:
+  SquattedRunFiles(const std::filesystem::path& dir, const std::string& mutexName, const std::string& serviceName);
+  // Datagrams nobody's control endpoint has received so far.
+  int Received() const;
+
+ private:
+  std::filesystem::path log_;
+  OtherUserProcess squatter_;
+};
+
 }  // namespace ostrane::testing

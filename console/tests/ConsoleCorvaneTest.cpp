@@ -48,6 +48,9 @@ using ostrane::testing::ServerProcess;
 
 class ConsoleCorvaneTest : public testsupport::ConsoleTest {
  protected:
+  // Beside the servers, as the console is installed: it counts a server as
+  // running only when its window is held by the server's program from there.
+  ConsoleCorvaneTest() { executableDir = testing::BinDir(); }
   ~ConsoleCorvaneTest() override { debug_channel::UnlinkObjects(debug_channel::NamesFor(RunDir())); }
 };
 

@@ -1,14 +1,19 @@
 // The console with the real servers from the build, in a network namespace of
 // its own: Start launches them, their sessions show as Python's smtplib and
-// poplib open and end them, Stop lets a server shut down in order, and a
-// server run as a service shows so.
+// poplib open and end them, Stop lets a server shut down in order, a server
+// run as a service shows so, another user's window under a server's title
+// does not make it look running, and a server that cannot start says why.
 #include "console/ConnectionPage.h"
 #include "console/MailSheet.h"
 #include "console/ServerControl.h"
 #include "console/SystemPage.h"
 #include "console/tests/ConsoleTestFixture.h"
+#include "platform/ipc/Process.h"
+#include "platform/ipc/ProgramWindow.h"
 #include "platform/ipc/Service.h"
 #include "platform/ipc/WindowEndpoint.h"
+#include "testing/OtherUser.h"
+#include "testing/TakenPort.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -18,6 +23,7 @@
 #include <QTreeWidget>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -150,6 +156,52 @@ TEST_F(ConsoleServersTest, ACorvaneRunAsServiceShowsSo) {
   EXPECT_FALSE(Servers().Button(ServerKind::Smtp).isEnabled());
   ASSERT_TRUE(ControlService("CORVANE", SERVICE_CONTROL_STOP));
   EXPECT_TRUE(QTest::qWaitFor([&] { return Servers().Status(ServerKind::Smtp).text() == "Not Started"; }, 20000));
+}
+
+// Nobody's window under the SMTP server's title, newer than the real one and
+// naming a sleeping process: once the real corvane has stopped, the row says
+// so and offers Start, and Start starts a new corvane.
+TEST_F(ConsoleServersTest, BesideAForgedWindowAStoppedCorvaneOffersStartAndStartsIt) {
+  testing::ShareRunDirectory(run);
+  MakeSheet();
+  Servers().Button(ServerKind::Smtp).click();
+  ASSERT_TRUE(QTest::qWaitFor([] { return PortOpen(25); }, 20000));
+  const pid_t first = ipc::FindProgramWindow("Corvane Server", executableDir / "corvane")->owner.Pid();
+  const pid_t sleeper = StartProgram("/bin/sleep", {"600"});
+  ASSERT_GT(sleeper, 0);
+  testing::ForgedWindow forged("Corvane Server", sleeper);
+
+  QSignalSpy finished(&Servers(), &ServerControl::stopFinished);
+  Servers().Button(ServerKind::Smtp).click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 25000));
+  EXPECT_FALSE(ipc::IsProcessAlive(first));
+  QTest::qWait(300);  // several refreshes beside the forged window
+  EXPECT_EQ(Servers().Status(ServerKind::Smtp).text(), "Not Started");
+  EXPECT_EQ(Servers().Button(ServerKind::Smtp).text(), "Start");
+
+  Servers().Button(ServerKind::Smtp).click();
+  ASSERT_TRUE(QTest::qWaitFor([] { return PortOpen(25); }, 20000));
+  const auto second = ipc::FindProgramWindow("Corvane Server", executableDir / "corvane");
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(second->owner.Pid(), first);
+  EXPECT_EQ(Servers().Status(ServerKind::Smtp).text(), "Running...");
+  EXPECT_TRUE(ipc::IsProcessAlive(sleeper));
+  ::kill(sleeper, SIGKILL);
+  EXPECT_TRUE(ui.Calls().empty());
+}
+
+// Start of a corvane whose port is taken: the server ends at once, and the
+// console shows its reason in a box instead of turning back without a word.
+TEST_F(ConsoleServersTest, AStartThatFailsOnABusyPortShowsTheServersReason) {
+  testing::TakenPort taken(25);
+  MakeSheet();
+  ui.AnswerMessageBox(gui::IDOK);
+  Servers().Button(ServerKind::Smtp).click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.Calls().empty(); }, 20000));
+  EXPECT_EQ(ui.Calls()[0].text, "Corvane: Failed to create socket for SMTP Listen Port. Error: 10048");
+  EXPECT_EQ(ui.Calls()[0].flags & gui::MB_ICONMASK, gui::MB_ICONSTOP);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Servers().Status(ServerKind::Smtp).text() == "Not Started"; }, 5000));
+  EXPECT_EQ(Servers().Button(ServerKind::Smtp).text(), "Start");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "console/tests/ConsoleTestFixture.h"
 #include "platform/base/Paths.h"
+#include "platform/ipc/UserRunDir.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "serverhost/ServerMessages.h"
 #include "testing/TestEnvironment.h"
@@ -49,7 +50,7 @@ class VynProcessTest : public testsupport::ConsoleTest {
   }
 
   static std::filesystem::path LockFile() {
-    return RunDir() / "locks" / (SafeObjectName("Prevent2ndInst_OSTRANE") + ".lock");
+    return ipc::UserRunDir() / "locks" / (SafeObjectName("Prevent2ndInst_OSTRANE") + ".lock");
   }
 };
 

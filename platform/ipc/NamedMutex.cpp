@@ -1,8 +1,10 @@
 #include "platform/ipc/NamedMutex.h"
 
 #include "platform/base/Paths.h"
+#include "platform/ipc/UserRunDir.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,19 +27,22 @@ bool StillNamed(int fd, const std::filesystem::path& path) {
 }  // namespace
 
 NamedMutex::NamedMutex(const std::string& name) {
-  const auto dir = RunDir() / "locks";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  path_ = dir / (SafeObjectName(name) + ".lock");
+  error_ = ipc::PrepareUserRunDir("locks");
+  if (!error_.empty()) return;
+  path_ = ipc::UserRunDir() / "locks" / (SafeObjectName(name) + ".lock");
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;  // cannot guard: behave as the only instance
+    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      error_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
+      return;
+    }
     int rc;
     do {
       rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
       alreadyExists_ = (errno == EWOULDBLOCK);
+      if (!alreadyExists_) error_ = "cannot lock " + path_.string() + ": " + std::strerror(errno);
       ::close(fd);
       return;
     }
@@ -47,6 +52,7 @@ NamedMutex::NamedMutex(const std::string& name) {
     }
     ::close(fd);
   }
+  error_ = path_.string() + " kept being replaced";
 }
 
 NamedMutex::~NamedMutex() {

@@ -28,7 +28,8 @@ class SpawnSettings {
   SpawnSettings(const SpawnSettings&) = delete;
   SpawnSettings& operator=(const SpawnSettings&) = delete;
 
-  bool Prepare() {
+  // `stderrFd` >= 0 becomes the program's standard error in place of the caller's.
+  bool Prepare(int stderrFd) {
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
@@ -38,6 +39,7 @@ class SpawnSettings {
            posix_spawnattr_setsigdefault(&attr_, &all) == 0 &&
            posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) == 0 &&
            posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+           (stderrFd < 0 || posix_spawn_file_actions_adddup2(&actions_, stderrFd, 2) == 0) &&
            posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
   }
   const posix_spawnattr_t* attr() const { return &attr_; }
@@ -87,9 +89,9 @@ bool WaitForProcessExit(pid_t pid, std::chrono::milliseconds timeout) {
   return ended;
 }
 
-pid_t SpawnDetached(const std::filesystem::path& executable, const std::vector<std::string>& args) {
+pid_t SpawnDetached(const std::filesystem::path& executable, const std::vector<std::string>& args, int stderrFd) {
   SpawnSettings settings;
-  if (!settings.Prepare()) return 0;
+  if (!settings.Prepare(stderrFd)) return 0;
   std::string program = executable.string();
   std::vector<char*> argv;
   argv.push_back(program.data());

@@ -25,9 +25,10 @@ bool WaitForProcessExit(pid_t pid, std::chrono::milliseconds timeout);
 
 // Starts `executable` (as given, no PATH search) with `args` in a new session, with the
 // caller's environment and current directory, stdin and stdout on /dev/null, stderr
-// inherited, no other descriptor, every signal at its default and none blocked. The
-// child is reaped by a detached thread when it ends, so it never lingers as a zombie.
-// Returns its pid, or 0 when it could not be started.
-pid_t SpawnDetached(const std::filesystem::path& executable, const std::vector<std::string>& args);
+// inherited (or `stderrFd` when given), no other descriptor, every signal at its
+// default and none blocked. The child is reaped by a detached thread when it ends, so
+// it never lingers as a zombie. Returns its pid, or 0 when it could not be started.
+pid_t SpawnDetached(const std::filesystem::path& executable, const std::vector<std::string>& args,
+                    int stderrFd = -1);
 
 }  // namespace ostrane::ipc

@@ -2,7 +2,8 @@
 
 // Services: a program run with "-s" and the side that starts, controls and queries it.
 //
-// Files under RunDir()/services/, for a service name N (made safe with SafeObjectName):
+// Files under UserRunDir()/services/ (the user's own part of the run directory, mode
+// 0700), for a service name N (made safe with SafeObjectName):
 //   N.lock     a POSIX write lock on it is held by the running service for its life;
 //              a free lock means the service is stopped, and the lock names its holder's pid
 //   N.status   "pid state waitHint checkPoint controlsAccepted win32ExitCode serviceExitCode

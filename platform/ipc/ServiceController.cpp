@@ -40,6 +40,8 @@ ServiceStatus QueryServiceStatus(const std::string& serviceName) {
 }
 
 bool ControlService(const std::string& serviceName, std::uint32_t control) {
+  // The lock holder vouches for the control endpoint beside it: both are in this
+  // user's own directory, which ServiceLockHolder checks first.
   if (ipc::ServiceLockHolder(serviceName) == 0) return false;
   return ipc::SendDatagram(ipc::ServiceControlPath(serviceName), &control, sizeof control);
 }

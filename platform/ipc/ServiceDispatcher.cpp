@@ -3,6 +3,7 @@
 #include "platform/ipc/Service.h"
 #include "platform/ipc/ServiceFiles.h"
 #include "platform/ipc/UnixDatagram.h"
+#include "platform/ipc/UserRunDir.h"
 
 #include <array>
 #include <cerrno>
@@ -41,9 +42,9 @@ class DispatcherResources {
   DispatcherResources& operator=(const DispatcherResources&) = delete;
 
   bool SetUp() {
-    std::error_code ec;
-    std::filesystem::create_directories(ipc::ServicesDir(), ec);
-    if (ec || !ipc::FitsSocketAddress(ipc::ServiceControlPath(name_))) return false;
+    if (!ipc::PrepareUserRunDir("services").empty() || !ipc::FitsSocketAddress(ipc::ServiceControlPath(name_))) {
+      return false;
+    }
     stoppedFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stoppedFd_ < 0) return false;
     lockFd_ = ipc::AcquireServiceLock(name_, stoppedFd_);

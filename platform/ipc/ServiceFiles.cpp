@@ -1,6 +1,7 @@
 #include "platform/ipc/ServiceFiles.h"
 
 #include "platform/base/Paths.h"
+#include "platform/ipc/UserRunDir.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -44,7 +45,7 @@ struct flock WholeFile(short type) {
 
 }  // namespace
 
-fs::path ServicesDir() { return RunDir() / "services"; }
+fs::path ServicesDir() { return UserRunDir() / "services"; }
 fs::path ServiceLockPath(const std::string& serviceName) { return ServiceFile(serviceName, ".lock"); }
 fs::path ServiceStatusPath(const std::string& serviceName) { return ServiceFile(serviceName, ".status"); }
 fs::path ServiceControlPath(const std::string& serviceName) { return ServiceFile(serviceName, ".control"); }
@@ -68,6 +69,7 @@ bool WriteServiceStatus(const std::string& serviceName, const ServiceStatus& sta
 }
 
 std::optional<ServiceStatus> ReadServiceStatus(const std::string& serviceName) {
+  if (!UserRunDirTrusted()) return std::nullopt;
   std::ifstream in(ServiceStatusPath(serviceName));
   ServiceStatus status;
   long long pid = 0;
@@ -87,7 +89,9 @@ bool HeldByThisProcess(const std::string& serviceName) {
 
 pid_t ServiceLockHolder(const std::string& serviceName) {
   if (HeldByThisProcess(serviceName)) return ::getpid();
-  int fd = ::open(ServiceLockPath(serviceName).c_str(), O_RDONLY | O_CLOEXEC);
+  // A lock in a directory another user could have made says nothing about our service.
+  if (!UserRunDirTrusted()) return 0;
+  int fd = ::open(ServiceLockPath(serviceName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return 0;
   struct flock query = WholeFile(F_WRLCK);
   pid_t holder = 0;
@@ -99,7 +103,8 @@ pid_t ServiceLockHolder(const std::string& serviceName) {
 int AcquireServiceLock(const std::string& serviceName, int stoppedEventFd) {
   std::lock_guard lock(Held().mutex);
   if (!Held().name.empty()) return -1;
-  int fd = ::open(ServiceLockPath(serviceName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (!UserRunDirTrusted()) return -1;
+  int fd = ::open(ServiceLockPath(serviceName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
   struct flock exclusive = WholeFile(F_WRLCK);
   if (::fcntl(fd, F_SETLK, &exclusive) != 0) {

@@ -1,7 +1,10 @@
 #pragma once
 
-// The files a service keeps under RunDir()/services/ and the record of the service
-// this process runs, shared by the service side and the controlling side.
+// The files a service keeps under UserRunDir()/services/ and the record of the service
+// this process runs, shared by the service side and the controlling side. A user's
+// services are its own: nothing is read from or sent to that directory unless it
+// passes UserRunDirTrusted(), so another user's lock, status or control endpoint is
+// never obeyed.
 
 #include "platform/ipc/Service.h"
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string_view>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
@@ -65,6 +67,24 @@ std::optional<unix_diag_vfs> BoundFile(const nlmsghdr* header) {
   return std::nullopt;
 }
 
+// The inodes of the listening sockets in one of the kernel's TCP tables, whose
+// lines read "sl local remote state tx:rx tr:when retransmits uid timeout inode ...".
+void AddListeningSockets(const char* table, std::vector<std::uint64_t>& sockets) {
+  constexpr std::string_view kListen = "0A";
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+    std::uint64_t inode = 0;
+    if (fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode &&
+        state == kListen && inode != 0) {
+      sockets.push_back(inode);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> SocketsBoundTo(const fs::path& path) {
@@ -110,6 +130,13 @@ bool HoldsSocket(pid_t pid, const std::vector<std::uint64_t>& sockets) {
     }
   }
   return false;
+}
+
+bool HoldsListeningTcpSocket(pid_t pid) {
+  std::vector<std::uint64_t> sockets;
+  AddListeningSockets("/proc/net/tcp", sockets);
+  AddListeningSockets("/proc/net/tcp6", sockets);
+  return HoldsSocket(pid, sockets);
 }
 
 std::optional<uid_t> ProcessUser(pid_t pid) {

@@ -21,6 +21,10 @@ std::vector<std::uint64_t> SocketsBoundTo(const std::filesystem::path& path);
 // Whether `pid` has one of `sockets` among its open descriptors.
 bool HoldsSocket(pid_t pid, const std::vector<std::uint64_t>& sockets);
 
+// Whether `pid` holds a TCP socket of this network namespace that listens
+// (the kernel's /proc/net/tcp and tcp6 tables): a server's listener is up.
+bool HoldsListeningTcpSocket(pid_t pid);
+
 // The real and effective user of `pid`, when both are the same.
 std::optional<uid_t> ProcessUser(pid_t pid);
 

@@ -4,6 +4,7 @@
 // password never appears.
 
 #include "platform/ipc/Service.h"
+#include "platform/ipc/UserRunDir.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "mailstore/MailboxRecovery.h"
 #include "mailstore/MailboxSnapshot.h"
@@ -93,7 +94,7 @@ TEST_F(SellivoHostTest, SigtermLetsTheRewriteFinish) {
     ASSERT_NE(std::stoi(subject.substr(subject.find('-') + 1)) % 10, 1) << "a marked message is left: " << subject;
   }
   EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "windows"));
-  EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "locks"));
+  EXPECT_TRUE(std::filesystem::is_empty(ipc::UserRunDir() / "locks"));
 }
 
 TEST_F(SellivoHostTest, DashSRunsAsTheSellivoService) {

@@ -163,7 +163,8 @@ class CAdminSession : public CServerSession {
   // ---- server control (AdminSessionServers.cpp) -----------------------------------------
   void ControlServer(bool restart);
   void StopServer(const ManagedServer& server);
-  bool StartServer(const ManagedServer& server);
+  // The new server's process, 0 when it could not be started.
+  pid_t StartServer(const ManagedServer& server);
   bool StopNtService(const ManagedServer& server);
   bool StartNtService(const ManagedServer& server);
 

@@ -4,13 +4,18 @@
 // which every session hears its forced reply), and the program is killed only
 // when it has not ended after kStopGrace; it is started as a service when
 // the registry value `Service` is 1, otherwise as a program from the executable
-// beside this server. RESTART starts a server only once the stopped one has
-// gone, so that its last line tells what really happened.
+// beside this server. Each reply line claims only what happened: "has been
+// shutdown" once the server is gone, "restarted successfully" once the new
+// server listens; RESTART starts a server only once the stopped one has gone.
+// The waits block only the session that asked (each session has its thread).
 
 #include "platform/base/Paths.h"
+#include "platform/diag/UniqueFd.h"
+#include "platform/ipc/Process.h"
 #include "platform/ipc/ProgramStop.h"
 #include "platform/ipc/ProgramWindow.h"
 #include "platform/ipc/Service.h"
+#include "platform/ipc/SocketOwner.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "platform/loop/Clock.h"
 #include "remoteadmin/server/AdminArguments.h"
@@ -28,8 +33,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long RESTART waits for the stopped server to be gone before it gives up.
+// How long STOP and RESTART wait for the stopped server to be gone before they
+// say it still runs.
 constexpr std::chrono::milliseconds kStopWait = 10s;
+// How long RESTART waits for the new server to listen: opening the database
+// and the listener takes well under a second on an idle machine.
+constexpr std::chrono::milliseconds kStartWait = 20s;
 // How long a server program has for its orderly shutdown before it is killed:
 // its sessions' forced replies, their lingering close and its last event rows
 // take a few seconds at most.
@@ -66,6 +75,22 @@ bool WaitUntilGone(const ManagedServer& server) {
   return true;
 }
 
+// Whether the process started as the new server runs with its listener up
+// within kStartWait. A server that cannot start (its port taken, no database)
+// ends instead, having said why on its standard error.
+bool WaitUntilListening(pid_t pid) {
+  if (pid <= 0) return false;
+  UniqueFd pidfd(ipc::OpenPidfd(pid));
+  if (!pidfd) return false;  // ended already
+  const auto deadline = Clock::Get().Now() + kStartWait;
+  for (;;) {
+    if (ipc::WaitPidfd(pidfd.Get(), 0ms)) return false;
+    if (ipc::HoldsListeningTcpSocket(pid)) return !ipc::WaitPidfd(pidfd.Get(), 0ms);
+    if (Clock::Get().Now() >= deadline) return false;
+    std::this_thread::sleep_for(kStopPoll);
+  }
+}
+
 }  // namespace
 
 void CAdminSession::CmdRestart() { ControlServer(true); }
@@ -84,11 +109,17 @@ void CAdminSession::ControlServer(bool restart) {
   }
   SendReply("+ Attempting to shutdown %s service....\r\n", server->displayName);
   StopServer(*server);
-  SendReply("+ %s service has been shutdown....\r\n", server->displayName);
+  const bool gone = WaitUntilGone(*server);
+  if (gone) {
+    SendReply("+ %s service has been shutdown....\r\n", server->displayName);
+  } else {
+    SendReply("- %s service is still running....\r\n", server->displayName);
+  }
   if (!restart) return;
 
+  // The reply keeps its four lines, the last one telling the outcome.
   SendReply("+ Preparing to restart %s....\r\n", server->displayName);
-  if (WaitUntilGone(*server) && StartServer(*server)) {
+  if (gone && WaitUntilListening(StartServer(*server))) {
     SendReply("+ %s restarted successfully.\r\n", server->displayName);
   } else {
     SendReply("%s", RestartFailedLine(*server));
@@ -103,9 +134,9 @@ void CAdminSession::StopServer(const ManagedServer& server) {
   }
 }
 
-bool CAdminSession::StartServer(const ManagedServer& server) {
-  if (frame_.ServiceFlag()) return StartNtService(server);
-  return StartProgram(ExecutableDir() / server.executable) != 0;
+pid_t CAdminSession::StartServer(const ManagedServer& server) {
+  if (frame_.ServiceFlag()) return StartNtService(server) ? QueryServiceStatus(server.serviceName).pid : 0;
+  return StartProgram(ExecutableDir() / server.executable);
 }
 
 bool CAdminSession::StopNtService(const ManagedServer& server) {

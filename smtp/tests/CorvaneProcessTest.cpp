@@ -6,6 +6,7 @@
 
 #include "platform/ipc/Process.h"
 #include "platform/ipc/Service.h"
+#include "platform/ipc/UserRunDir.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "serverhost/ServerMessages.h"
 #include "serverhost/ServerVersion.h"
@@ -151,7 +152,7 @@ class CorvaneFailedStartTest : public CorvaneTest, public ::testing::WithParamIn
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
     EXPECT_THAT(server->Stderr(), HasSubstr(message));
     EXPECT_FALSE(WindowExists());
-    EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "locks"));
+    EXPECT_TRUE(std::filesystem::is_empty(ipc::UserRunDir() / "locks"));
   }
 };
 
@@ -370,7 +371,7 @@ TEST_P(CorvaneSignalTest, SignalDuringDataShutsDownInOrder) {
   EXPECT_EQ(SpoolFiles(mail), 0);
   EXPECT_EQ(FilesEndingIn(mail, ".box"), 0);  // nothing was delivered
   EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "windows"));
-  EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "locks"));
+  EXPECT_TRUE(std::filesystem::is_empty(ipc::UserRunDir() / "locks"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CorvaneSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -4,8 +4,9 @@
 //   platform_ipc_helper idle-window TITLE     registers TITLE and never reads
 //   platform_ipc_helper post TITLE M W L ...  posts each message {M, W, L} to the window
 //                                            TITLE, in order; exits 1 when one fails
-//   platform_ipc_helper mutex NAME STATUS     takes the named mutex, writes "owned" or
-//                                            "exists" to STATUS, then waits to be killed
+//   platform_ipc_helper mutex NAME STATUS     takes the named mutex, writes "owned",
+//                                            "exists" or "refused: <why>" to STATUS, then
+//                                            waits to be killed
 //   platform_ipc_helper -s                    runs as the service named by
 //                                            $OSTRANE_TEST_SERVICE, like a server does
 #include "platform/ipc/NamedMutex.h"
@@ -69,7 +70,9 @@ int RunPost(const std::string& title, char** numbers, int count) {
 
 int RunMutex(const std::string& name, const std::string& statusPath) {
   NamedMutex mutex(name);
-  WriteAside(statusPath, mutex.AlreadyExists() ? "exists" : "owned");
+  WriteAside(statusPath, mutex.AlreadyExists() ? "exists"
+                         : mutex.Owned()       ? "owned"
+                                               : "refused: " + mutex.Error());
   for (;;) ::pause();
 }
 

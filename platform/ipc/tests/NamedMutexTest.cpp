@@ -1,5 +1,6 @@
 #include "platform/ipc/NamedMutex.h"
 
+#include "platform/ipc/UserRunDir.h"
 #include "platform/ipc/tests/IpcTestSupport.h"
 #include "testing/TestEnvironment.h"
 
@@ -49,7 +50,7 @@ TEST_F(NamedMutexTest, SecondProgramSeesTheFirstUntilItDies) {
 }
 
 TEST_F(NamedMutexTest, OwnerRemovesItsLockFileWhenItLetsGo) {
-  const auto locks = env_.RunDir() / "locks";
+  const auto locks = ipc::UserRunDir() / "locks";
   {
     NamedMutex owner("Prevent2ndInst_DUNMERE");
     ASSERT_TRUE(owner.Owned());

@@ -5,11 +5,13 @@
 #include "platform/diag/Registry.h"
 #include "platform/ipc/Process.h"
 #include "platform/ipc/Service.h"
+#include "platform/ipc/UserRunDir.h"
 #include "platform/ipc/WindowEndpoint.h"
 #include "remoteadmin/server/tests/support/AdminClient.h"
 #include "remoteadmin/server/tests/support/DunmereTest.h"
 #include "remoteadmin/server/tests/support/ManagedServerCleanup.h"
 #include "testing/OtherUser.h"
+#include "testing/TakenPort.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -181,6 +184,19 @@ TEST_P(ServerControlTest, RestartOfAMissingProgramSaysItFailed) {
   EXPECT_EQ(QueryServiceStatus(c.serviceName).currentState, SERVICE_STOPPED);
 }
 
+// A RESTART whose new server cannot take its port ends at once: the reply
+// says the restart failed instead of claiming it, and nothing runs.
+TEST_P(ServerControlTest, RestartWhoseServerEndsAtOnceSaysItFailed) {
+  if (!Exists()) GTEST_SKIP() << Executable() << " is not built";
+  const ManagedCase& c = GetParam();
+  StartAdministering();
+  ostrane::testing::TakenPort taken(static_cast<std::uint16_t>(c.port));
+  EXPECT_EQ(client_->Command(std::string("RESTART ") + c.word, 4, 60s), RestartLines(c, false));
+  EXPECT_FALSE(FindWindow(c.windowTitle).has_value());
+  EXPECT_EQ(QueryServiceStatus(c.serviceName).currentState, SERVICE_STOPPED);
+  EXPECT_THAT(client_->Command("NOOP", 1), ElementsAre("+ OK"));
+}
+
 // STOP of a corvane program while a client is in the middle of its message:
 // the server ends the orderly way, the client reads the 421 (it keeps its
 // message) without a reset, and STOP returns once the server has gone, well
@@ -248,6 +264,50 @@ TEST_F(ForgedWindowStopTest, StopStopsTheRealServerAndNotTheProcessAForgedWindow
   const int pidfd = ipc::OpenPidfd(sleeper);
   ipc::SignalPidfd(pidfd, SIGKILL);
   ::close(pidfd);
+}
+
+// Nobody holds each server's lock, service lock, "running" status and control
+// endpoint where every user may write (the run directory's locks/ and
+// services/), and the SMTP server's also under root's own name, made before
+// root's programs ran: root's dunmere, sellivo and corvane start all the same,
+// STOP stops each and says so, RESTART starts corvane again, and nobody's
+// endpoints receive nothing.
+using AnotherUsersFilesTest = DunmereTest;
+
+TEST_F(AnotherUsersFilesTest, NeitherKeepRootsServersFromStartingNorReceiveTheirStop) {
+  ostrane::testing::ShareRunDirectory(env_);
+  using ostrane::testing::SquattedRunFiles;
+  std::vector<std::unique_ptr<SquattedRunFiles>> squats;
+  for (const char* name : {"CORVANE", "SELLIVO", "DUNMERE"}) {
+    squats.push_back(std::make_unique<SquattedRunFiles>(env_.RunDir(), std::string("Prevent2ndInst_") + name, name));
+  }
+  squats.push_back(std::make_unique<SquattedRunFiles>(ipc::UserRunDir(), "Prevent2ndInst_CORVANE", "CORVANE"));
+  ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", 1));
+  StartDunmere();
+  ASSERT_TRUE(StartService("CORVANE", ostrane::testing::BinDir() / "corvane"));
+  ASSERT_NE(StartProgram(ostrane::testing::BinDir() / "sellivo"), 0);
+  ASSERT_TRUE(WaitUntil([] { return IsListening(25) && IsListening(110); }));
+  const pid_t corvane = QueryServiceStatus("CORVANE").pid;
+  const pid_t sellivo = FindWindow("Sellivo Server")->ownerPid;
+
+  AdminClient admin;
+  admin.Greeting();
+  admin.Login();
+  EXPECT_THAT(admin.Command("STOP CORVANE", 2, 30s),
+              ElementsAre("+ Attempting to shutdown Corvane service....", "+ Corvane service has been shutdown...."));
+  EXPECT_THAT(admin.Command("STOP SELLIVO", 2, 30s),
+              ElementsAre("+ Attempting to shutdown Sellivo service....", "+ Sellivo service has been shutdown...."));
+  EXPECT_FALSE(ipc::IsProcessAlive(corvane));
+  EXPECT_FALSE(ipc::IsProcessAlive(sellivo));
+  EXPECT_FALSE(IsListening(25));
+  EXPECT_FALSE(IsListening(110));
+  EXPECT_THAT(admin.Command("RESTART CORVANE", 4, 60s),
+              ElementsAre("+ Attempting to shutdown Corvane service....", "+ Corvane service has been shutdown....",
+                          "+ Preparing to restart Corvane....", "+ Corvane restarted successfully."));
+  EXPECT_TRUE(IsListening(25));
+  EXPECT_EQ(QueryServiceStatus("CORVANE").currentState, SERVICE_RUNNING);
+  for (const auto& squat : squats) EXPECT_EQ(squat->Received(), 0);
+  EndManagedServers();
 }
 
 const char kCorvaneFailed[] = "- Could not restart Mail Service.(Corvane)";
