@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string_view>
 
 namespace ostrane {
 namespace {
@@ -19,11 +20,13 @@ constexpr std::size_t kNameKept = 200;
 // Files aside of one process are told apart by a number of their own.
 std::atomic<unsigned> nextAside{0};
 
-bool OnlyDigitsAndDots(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text)
-    if ((c < '0' || c > '9') && c != '.') return false;
-  return true;
+// "<pid>.<n>", the end of a hidden name.
+bool IsAsideNumber(std::string_view text) {
+  const auto dot = text.find('.');
+  auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dot != std::string_view::npos && digits(text.substr(0, dot)) && digits(text.substr(dot + 1));
 }
 
 // Whether a process holds the file locked for writing; false also when the
@@ -55,17 +58,13 @@ void RemoveIfLeft(int dirFd, const char* entry) {
   ::close(fd);
 }
 
-}  // namespace
-
-std::string AsideNamePrefix(const std::string& name) { return "." + name.substr(0, kNameKept) + ".new."; }
-
-namespace {
-
 std::string HiddenName(const std::string& name) {
   return AsideNamePrefix(name) + std::to_string(::getpid()) + "." + std::to_string(nextAside++);
 }
 
 }  // namespace
+
+std::string AsideNamePrefix(const std::string& name) { return "." + name.substr(0, kNameKept) + ".new."; }
 
 void RemoveLeftAsideFiles(int dirFd, const std::string& name) {
   // A directory we may not list keeps what it holds.
@@ -79,7 +78,7 @@ void RemoveLeftAsideFiles(int dirFd, const std::string& name) {
   const std::string prefix = AsideNamePrefix(name);
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view entryName(entry->d_name);
-    if (entryName.starts_with(prefix) && OnlyDigitsAndDots(entryName.substr(prefix.size()))) {
+    if (entryName.starts_with(prefix) && IsAsideNumber(entryName.substr(prefix.size()))) {
       RemoveIfLeft(dirFd, entry->d_name);
     }
   }
