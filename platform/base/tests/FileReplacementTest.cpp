@@ -1,11 +1,13 @@
 // Replacing files on a real file system: what each kind of target becomes,
 // that nothing is ever left aside, even by a save killed half way, and what
-// another local user can save. (Running out of room is shown where a
+// another local user can save. The executable runs in a mount namespace of
+// its own (testing/netns-run.sh), where it mounts a small tmpfs. (Running out of room is shown where a
 // log is saved, on a small tmpfs: monitor/tests/FullDiskTest.cpp.)
 
 #include "platform/base/FileReplacement.h"
 
 #include "testing/OtherUser.h"
+#include "testing/SmallFileSystem.h"
 #include "testing/TestEnvironment.h"
 
 #include <fcntl.h>
@@ -264,6 +266,26 @@ TEST_F(OtherUserSaveTest, ASaveKilledMidWayLeavesTheOldFileAndNothingBesideIt) {
     EXPECT_EQ(Read(log), "new content\n");
     EXPECT_EQ(Names(dir), std::set<std::string>{"log"});
   }
+}
+
+// In place, the new content is written only once the room for it is claimed:
+// a disk too full for it fails the save and the old content stays.
+TEST_F(OtherUserSaveTest, AnInPlaceSaveOnAFullFileSystemLeavesTheOldContentWhole) {
+  const fs::path dir = tmp_.path() / "small";
+  ostrane::testing::SmallFileSystem small(dir, "64k");
+  ASSERT_TRUE(small.Mounted());
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);  // the file can be written, the directory not
+  const fs::path log = dir / "log";
+  std::string old;
+  for (int i = 0; i < 400; ++i) old += "an older line of the log, number " + std::to_string(i) + "\n";
+  Write(log, old, 0644);
+  ASSERT_EQ(::chown(log.c_str(), nobody_, nogroup_), 0);
+  const ino_t before = StatOf(log).ino;
+
+  EXPECT_FALSE(Saved(log, std::string(100000, 'n')));
+  EXPECT_TRUE(Read(log) == old) << "the old content was changed: " << Read(log).size() << " bytes now";
+  EXPECT_EQ(StatOf(log).ino, before);
+  EXPECT_EQ(Names(dir), std::set<std::string>{"log"});
 }
 
 // A link another user made in a sticky world-writable directory is followed
