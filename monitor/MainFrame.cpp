@@ -81,6 +81,11 @@ CMainFrame::CMainFrame(LockStateSource lockState)
   doc_ = std::make_unique<CPryvelDoc>(view_, this, [this](const QString& title) { SetDocumentTitle(title); });
   AddCommandTarget(doc_.get(), true);
   SetDocumentTitle({});
+  // A load starting or ending changes which of the document's commands run
+  // (Save waits for the load): the toolbar and menus follow without waiting
+  // for the user's next input.
+  connect(view_, &COutputStringView::loadStarted, this, [this] { RequestIdleUpdate(); });
+  connect(view_, &COutputStringView::loadFinished, this, [this] { RequestIdleUpdate(); });
 
   capture_ = new gui::DebugOutputCaptureProc(this);
   connect(capture_, &gui::DebugOutputCaptureProc::rowCaptured, this,

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
   python3 python3-aiosmtpd dnsmasq swaks iproute2 util-linux
+  netcat-openbsd
   clang
   mpop
   qt6-base-dev libgl-dev libx11-dev shared-mime-info fonts-dejavu-core

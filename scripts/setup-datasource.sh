@@ -28,7 +28,7 @@
 #   OSTRANE_DB          database file              (default /var/lib/ostrane/ostrane.db)
 #   OSTRANE_SPOOL_DIR   queue and mailboxes        (default /var/spool/ostrane: queue/ and mail/<domain>/)
 #   OSTRANE_DOMAIN      the first mail domain      (default localhost)
-#   OSTRANE_HOST        host name in banners       (default: hostname -f)
+#   OSTRANE_HOST        [System] host: the domain of bounces (default: hostname -f)
 #   OSTRANE_CONFIG_DIR  where the password file goes (default /etc/ostrane)
 #   OSTRANE_ADMIN_PASSWORD  the first password     (default: made at random)
 #   ODBCSYSINI          directory of odbcinst.ini and odbc.ini (unixODBC's default: /etc)

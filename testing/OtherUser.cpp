@@ -86,9 +86,17 @@ OtherUserProcess::OtherUserProcess(const std::vector<std::string>& command) {
 }
 
 OtherUserProcess::~OtherUserProcess() {
+  if (pid_ == 0) return;
   ::kill(pid_, SIGKILL);
-  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  Wait();
+}
+
+int OtherUserProcess::Wait() {
+  int status = 0;
+  while (pid_ != 0 && ::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
+  pid_ = 0;
+  return status;
 }
 
 ForgedWindow::ForgedWindow(const std::string& title, pid_t claimedPid)

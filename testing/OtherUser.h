@@ -18,7 +18,7 @@ namespace ostrane::testing {
 void ShareRunDirectory(const IsolatedRunEnvironment& env);
 
 // A program run as nobody (its groups dropped), with the test's environment;
-// killed by the destructor.
+// killed by the destructor unless it was waited for.
 class OtherUserProcess {
  public:
   explicit OtherUserProcess(const std::vector<std::string>& command);
@@ -27,6 +27,8 @@ class OtherUserProcess {
   OtherUserProcess& operator=(const OtherUserProcess&) = delete;
 
   pid_t Pid() const { return pid_; }
+  // Waits until the program ends; its wait status.
+  int Wait();
 
  private:
   pid_t pid_ = 0;

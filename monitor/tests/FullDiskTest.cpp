@@ -4,48 +4,15 @@
 
 #include "monitor/MonitorCommands.h"
 #include "monitor/tests/PryvelTestFixture.h"
+#include "testing/SmallFileSystem.h"
 
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <set>
 
 namespace ostrane::monitor {
 namespace {
 
+using ostrane::testing::SmallFileSystem;
 using testsupport::PryvelTest;
-
-std::string Namespace(const char* process) {
-  char link[64] = {};
-  const auto n = ::readlink((std::string("/proc/") + process + "/ns/mnt").c_str(), link, sizeof link - 1);
-  return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string();
-}
-
-// A tmpfs of `size` on `dir` for the scope; only ever mounted in a mount
-// namespace of the test's own, so the machine's mounts stay as they are.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const std::filesystem::path& dir, const char* size) : dir_(dir) {
-    if (Namespace("self").empty() || Namespace("self") == Namespace("1")) {
-      ADD_FAILURE() << "not in a mount namespace of its own: run the test through testing/netns-run.sh";
-      return;
-    }
-    std::filesystem::create_directories(dir_);
-    const std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    if (!mounted_) ADD_FAILURE() << "mount tmpfs: " << std::strerror(errno);
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::filesystem::path dir_;
-  bool mounted_ = false;
-};
 
 TEST_F(PryvelTest, SaveOnAFullFileSystemReportsItAndLeavesTheOldFileWhole) {
   const auto dir = File("small");

@@ -1,8 +1,10 @@
 #include "platform/diag/Profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +19,28 @@ std::string ReadFile(const std::filesystem::path& file) {
   text << in.rdbuf();
   return text.str();
 }
+
+// Lowers the size a file of this process may grow to (writes past it fail
+// with EFBIG instead of raising SIGXFSZ) for the scope.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lowered{bytes, old_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
 
 class ProfileTest : public ::testing::Test {
  protected:
@@ -103,14 +127,14 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheOldFileWhole) {
 
   Profile second(file_);
   second.WriteInt("S", "A", 2);
-  // The file cannot be written aside: a directory stands where it would go.
-  auto aside = file_;
-  aside += ".new." + std::to_string(::getpid());
-  std::filesystem::create_directory(aside);
-  EXPECT_FALSE(second.Save());
+  {
+    // No file of this process may grow past a few bytes: the new content
+    // cannot be written.
+    const ScopedFileSizeLimit limit(4);
+    EXPECT_FALSE(second.Save());
+  }
   EXPECT_TRUE(second.HasUnsavedChanges());
   EXPECT_EQ(ReadFile(file_), before);
-  std::filesystem::remove(aside);
   EXPECT_TRUE(second.Save());
   EXPECT_EQ(Profile(file_).GetInt("S", "A", 0), 2);
 }
