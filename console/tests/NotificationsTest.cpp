@@ -9,6 +9,8 @@
 
 #include <arpa/inet.h>
 
+#include <filesystem>
+
 namespace ostrane::console {
 namespace {
 
@@ -25,10 +27,17 @@ LPARAM Address(const char* dotted) { return static_cast<LPARAM>(::inet_addr(dott
 // The servers' notifications, posted to "Vyn Server" through its endpoint as the
 // servers post them. Messages are handled in order, so waiting for the effect of
 // the last one covers those before it. The servers' windows are there (the
-// console empties the lists of servers it finds stopped).
+// console empties the lists of servers it finds stopped), held by this test:
+// the console counts a window only when its holder runs the server's program,
+// so the programs in the console's directory are this test's own executable.
 class NotificationsTest : public testsupport::ConsoleTest {
  protected:
-  void SetUp() override { MakeSheet(); }
+  void SetUp() override {
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    std::filesystem::create_symlink(self, executableDir / "corvane");
+    std::filesystem::create_symlink(self, executableDir / "sellivo");
+    MakeSheet();
+  }
 
   WindowEndpoint corvane_{"Corvane Server"};
   WindowEndpoint sellivo_{"Sellivo Server"};
