@@ -94,10 +94,11 @@ TEST_F(StatisticsTest, ReportShowsTheVersionsWithTheirCommasAndExplainsEachMissi
 TEST_F(StatisticsTest, NotificationsAreHandledWhileTheReportRuns) {
   gui::Durations slow = testsupport::ShortDurations();
   slow.reportStep = std::chrono::milliseconds(300);
+  // No status refresh while the test runs: it would find no SMTP server and
+  // empty the session rows this test watches.
+  slow.statusRefresh = std::chrono::hours(1);
   gui::ScopedDurations slowReport(slow);
   Install({"vyn", "corvane", "sellivo", "dunmere"});
-  // The SMTP server's window, so that the status refresh keeps its session rows.
-  WindowEndpoint smtpServer("Corvane Server");
   MakeSheet();
   for (int i = 0; i < 2; ++i) ui.AnswerMessageBox(gui::IDOK);   // falkrin.so, tovrel
 
