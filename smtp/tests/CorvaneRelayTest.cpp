@@ -171,7 +171,11 @@ TEST_F(CorvaneRelayTest, DelayedMessageOlderThanTheUndeliveredTimeIsGivenUpWithO
 
   const std::size_t tries = remote.Sessions().size();
   FireTimer(kRetryTimer);
-  ASSERT_TRUE(WaitUntil([&] { return remote.Sessions().size() == tries + 1; }, 30s)) << server_->Stderr();
+  // A session is recorded from its connection on: wait for its RCPT as well.
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto sessions = remote.Sessions();
+    return sessions.size() == tries + 1 && sessions.back().commands.size() > 2;
+  }, 30s)) << server_->Stderr();
   ASSERT_TRUE(WaitUntil([&] { return QueueFiles() == std::vector{young}; }, 30s)) << server_->Stderr();
   EXPECT_EQ(remote.Sessions().back().commands.at(2), "RCPT TO: <young@remote.test>");
   EXPECT_EQ(sendersHost_->Messages(), 1);
