@@ -5,8 +5,8 @@
 # takes silence within SILENCE_MS after PASS for "wrong" and hangs up. Prints,
 # per server and N, the passwords tried a second, the answers read within the
 # silence a second, how often the right password was noticed, and the
-# guesses learned a second (tried a second times the share of right passwords
-# noticed). Each run has a fresh server on a private database, run directory
+# guesses learned a second: the answers read a second or, when more, the
+# passwords tried a second times the share of right passwords noticed. Each run has a fresh server on a private database, run directory
 # and mail directory, in a private network namespace; needs root.
 #
 #   serverhost/bench/run-guess-bench.sh [server bin dir] [build dir]
