@@ -216,10 +216,11 @@ void CPOPSession::CmdPass() {
   AnswerPassword(false, [this, storedName] { OpenMaildrop(storedName); });
 }
 
-// The answer waits for its turn (the client address's, and for a wrong
-// password the account's), so that guessing passwords is slow however many
-// connections and addresses the guesser uses; the session takes no command
-// meanwhile.
+// The answer waits for its turns (the client address's, then the account's
+// unless the address logged in to it before), right or wrong alike, so that
+// guessing passwords is slow however many connections and addresses the
+// guesser uses and the time of the answer does not give it away; the session
+// takes no command meanwhile.
 void CPOPSession::AnswerPassword(bool failed, std::function<void()> answer) {
   // Failures count per account too: by its ID, however USER named it.
   const std::string account = "user " + std::to_string(candidate_->userId);

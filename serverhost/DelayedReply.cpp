@@ -26,13 +26,13 @@ void DelayedReply::AnswerPassword(LoginPenalty& penalty, std::string_view addres
   };
   const LoginPenalty::Request request = penalty.Ask(address, account, failed, std::move(onTurn), Clock::Get().Now());
   ticket_ = request.ticket;
-  if (request.due) SendAt(*request.due);
+  if (request.due) WaitFor(*request.due);
 }
 
-void DelayedReply::SendAt(LoginPenalty::TimePoint due) {
+void DelayedReply::WaitFor(LoginPenalty::TimePoint due) {
   const auto now = Clock::Get().Now();
   if (due <= now) {
-    Send();
+    TurnCame();
     return;
   }
   if (EventLoop* loop = EventLoop::Current()) {
@@ -40,8 +40,20 @@ void DelayedReply::SendAt(LoginPenalty::TimePoint due) {
   }
 }
 
-void DelayedReply::Send() {
+void DelayedReply::TurnCame() {
   if (EventLoop* loop = EventLoop::Current()) loop->KillTimer(this, kTimerId);
+  if (penalty_ == nullptr) return;
+  const auto now = Clock::Get().Now();
+  const std::optional<LoginPenalty::TimePoint> next = penalty_->Reached(ticket_, now);
+  if (!next) return;  // its next turn comes through the callback
+  if (*next <= now) {
+    Send();
+  } else {
+    WaitFor(*next);
+  }
+}
+
+void DelayedReply::Send() {
   // Taken out first: sending may ask for another answer or end the session.
   LoginPenalty* penalty = std::exchange(penalty_, nullptr);
   const LoginPenalty::Ticket ticket = std::exchange(ticket_, 0);
@@ -65,9 +77,9 @@ void DelayedReply::Cancel() {
 LRESULT DelayedReply::WindowProc(unsigned message, WPARAM wParam, LPARAM /*lParam*/) {
   if (!Pending()) return 0;
   if (message == kTurnMessage) {
-    SendAt(LoginPenalty::TimePoint(LoginPenalty::TimePoint::duration(static_cast<std::int64_t>(wParam))));
+    WaitFor(LoginPenalty::TimePoint(LoginPenalty::TimePoint::duration(static_cast<std::int64_t>(wParam))));
   } else if (message == WM_TIMER && wParam == kTimerId) {
-    Send();
+    TurnCame();
   }
   return 0;
 }

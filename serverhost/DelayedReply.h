@@ -23,8 +23,8 @@ class DelayedReply : public MessageTarget {
   ~DelayedReply() override;
 
   // Runs `send`, the answer to a password for `account` that was wrong
-  // (`failed`) or right, once `address` and `account` have their turn in
-  // `penalty` (at once when the thread has no loop). `penalty` outlives the
+  // (`failed`) or right, once the request has had its turns in `penalty`
+  // (at once when the thread has no loop). `penalty` outlives the
   // session.
   void AnswerPassword(LoginPenalty& penalty, std::string_view address, std::string_view account, bool failed,
                       std::function<void()> send);
@@ -38,8 +38,10 @@ class DelayedReply : public MessageTarget {
   static constexpr unsigned kTimerId = 1;
   static constexpr unsigned kTurnMessage = 0x0401;  // wParam: the due time's ticks
 
-  // Sends the answer at `due` (now when it has passed).
-  void SendAt(LoginPenalty::TimePoint due);
+  // Waits until `due`, the time of the request's next turn, then asks what comes next.
+  void WaitFor(LoginPenalty::TimePoint due);
+  // A turn has come: the answer goes out, or waits for its next turn.
+  void TurnCame();
   void Send();
 
   LoginPenalty* penalty_ = nullptr;

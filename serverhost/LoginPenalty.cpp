@@ -4,21 +4,13 @@
 
 namespace ostrane {
 
-LoginPenalty::Queue& LoginPenalty::Table::Get(std::string_view key) {
+LoginPenalty::Queue& LoginPenalty::Table::Get(std::string_view key, TimePoint now) {
   auto found = byKey_.find(key);
   if (found != byKey_.end()) {
     entries_.splice(entries_.begin(), entries_, found->second);
     return entries_.front();
   }
-  if (entries_.size() >= kMaxEntries) {
-    // Entries with waiting requests stay: their number is bounded by the sessions.
-    auto idle = std::find_if(entries_.rbegin(), entries_.rend(), [](const Queue& q) { return q.waiting.empty(); });
-    if (idle != entries_.rend()) {
-      auto victim = std::next(idle).base();
-      byKey_.erase(victim->key);
-      entries_.erase(victim);
-    }
-  }
+  if (entries_.size() >= kMaxEntries) Forget(now);
   Queue made;
   made.key = std::string(key);
   entries_.push_front(std::move(made));
@@ -26,15 +18,67 @@ LoginPenalty::Queue& LoginPenalty::Table::Get(std::string_view key) {
   return entries_.front();
 }
 
-void LoginPenalty::Table::DropIfIdle(std::string_view key) {
+void LoginPenalty::Table::Forget(TimePoint now) {
+  // Entries with waiting requests stay: their number is bounded by the sessions.
+  auto victim = entries_.end();
+  std::size_t looked = 0;
+  for (auto it = entries_.rbegin(); it != entries_.rend() && looked < kForgetScan; ++it) {
+    if (!it->waiting.empty()) continue;
+    ++looked;
+    if (it->notBefore <= now) {
+      victim = std::next(it).base();  // forgetting it changes no time to come
+      break;
+    }
+  }
+  if (victim == entries_.end()) {
+    // Every entry near the end still holds a wait: the table grows, up to its
+    // hard bound, rather than let a flood of others cut one short.
+    if (entries_.size() < kHardMaxEntries) return;
+    auto idle = std::find_if(entries_.rbegin(), entries_.rend(), [](const Queue& q) { return q.waiting.empty(); });
+    if (idle == entries_.rend()) return;
+    victim = std::next(idle).base();
+  }
+  byKey_.erase(victim->key);
+  entries_.erase(victim);
+}
+
+void LoginPenalty::Table::Touch(std::string_view key) {
   auto found = byKey_.find(key);
-  if (found == byKey_.end() || !found->second->waiting.empty() || found->second->lastWait.count() != 0) return;
+  if (found != byKey_.end()) entries_.splice(entries_.begin(), entries_, found->second);
+}
+
+void LoginPenalty::Table::DropIfIdle(std::string_view key, TimePoint now) {
+  auto found = byKey_.find(key);
+  if (found == byKey_.end()) return;
+  const Queue& queue = *found->second;
+  if (!queue.waiting.empty() || queue.lastWait.count() != 0 || queue.notBefore > now) return;
   Entries::iterator entry = found->second;
   byKey_.erase(found);
   entries_.erase(entry);
 }
 
 LoginPenalty::Queue& LoginPenalty::Table::At(std::string_view key) { return *byKey_.at(key); }
+
+void LoginPenalty::RecentKeys::Remember(const std::string& key) {
+  auto found = byKey_.find(key);
+  if (found != byKey_.end()) {
+    keys_.splice(keys_.begin(), keys_, found->second);
+    return;
+  }
+  if (keys_.size() >= most_) {
+    byKey_.erase(keys_.back());
+    keys_.pop_back();
+  }
+  keys_.push_front(key);
+  byKey_.emplace(keys_.front(), keys_.begin());
+}
+
+std::string LoginPenalty::LoginKey(std::string_view address, std::string_view account) {
+  std::string key(address);
+  key += '\n';
+  key += account;
+  return key;
+}
 
 LoginPenalty::Request LoginPenalty::Ask(std::string_view address, std::string_view account, bool failed,
                                         TurnCallback onTurn, TimePoint now) {
@@ -44,99 +88,90 @@ LoginPenalty::Request LoginPenalty::Ask(std::string_view address, std::string_vi
   request.address = std::string(address);
   request.account = std::string(account);
   request.failed = failed;
-  request.arrival = now;
+  // Decided by what the address did before, never by this password.
+  request.takesAccountTurn = !logins_.Contains(LoginKey(address, account));
   request.onTurn = std::move(onTurn);
-  Queue& byAddress = addresses_.Get(address);
+  Pending& asked = pending_.emplace(ticket, std::move(request)).first->second;
+  Queue& byAddress = addresses_.Get(address, now);
   byAddress.waiting.push_back(ticket);
-  if (failed) {
-    // Counted at once: the address's next failure waits longer even if this
-    // one is never answered.
-    byAddress.lastWait =
-        byAddress.lastWait.count() == 0 ? waits_.first : std::min(byAddress.lastWait * 2, waits_.longest);
-    request.wait = byAddress.lastWait;
-    accounts_.Get(account).waiting.push_back(ticket);
-  }
-  pending_.emplace(ticket, std::move(request));
-  Request asked{ticket, std::nullopt};
-  if (Start(ticket, now)) asked.due = pending_.at(ticket).due;
-  return asked;
+  GiveTurn(byAddress, Turn::kAddress, now, false);
+  return Request{ticket, asked.due};
 }
 
-bool LoginPenalty::Start(Ticket ticket, TimePoint now) {
-  Pending& request = pending_.at(ticket);
-  if (request.due) return false;
-  Queue* byAddress = &addresses_.At(request.address);
-  if (byAddress->waiting.front() != ticket) return false;
-  Queue* byAccount = request.failed ? &accounts_.At(request.account) : nullptr;
-  if (byAccount != nullptr && byAccount->waiting.front() != ticket) return false;
-  TimePoint due = std::max(now, byAddress->notBefore);
-  if (request.failed) {
-    // The failure's own wait counts from its arrival and from the address's
-    // answer before it; the account's from its wrong answer before it.
-    due = std::max({byAddress->notBefore + request.wait, request.arrival + request.wait, byAccount->notBefore});
-    request.addressBefore = byAddress->notBefore;
-    request.accountBefore = byAccount->notBefore;
-    byAddress->notBefore = due;
-    byAccount->notBefore = due + waits_.perAccount;
-  }
-  request.due = due;
-  return true;
+std::optional<LoginPenalty::TimePoint> LoginPenalty::Reached(Ticket ticket, TimePoint now) {
+  std::lock_guard lock(mutex_);
+  auto found = pending_.find(ticket);
+  if (found == pending_.end()) return std::nullopt;
+  Pending& request = found->second;
+  if (!request.due || *request.due > now) return request.due;
+  if (!request.takesAccountTurn || request.inAccountQueue) return request.due;
+  // The address's turn has come; the account's is next.
+  request.inAccountQueue = true;
+  request.due.reset();
+  Queue& byAccount = accounts_.Get(request.account, now);
+  byAccount.waiting.push_back(ticket);
+  GiveTurn(byAccount, Turn::kAccount, now, false);
+  return request.due;
+}
+
+void LoginPenalty::GiveTurn(Queue& queue, Turn turn, TimePoint now, bool callBack) {
+  if (queue.waiting.empty()) return;
+  Pending& head = pending_.at(queue.waiting.front());
+  // Has it already, or has passed its address's turn and waits for its account's.
+  if (head.due || (turn == Turn::kAddress && head.inAccountQueue)) return;
+  head.due = std::max(now, queue.notBefore);
+  if (callBack && head.onTurn) head.onTurn(*head.due);
+}
+
+void LoginPenalty::CountFailure(Queue& address, TimePoint now) const {
+  address.lastWait = address.lastWait.count() == 0 ? waits_.first : std::min(address.lastWait * 2, waits_.longest);
+  address.notBefore = std::max(address.notBefore, now + address.lastWait);
 }
 
 void LoginPenalty::Answered(Ticket ticket, TimePoint now) {
   std::lock_guard lock(mutex_);
-  auto found = pending_.find(ticket);
-  if (found == pending_.end()) return;
-  const bool right = !found->second.failed;
-  const std::string address = found->second.address;
-  if (right) addresses_.At(address).lastWait = {};
-  Remove(ticket, now);
-  // A right password clears the address: nothing of it stays unless more waits.
-  if (right) addresses_.DropIfIdle(address);
+  Leave(ticket, now, true);
 }
 
 void LoginPenalty::Withdraw(Ticket ticket, TimePoint now) {
   std::lock_guard lock(mutex_);
+  Leave(ticket, now, false);
+}
+
+void LoginPenalty::Leave(Ticket ticket, TimePoint now, bool answered) {
   auto found = pending_.find(ticket);
   if (found == pending_.end()) return;
-  const Pending& request = found->second;
-  // A failure whose answer was due already counts as answered.
-  if (request.failed && !(request.due && *request.due <= now)) {
-    Queue& byAddress = addresses_.At(request.address);
-    if (request.due) {
-      // Its answer will not go out: the times it reserved are given back, so
-      // that a row of sessions ending one after the other does not add up
-      // their waits for those behind them.
-      byAddress.notBefore = request.addressBefore;
-      accounts_.At(request.account).notBefore = request.accountBefore;
+  Pending request = std::move(found->second);
+  pending_.erase(found);
+  auto drop = [ticket](Queue& queue) {
+    auto at = std::find(queue.waiting.begin(), queue.waiting.end(), ticket);
+    if (at != queue.waiting.end()) queue.waiting.erase(at);
+  };
+
+  if (request.inAccountQueue) {
+    Queue& byAccount = accounts_.At(request.account);
+    drop(byAccount);
+    // Only an answer that went out moves the account's next turn: one
+    // withdrawn gives its turn to the next request, no earlier than it came.
+    if (answered) {
+      byAccount.notBefore = std::max(byAccount.notBefore, now + waits_.perAccount);
+      accounts_.Touch(request.account);
     }
-    // Hanging up does not spare the address its wait.
-    byAddress.notBefore = std::max(byAddress.notBefore, now + request.wait);
+    GiveTurn(byAccount, Turn::kAccount, now, true);
+    accounts_.DropIfIdle(request.account, now);
   }
-  Remove(ticket, now);
-}
 
-void LoginPenalty::Remove(Ticket ticket, TimePoint now) {
-  Pending request = std::move(pending_.at(ticket));
-  pending_.erase(ticket);
-  Queue* byAddress = &addresses_.At(request.address);
-  Queue* byAccount = request.failed ? &accounts_.At(request.account) : nullptr;
-  for (Queue* queue : {byAddress, byAccount}) {
-    if (queue == nullptr) continue;
-    auto at = std::find(queue->waiting.begin(), queue->waiting.end(), ticket);
-    if (at != queue->waiting.end()) queue->waiting.erase(at);
+  Queue& byAddress = addresses_.At(request.address);
+  drop(byAddress);
+  if (answered && !request.failed) {
+    byAddress.lastWait = {};
+    byAddress.notBefore = std::min(byAddress.notBefore, now);
+    logins_.Remember(LoginKey(request.address, request.account));
+  } else {
+    CountFailure(byAddress, now);
   }
-  StartHead(byAddress, now);
-  StartHead(byAccount, now);
-}
-
-void LoginPenalty::StartHead(Queue* queue, TimePoint now) {
-  if (queue == nullptr || queue->waiting.empty()) return;
-  const Ticket head = queue->waiting.front();
-  if (Start(head, now)) {
-    Pending& request = pending_.at(head);
-    if (request.onTurn) request.onTurn(*request.due);
-  }
+  GiveTurn(byAddress, Turn::kAddress, now, true);
+  addresses_.DropIfIdle(request.address, now);
 }
 
 std::size_t LoginPenalty::Addresses() const {
@@ -147,6 +182,11 @@ std::size_t LoginPenalty::Addresses() const {
 std::size_t LoginPenalty::Accounts() const {
   std::lock_guard lock(mutex_);
   return accounts_.Size();
+}
+
+std::size_t LoginPenalty::Logins() const {
+  std::lock_guard lock(mutex_);
+  return logins_.Size();
 }
 
 std::size_t LoginPenalty::Waiting() const {

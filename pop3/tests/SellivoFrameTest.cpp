@@ -186,21 +186,23 @@ TEST_F(SellivoFrameTest, RightPasswordBehindGuessersIsAnsweredInItsTurnAndNeverC
     ASSERT_EQ(guessers.back()->Command("USER postmaster"), "+OK\r\n");
     ASSERT_TRUE(guessers.back()->Send("PASS guess" + std::to_string(i) + "\r\n"));
   }
-  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers; }, 20s)) << penalty.Waiting();
+  // The first guess, from an address without failures, is answered at once; the others wait.
+  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers - 1; }, 20s)) << penalty.Waiting();
   PopClient owner(kAddress);
   ASSERT_THAT(owner.Line(), ::testing::StartsWith("+OK "));
   ASSERT_EQ(owner.Command("USER postmaster"), "+OK\r\n");
   ASSERT_TRUE(owner.Send("PASS lorvex\r\n"));
-  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers; }));
 
-  // The waits add up to about 200 times 15 s; each step is longer than the
-  // idle limit, so every sweep finds the waiting sessions long silent.
-  std::string answer = "<none>";
-  for (int step = 0; step < 40 && answer == "<none>"; ++step) {
+  // The waits add up to about 200 times 15 s, each counted from the answer
+  // before; each step is longer than the idle limit, so every sweep finds the
+  // waiting sessions long silent, and lets the next answer out.
+  for (std::size_t step = 0; step < kGuessers + 10 && penalty.Waiting() > 0; ++step) {
+    const std::size_t waiting = penalty.Waiting();
     Advance(130s);
-    answer = owner.Line(100ms);
+    WaitUntil([&] { return penalty.Waiting() < waiting; });
   }
-  EXPECT_EQ(answer, "+OK Maildrop locked and ready\r\n");
+  EXPECT_EQ(owner.Line(), "+OK Maildrop locked and ready\r\n");
   // Every guess asked before it was answered before it: its answer waits already.
   for (std::size_t i = 0; i < kGuessers; ++i) {
     EXPECT_EQ(guessers[i]->Line(100ms), "-ERR Invalid login\r\n") << "guesser " << i;

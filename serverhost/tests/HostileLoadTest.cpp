@@ -168,20 +168,22 @@ TEST_P(HostileLoadTest, BurstOfConnectsIsGreeted) {
   EXPECT_EQ(count, kClients) << "greeted within 30 s";
 }
 
-// A wrong password is answered after about two seconds, and only that
-// session waits: another client (of the same address, but not asking for a
-// password) is served meanwhile, and the commands sent behind the PASS are
-// answered after its reply, in order.
-TEST_P(FailedLoginTest, WrongPasswordIsAnsweredLateAndHoldsUpOnlyItsSession) {
+// After a wrong password the address's next answer waits about two seconds,
+// and only that session waits: another client (of the same address, but not
+// asking for a password) is served meanwhile, and the commands sent behind
+// the PASS are answered after its reply, in order.
+TEST_P(FailedLoginTest, AfterAWrongPasswordTheNextAnswerWaitsAndHoldsUpOnlyItsSession) {
   const ServerCase& server = GetParam();
   auto guesser = Greeted();
   auto other = Greeted();
   ASSERT_TRUE(guesser && other);
-  ASSERT_TRUE(guesser->Send(server.user));
+  ASSERT_TRUE(guesser->Send(server.user + std::string("PASS wrong\r\n")));
   EXPECT_EQ(guesser->ReadLine().value_or("<none>"), server.userReply);
+  EXPECT_EQ(guesser->ReadLine(20s).value_or("<none>"), server.wrongPasswordReply);
 
   const auto sent = Clock::now();
-  ASSERT_TRUE(guesser->Send(std::string("PASS wrong\r\n") + server.noop));
+  ASSERT_TRUE(guesser->Send(server.user + std::string("PASS wrong again\r\n") + server.noop));
+  EXPECT_EQ(guesser->ReadLine().value_or("<none>"), server.userReply);
   std::this_thread::sleep_for(200ms);
   ExpectAnswers(*other);
   // The other session was answered while the guesser still waits.
@@ -265,15 +267,24 @@ TEST_P(FailedLoginTest, ParallelGuessersFromOneAddressShareTheirWait) {
 }
 
 // Guessers that take a new client address for every password, all against
-// one account, get at most one wrong answer a second between them: failures
-// hold the account too, not only the address. The account's owner at an
-// address without failures logs in meanwhile, while most of the guesses still
-// wait for their turn.
+// one account, get at most one answer a second between them: failures hold
+// the account too, not only the address. The account's owner, at an address
+// it logged in from before, logs in at once meanwhile, while most of the
+// guesses still wait for their turn.
 TEST_P(FailedLoginTest, GuessersRotatingAddressesGetOneWrongAnswerASecondPerAccount) {
   const ServerCase& server = GetParam();
   constexpr int kGuessers = 200;
   constexpr int kAddressesEach = 10;  // 2,000 client addresses between them
   constexpr auto kWindow = 10s;
+  constexpr char kOwnerAddress[] = "127.2.0.1";
+  {
+    LineClient owner("127.0.0.1", server.port, kOwnerAddress);
+    ASSERT_TRUE(owner.ReadLine());
+    ASSERT_TRUE(owner.Send(server.user + std::string("PASS lorvex\r\nQUIT\r\n")));
+    EXPECT_EQ(owner.ReadLine(), server.userReply);
+    EXPECT_EQ(owner.ReadLine(20s), server.rightPasswordReply);
+    EXPECT_TRUE(owner.ReadLine());
+  }
   std::atomic<bool> stop{false};
   std::atomic<int> asked{0};
   std::atomic<int> answered{0};          // wrong answers read
@@ -308,7 +319,7 @@ TEST_P(FailedLoginTest, GuessersRotatingAddressesGetOneWrongAnswerASecondPerAcco
 
   EXPECT_TRUE(WaitUntil([&] { return asked >= kGuessers; }, 60s)) << asked;  // every guesser waits
   {
-    LineClient owner("127.0.0.1", server.port, "127.2.0.1");
+    LineClient owner("127.0.0.1", server.port, kOwnerAddress);
     ASSERT_TRUE(owner.ReadLine());
     ASSERT_TRUE(owner.Send(server.user + std::string("PASS lorvex\r\n")));
     EXPECT_EQ(owner.ReadLine(), server.userReply);

@@ -121,19 +121,21 @@ TEST_F(IdleTimeTest, RightPasswordBehindGuessersIsAnsweredInItsTurnAndNeverCutAs
     ASSERT_THAT(guessers.back()->Command("USER postmaster", 1), ElementsAre("+ User identified. Please enter PASS"));
     ASSERT_TRUE(guessers.back()->SendRaw("PASS guess" + std::to_string(i) + "\r\n"));
   }
-  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers; }, 20s)) << penalty.Waiting();
+  // The first guess, from an address without failures, is answered at once; the others wait.
+  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers - 1; }, 20s)) << penalty.Waiting();
   AdminClient admin(kAddress);
   ASSERT_THAT(admin.Greeting(), HasSubstr("Admin Server Ready."));
   ASSERT_THAT(admin.Command("USER postmaster", 1), ElementsAre("+ User identified. Please enter PASS"));
   ASSERT_TRUE(admin.SendRaw("PASS lorvex\r\n"));
-  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return penalty.Waiting() == kGuessers; }));
 
-  std::string answer = kNoLine;
-  for (int step = 0; step < 20 && answer == kNoLine; ++step) {
-    Advance(250s);  // past the idle limit at every step
-    answer = admin.ReadLine(100ms);
+  // Each step is past the idle limit and lets the next answer out.
+  for (std::size_t step = 0; step < kGuessers + 10 && penalty.Waiting() > 0; ++step) {
+    const std::size_t waiting = penalty.Waiting();
+    Advance(250s);
+    WaitUntil([&] { return penalty.Waiting() < waiting; });
   }
-  EXPECT_EQ(answer, "+ Full Admin Server Secured.... ready to proceed.");
+  EXPECT_EQ(admin.ReadLine(), "+ Full Admin Server Secured.... ready to proceed.");
   for (std::size_t i = 0; i < kGuessers; ++i) EXPECT_EQ(guessers[i]->ReadLine(100ms), "- Invalid Login.") << i;
   EXPECT_THAT(admin.Command("NOOP", 1), ElementsAre("+ OK"));
   ASSERT_THAT(admin.Command("QUIT", 1), ElementsAre("+ Closing connection. Goodbye."));
