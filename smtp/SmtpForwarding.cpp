@@ -13,6 +13,7 @@
 #include "serverhost/TraceLog.h"
 #include "smtp/MainFrame.h"
 #include "smtp/queue/QueueFileWriter.h"
+#include "mailstore/DomainDirectory.h"
 #include "mailstore/MailFileReader.h"
 #include "mailstore/MailboxAppend.h"
 #include "mailstore/StoredForm.h"
@@ -49,21 +50,6 @@ bool IsDaemonOrEmpty(const std::string& sender) {
   std::string upper;
   for (char c : sender) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   return upper.find("MAIL-DAEMON") != std::string::npos || upper.find("MAILER-DAEMON") != std::string::npos;
-}
-
-// The reply text file, when it is a regular file inside the domain's directory.
-std::optional<std::filesystem::path> ReplyTextFile(const std::string& path, const std::string& domainDir) {
-  namespace fs = std::filesystem;
-  if (path.empty() || domainDir.empty()) return std::nullopt;
-  std::error_code error;
-  fs::path directory = fs::canonical(domainDir, error);
-  if (error) return std::nullopt;
-  fs::path file = fs::path(path).is_absolute() ? fs::path(path) : directory / path;
-  file = fs::canonical(file, error);
-  if (error || !fs::is_regular_file(file, error)) return std::nullopt;
-  auto [end, ignored] = std::mismatch(directory.begin(), directory.end(), file.begin(), file.end());
-  if (end != directory.end()) return std::nullopt;
-  return file;
 }
 
 }  // namespace
@@ -208,7 +194,7 @@ void CMailSession::SendAutoReply(const AutoResponder& responder) {
     }
   }
   body.push_back("");
-  if (auto file = ReplyTextFile(textFile, responder.directory)) {
+  if (auto file = FileInsideDirectory(textFile, responder.directory)) {
     MailFileReader reader;
     std::string line;
     if (reader.Open(file->string())) {

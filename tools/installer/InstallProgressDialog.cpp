@@ -1,5 +1,6 @@
 #include "tools/installer/InstallProgressDialog.h"
 
+#include "mailstore/DomainDirectory.h"
 #include "platform/gui/Durations.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
@@ -164,9 +165,19 @@ bool InstallProgressDialog::MakeQueueDirectory() {
   return MakeDirectory(queue_, "Creating Que Directory...", VynError::QueuePath);
 }
 
+// The domain's directory is stored in normal form; it and the domain's name
+// are refused, before anything is made or written, when another domain has them.
 bool InstallProgressDialog::CheckDomainDirectory() {
-  CheckDirectory(domain_, values_.domainDir);
-  return true;
+  CheckDirectory(domain_, NormalDomainDirectory(values_.domainDir).value_or(values_.domainDir));
+  try {
+    CDatabase database;
+    database.Open(kRecordConnect);
+    const DomainCheck check = CheckInstalledDomain(database, domain_.stored, values_);
+    if (!check.Accepted()) return Fail(check.Text());
+    return true;
+  } catch (const CDBException& e) {
+    return Fail(VynErrorText(VynError::DomainDatabase, e.m_strError));
+  }
 }
 
 bool InstallProgressDialog::MakeDomainDirectory() {
@@ -177,8 +188,8 @@ bool InstallProgressDialog::AddDomain() {
   try {
     CDatabase database;
     database.Open(kRecordConnect);
-    AddInstalledDomain(database, domain_.stored, values_);
-    return true;
+    const AddedDomain added = AddInstalledDomain(database, domain_.stored, values_);
+    return added.id != 0 || Fail(added.check.Text());
   } catch (const CDBException& e) {
     return Fail(VynErrorText(VynError::DomainDatabase, e.m_strError));
   }
