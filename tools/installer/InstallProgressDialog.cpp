@@ -78,6 +78,7 @@ void InstallProgressDialog::ConfigureServer() {
   // directory that cannot be made leaves the database as it was.
   Steps().Then(gui::CurrentDurations().shortPause, show("Checking for ODBC Installation...", false,
                                                         &InstallProgressDialog::CheckDataSource))
+      .Then(show(nullptr, false, &InstallProgressDialog::CheckDomainIsFree))
       .Then(step)
       .Then(pause, show("Checking for existance of QUE directory...", true,
                         &InstallProgressDialog::CheckQueueDirectory))
@@ -165,14 +166,20 @@ bool InstallProgressDialog::MakeQueueDirectory() {
   return MakeDirectory(queue_, "Creating Que Directory...", VynError::QueuePath);
 }
 
-// The domain's directory is stored in normal form; it and the domain's name
-// are refused, before anything is made or written, when another domain has them.
+// The domain's directory is stored in normal form (no "." or ".." parts).
 bool InstallProgressDialog::CheckDomainDirectory() {
   CheckDirectory(domain_, NormalDomainDirectory(values_.domainDir).value_or(values_.domainDir));
+  return true;
+}
+
+// A domain name or directory another domain has is refused before any
+// directory is made or any row written.
+bool InstallProgressDialog::CheckDomainIsFree() {
   try {
     CDatabase database;
     database.Open(kRecordConnect);
-    const DomainCheck check = CheckInstalledDomain(database, domain_.stored, values_);
+    const std::string dir = NormalDomainDirectory(values_.domainDir).value_or(values_.domainDir);
+    const DomainCheck check = CheckInstalledDomain(database, DropTrailingSeparator(dir), values_);
     if (!check.Accepted()) return Fail(check.Text());
     return true;
   } catch (const CDBException& e) {
