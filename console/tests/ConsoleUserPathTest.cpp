@@ -118,9 +118,10 @@ class ConsoleUserPath : public ::testing::Test {
 TEST_F(ConsoleUserPath, DomainsAsAnAdministratorChangesThem) {
   const std::string exampleDir = db_.MailDir("example.test").string();
   // A database from before names were checked: a second "EXAMPLE.test" with an account of its own.
-  db_.RunScript("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('EXAMPLE.test', '127.0.0.8', '/srv/second');\n"
-                "INSERT INTO [Users] ([UserName]) VALUES ('second-user');\n"
-                "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (last_insert_rowid(), 2);\n");
+  db_.RunScript(
+      "INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('EXAMPLE.test', '127.0.0.8', '/srv/second');\n"
+      "INSERT INTO [Users] ([UserName]) VALUES ('second-user');\n"
+      "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (last_insert_rowid(), 2);\n");
   UserProgramOptions options;
   options.workingDirectory = cwd_.path();
   options.stderrFile = run_.root() / "vyn-stderr.txt";

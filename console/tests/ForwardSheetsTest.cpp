@@ -187,7 +187,8 @@ TEST_F(ForwardSheetsTest, AutoResponderValuesAreStoredInTheirColumns) {
   ASSERT_TRUE(added.Added()) << added.refusal;
   const std::string id = std::to_string(added.id);
   EXPECT_EQ(QueryText("SELECT [UserName] || '|' || [City] || '|' || [Address 1] || '|' || [Address 2] || '|' || "
-                      "[Type] || [Disable] || ifnull([StoreToDisk], 0) FROM [Users] WHERE [ID] = " + id),
+                      "[Type] || [Disable] || ifnull([StoreToDisk], 0) FROM [Users] WHERE [ID] = " +
+                      id),
             "away|Out of office|Hello,|" + away + "|200");
 
   // Reopened on the account, the page shows the stored values; an edit writes them back.
@@ -203,8 +204,7 @@ TEST_F(ForwardSheetsTest, AutoResponderValuesAreStoredInTheirColumns) {
   });
   ASSERT_EQ(gui::Ui().RunModal(edit), IDOK);
   ASSERT_FALSE(UpdateAccount(*g_pDatabase, added.id, 1, edit.Result()));
-  EXPECT_EQ(QueryText("SELECT [City] || '|' || [Address 2] FROM [Users] WHERE [ID] = " + id),
-            "Back soon|" + away);
+  EXPECT_EQ(QueryText("SELECT [City] || '|' || [Address 2] FROM [Users] WHERE [ID] = " + id), "Back soon|" + away);
 }
 
 // The SMTP server sends only a text file inside the domain's directory: one
@@ -212,8 +212,10 @@ TEST_F(ForwardSheetsTest, AutoResponderValuesAreStoredInTheirColumns) {
 // are written, instead of being left out of every reply without a word.
 TEST_F(ForwardSheetsTest, AMessageFileOutsideTheDomainsDirectoryIsRefused) {
   const std::filesystem::path dir = db.MailDir("example.test");
-  const QString refusal = QString::fromStdString("The auto-responder's text file must be an existing file inside "
-                                                 "the domain's directory (" + dir.string() + ").");
+  const QString refusal = QString::fromStdString(
+      "The auto-responder's text file must be an existing file inside "
+      "the domain's directory (" +
+      dir.string() + ").");
   CAutoResponderSheet sheet;
   sheet.input.m_strDomainID = "1";
   bool stayedOpen = false;

@@ -191,8 +191,9 @@ TEST_F(SystemPageTest, DialogRefusesATakenNameAndARelativeOrTakenDirectory) {
       {"other.test", QString::fromStdString(exampleDir), taken},
       {"other.test", QString::fromStdString(exampleDir + "/sub/../"), taken},
       {"other.test", "relmail", "Please enter the directory as an absolute path, beginning with '/'."},
-      {"other.test", fresh + "/.", QString::fromStdString("The directory \"" + fresh.toStdString() +
-                                                          "\" already holds the mail of the domain \"EXAMPLE.org\".")},
+      {"other.test", fresh + "/.",
+       QString::fromStdString("The directory \"" + fresh.toStdString() +
+                              "\" already holds the mail of the domain \"EXAMPLE.org\".")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString() + " " + c.dir.toStdString());

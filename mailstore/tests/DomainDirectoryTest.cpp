@@ -87,7 +87,8 @@ TEST_F(SetAside, MovesEveryMailFileOfTheNameAsideAndNeverReplacesAKeptOne) {
   EXPECT_THAT(Files(), ElementsAre("bob.box.kept-20270115T080000Z", "bob.box.kept-20270115T080000Z-2",
                                    "bob.knl.kept-20270115T080000Z-2", "bob.lck", "bob.pop",
                                    "bob.tad.kept-20270115T080000Z-2", "bob.vyn.kept-20270115T080000Z-2", "bobby.box"));
-  EXPECT_EQ(ReadBytes((dir_.path() / "bob.box.kept-20270115T080000Z").string()), "bytes of bob.box.kept-20270115T080000Z");
+  EXPECT_EQ(ReadBytes((dir_.path() / "bob.box.kept-20270115T080000Z").string()),
+            "bytes of bob.box.kept-20270115T080000Z");
   EXPECT_EQ(ReadBytes((dir_.path() / "bob.box.kept-20270115T080000Z-2").string()), "bytes of bob.box");
 
   // Nothing left to move: nothing is locked or made.

@@ -125,9 +125,8 @@ TEST_F(AdminAccountsTest, AutoResponderChainWritesSubjectIntroductionAndFile) {
   EXPECT_THAT(Command("INSERTAR"), ElementsAre("+ AutoResponder Updated"));
   EXPECT_THAT(Rows("SELECT Type, City, [Address 1], [Address 2] FROM Users WHERE UserName = 'holiday reply'"),
               ElementsAre("2|Out of office|I am away until Monday.|" + away));
-  EXPECT_THAT(Command("GETINFO holiday reply", 5),
-              ElementsAre("+ 2 0 holiday reply none", "+ Out of office", "+ I am away until Monday.",
-                          "+ " + away, "+ ."));
+  EXPECT_THAT(Command("GETINFO holiday reply", 5), ElementsAre("+ 2 0 holiday reply none", "+ Out of office",
+                                                               "+ I am away until Monday.", "+ " + away, "+ ."));
   EXPECT_THAT(Command("INSERTAR"), ElementsAre("- Invalid Sequence."));
 
   // Fewer than three fields: the missing ones are written empty.
@@ -149,10 +148,13 @@ TEST_F(AdminAccountsTest, AutoResponderTextFileOutsideTheDomainIsRefused) {
   std::filesystem::create_symlink(db_.Root() / "secret.txt", dir / "link.txt");
   StartLocked();
   ExpectAdded("ADDAR away", "away", "Auto Responder added successfully.");
-  const std::string refused = "- The auto-responder's text file must be an existing file inside the domain's "
-                              "directory (" + dir.string() + "). AutoResponder NOT updated.";
-  for (const std::string& path : std::vector<std::string>{"/etc/passwd", (dir / ".." / "secret.txt").string(), (dir / "link.txt").string(),
-                                 (dir / "missing.txt").string(), std::string("../secret.txt")}) {
+  const std::string refused =
+      "- The auto-responder's text file must be an existing file inside the domain's "
+      "directory (" +
+      dir.string() + "). AutoResponder NOT updated.";
+  for (const std::string& path :
+       std::vector<std::string>{"/etc/passwd", (dir / ".." / "secret.txt").string(), (dir / "link.txt").string(),
+                                (dir / "missing.txt").string(), std::string("../secret.txt")}) {
     SCOPED_TRACE(path);
     Command("QUEAR Away");
     Command("QUEAR Gone fishing.");

@@ -272,8 +272,8 @@ TEST_F(AdminDomainsTest, AddDomainRefusesATakenNameAndARelativeOrTakenDirectory)
   const std::string exampleDir = db_.MailDir("example.test").string();
   std::filesystem::create_directory_symlink(exampleDir, env_.root() / "alias");
   StartLoggedIn();
-  const std::string taken = "- The directory \"" + exampleDir +
-                            "\" already holds the mail of the domain \"example.test\". Domain NOT added.";
+  const std::string taken =
+      "- The directory \"" + exampleDir + "\" already holds the mail of the domain \"example.test\". Domain NOT added.";
   const std::string relative =
       "- Please enter the directory as an absolute path, beginning with '/'. Domain NOT added.";
   struct Case {

@@ -22,10 +22,10 @@ namespace ostrane::dunmere::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using ostrane::testing::PopClient;
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
-using ostrane::testing::PopClient;
 
 class RecreatedAccountTest : public DunmereTest {
  protected:
@@ -50,20 +50,19 @@ class RecreatedAccountTest : public DunmereTest {
     ostrane::testing::LineClient smtp("127.0.0.1", 2525);
     ASSERT_THAT(smtp.ReadLine().value_or(""), StartsWith("220 "));
     for (const std::string& command : {std::string("HELO client\r\n"), std::string("MAIL FROM: <a@remote.test>\r\n"),
-                                      std::string("RCPT TO: <bob@example.test>\r\n"), std::string("DATA\r\n"),
-                                      "Subject: for the first bob\r\n\r\n" + text + "\r\n.\r\n"}) {
+                                       std::string("RCPT TO: <bob@example.test>\r\n"), std::string("DATA\r\n"),
+                                       "Subject: for the first bob\r\n\r\n" + text + "\r\n.\r\n"}) {
       ASSERT_TRUE(smtp.Send(command));
       EXPECT_THAT(smtp.ReadLine().value_or(""), ::testing::AnyOf(StartsWith("250"), StartsWith("354"))) << command;
     }
   }
 
   std::unique_ptr<ostrane::testing::ServerProcess> StartSellivo() {
-    auto sellivo = std::make_unique<ostrane::testing::ServerProcess>(ostrane::testing::BinDir() / "sellivo",
-                                                                     std::vector<std::string>{},
-                                                                     env_.root() / "sellivo.txt");
-    EXPECT_TRUE(ostrane::testing::WaitUntil(
-        [&] { return ostrane::testing::IsListening(ostrane::testing::kPopPort) || !sellivo->Running(); }))
-        << sellivo->Stderr();
+    auto sellivo = std::make_unique<ostrane::testing::ServerProcess>(
+        ostrane::testing::BinDir() / "sellivo", std::vector<std::string>{}, env_.root() / "sellivo.txt");
+    EXPECT_TRUE(ostrane::testing::WaitUntil([&] {
+      return ostrane::testing::IsListening(ostrane::testing::kPopPort) || !sellivo->Running();
+    })) << sellivo->Stderr();
     return sellivo;
   }
 

@@ -98,8 +98,8 @@ TEST_F(KestrinTest, ATakenDomainNameOrDirectoryIsRefusedBeforeAnythingIsWritten)
   };
   for (const Refused& r : std::vector<Refused>{
            {"EXAMPLE.test", (dirs.path() / "d").string(), "A domain named \"example.test\" already exists."},
-           {"second.test", exampleDir + "/", "The directory \"" + exampleDir +
-                                                 "\" already holds the mail of the domain \"example.test\"."},
+           {"second.test", exampleDir + "/",
+            "The directory \"" + exampleDir + "\" already holds the mail of the domain \"example.test\"."},
        }) {
     SCOPED_TRACE(r.name);
     InstallValues v = Typed();
