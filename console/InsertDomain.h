@@ -23,7 +23,7 @@ struct DomainValues {
   QString ip;
   QString dir;
   long emailLimit = 0;
-  long id = -1;  // the edited domain's ID; -1 when adding, or when the row is gone
+  long id = -1;                         // the edited domain's ID; -1 when adding, or when the row is gone
   DomainDirectoryResult directoryMade;  // the directory, made (or found) at OK
 };
 

@@ -122,7 +122,9 @@ DomainCheck CheckDomainFields(CDatabase& db, std::string_view name, std::string_
   domains.Requery();
   for (; !domains.IsEOF(); domains.MoveNext()) {
     if (domains.m_ID == ownId || domains.m_Dir.empty()) continue;
-    if (IsSameDirectory(domains.m_Dir, *normal)) return Refused(DomainRefusal::kDirectoryTaken, *normal, domains.m_Name);
+    if (IsSameDirectory(domains.m_Dir, *normal)) {
+      return Refused(DomainRefusal::kDirectoryTaken, *normal, domains.m_Name);
+    }
   }
   return {DomainRefusal::kNone, *normal, {}};
 }

@@ -38,8 +38,8 @@ enum class DomainRefusal {
 // The outcome of CheckDomainFields, and why a write was refused.
 struct DomainCheck {
   DomainRefusal refusal = DomainRefusal::kNone;
-  std::string dir;        // the directory in its stored (normal) form
-  std::string other;      // the other domain's name, or the account whose mail stayed
+  std::string dir;    // the directory in its stored (normal) form
+  std::string other;  // the other domain's name, or the account whose mail stayed
 
   bool Accepted() const { return refusal == DomainRefusal::kNone; }
   // The refusal in words, without a line ending; empty when accepted.

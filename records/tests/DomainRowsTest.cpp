@@ -24,7 +24,6 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using Lines = std::vector<std::string>;
 
-
 class DomainRows : public ::testing::Test {
  protected:
   // example.test (ID 1) with postmaster (1) and root (2), linked by keys 1 and 2.
@@ -136,7 +135,8 @@ TEST_F(DomainRows, RefusesANameOrDirectoryAnotherDomainHasAndAddsNothing) {
            {"new.test", "", DomainRefusal::kDirectoryNotAbsolute, ""},
        }) {
     SCOPED_TRACE(c.name + " " + c.dir);
-    const AddedDomain added = AddDomainWithBuiltInAccounts(db_, {c.name, "127.0.0.9", c.dir}, BuiltInAccountOrder::PostmasterFirst);
+    const AddedDomain added =
+        AddDomainWithBuiltInAccounts(db_, {c.name, "127.0.0.9", c.dir}, BuiltInAccountOrder::PostmasterFirst);
     EXPECT_EQ(added.id, 0);
     EXPECT_EQ(added.check.refusal, c.refusal);
     if (!c.text.empty()) {
@@ -158,7 +158,9 @@ TEST_F(DomainRows, StoresTheDirectoryInNormalForm) {
 // A changed domain keeps its own name and directory; another's are refused.
 TEST_F(DomainRows, UpdateRefusesAnotherDomainsNameOrDirectoryOnly) {
   const std::string exampleDir = fixture_.MailDir("example.test").string();
-  ASSERT_EQ(AddDomainWithBuiltInAccounts(db_, {"new.test", "127.0.0.9", "/srv/new"}, BuiltInAccountOrder::PostmasterFirst).id, 2);
+  ASSERT_EQ(
+      AddDomainWithBuiltInAccounts(db_, {"new.test", "127.0.0.9", "/srv/new"}, BuiltInAccountOrder::PostmasterFirst).id,
+      2);
   EXPECT_TRUE(UpdateDomainRow(db_, 2, {"NEW.test", "127.0.0.10", "/srv/new/", 3}).Accepted());
   EXPECT_THAT(Rows("SELECT Name || '|' || IP || '|' || Dir || '|' || EmailLimit FROM Domain WHERE ID = 2"),
               ElementsAre("NEW.test|127.0.0.10|/srv/new|3"));
@@ -179,7 +181,8 @@ TEST_F(DomainRows, BuiltInAccountsStartWithoutTheMailEarlierAccountsLeft) {
   for (const char* file : {"postmaster.box", "postmaster.vyn", "root.box", "alice.box"}) {
     std::ofstream(dir / file) << "old mail of " << file;
   }
-  ASSERT_NE(AddDomainWithBuiltInAccounts(db_, {"new.test", "127.0.0.9", dir.string()}, BuiltInAccountOrder::RootFirst).id, 0);
+  ASSERT_NE(
+      AddDomainWithBuiltInAccounts(db_, {"new.test", "127.0.0.9", dir.string()}, BuiltInAccountOrder::RootFirst).id, 0);
   Lines names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());

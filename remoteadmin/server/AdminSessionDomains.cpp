@@ -166,8 +166,9 @@ void CAdminSession::CmdAddDomain() {
     return;
   }
   AddedDomain added;
-  bool ran = RunDatabaseCommand(
-      false, [&](CDatabase& db) { added = AddDomainWithBuiltInAccounts(db, fields, BuiltInAccountOrder::PostmasterFirst); });
+  bool ran = RunDatabaseCommand(false, [&](CDatabase& db) {
+    added = AddDomainWithBuiltInAccounts(db, fields, BuiltInAccountOrder::PostmasterFirst);
+  });
   if (!(ran && added.id)) RemoveCreatedDomainDirectory(check.dir, made);  // the domain it was made for does not exist
   if (!ran) return;
   if (added.id) {
@@ -191,8 +192,7 @@ void CAdminSession::CmdDelDomain() {
   if (!RunDatabaseCommand(false, [&](CDatabase& db) { deleted = DeleteDomainRows(db, name); })) return;
   if (deleted.outcome == DeletedDomain::Outcome::kAmbiguous) {
     // Deleting one of them would be a guess, and could take another domain's accounts.
-    SendReply("- Domain name \"%s\" is ambiguous: more than one domain has it. Nothing was deleted.\r\n",
-              name.c_str());
+    SendReply("- Domain name \"%s\" is ambiguous: more than one domain has it. Nothing was deleted.\r\n", name.c_str());
     return;
   }
   if (deleted.outcome == DeletedDomain::Outcome::kNotFound) {
