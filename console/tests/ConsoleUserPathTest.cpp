@@ -3,7 +3,8 @@
 // domain dialog worked with the keyboard through the X server, the database
 // read back. On a database holding two domains of one name, Delete removes the
 // row chosen; the dialog refuses a taken name, a relative directory and a
-// directory another domain uses, and stores ".." parts resolved.
+// directory another domain uses, and stores ".." parts resolved; a new
+// auto-responder's text file outside its domain's directory is refused.
 
 #include "records/Database.h"
 #include "records/OdbcStatement.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +85,38 @@ std::optional<Spot> FirstField(const XPicture& picture) {
   return std::nullopt;
 }
 
+// A point inside the lowest edit field (the last long run of white right of the labels).
+std::optional<Spot> LastField(const XPicture& picture) {
+  constexpr int kMinimumRun = 40;
+  for (int y = picture.height - 1; y >= 0; --y) {
+    for (int x = 0, run = 0; x < picture.width; ++x) {
+      run = picture.At(x, y) == kWhite ? run + 1 : 0;
+      if (run >= kMinimumRun && x - run + 1 > picture.width / 5) return Spot{x - run / 2, y - 8};
+    }
+  }
+  return std::nullopt;
+}
+
+// The middle of the fourth of the main window's six page tabs ("Users"): the
+// first row above `below` crossed by exactly seven tab borders, grey lines
+// darker than the pixels beside them.
+std::optional<Spot> UsersTab(const XPicture& picture, int below) {
+  auto grey = [&](int x, int y) {
+    const std::uint32_t c = picture.At(x, y);
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return r == g && g == b ? r : -1;
+  };
+  for (int y = 0; y < below; ++y) {
+    std::vector<int> borders;
+    for (int x = 1; x + 1 < picture.width; ++x) {
+      const int v = grey(x, y);
+      if (v >= 150 && v <= 200 && grey(x - 1, y) > v + 10 && grey(x + 1, y) > v + 10) borders.push_back(x);
+    }
+    if (borders.size() == 7) return Spot{(borders[3] + borders[4]) / 2, y};
+  }
+  return std::nullopt;
+}
+
 class ConsoleUserPath : public ::testing::Test {
  protected:
   ConsoleUserPath() {
@@ -101,6 +135,25 @@ class ConsoleUserPath : public ::testing::Test {
     ASSERT_TRUE(ConsoleWindows(2)) << "no message box";
     ASSERT_TRUE(xuser::Key("Return"));
     ASSERT_TRUE(ConsoleWindows(1)) << "the message box stayed";
+  }
+  // Clicks `spot` of `window` until the pixel there shows a selection (no longer white).
+  bool SelectAt(XWindowId window, Spot spot) {
+    return xuser::WaitFor([&] {
+      if (!xuser::Click(window, spot.x, spot.y)) return false;
+      const auto picture = xuser::Grab(window);
+      return picture && picture->At(spot.x, spot.y) != kWhite;
+    });
+  }
+  // Waits for the window of `title` and finds the point `find` picks in it.
+  template <class Find>
+  std::optional<Spot> FindIn(XWindowId window, Find find) {
+    std::optional<Spot> spot;
+    xuser::WaitFor([&] {
+      const auto picture = xuser::Grab(window);
+      if (picture) spot = find(*picture);
+      return spot.has_value();
+    });
+    return spot;
   }
   // Replaces the text of the focused field.
   void Retype(const std::string& text) {
@@ -211,6 +264,54 @@ TEST_F(ConsoleUserPath, DomainsAsAnAdministratorChangesThem) {
   EXPECT_TRUE(fs::is_directory(fresh));
   EXPECT_FALSE(fs::exists(cwd_.path() / "relmail"));
   EXPECT_THAT(Rows("SELECT count(*) FROM Domain WHERE Name = 'example.test'"), ElementsAre("1"));
+
+  // The Users page (the fourth tab), its tree's first domain, its context
+  // menu's Add and then New Auto Responder, by their underlined letters.
+  ASSERT_TRUE(xuser::Activate(*window));
+  const auto usersTab = FindIn(*window, [&](const XPicture& picture) { return UsersTab(picture, list->y); });
+  ASSERT_TRUE(usersTab) << "no page tabs";
+  ASSERT_TRUE(xuser::Click(*window, usersTab->x, usersTab->y));
+  std::optional<Spot> tree;
+  ASSERT_TRUE(xuser::WaitFor([&] {
+    const auto picture = xuser::Grab(*window);
+    if (picture) tree = ListTop(*picture);
+    return tree && tree->y != list->y;
+  })) << "no tree on the Users page";
+  const Spot domainItem{tree->x, tree->y + 4};
+  ASSERT_TRUE(SelectAt(*window, domainItem));
+  ASSERT_TRUE(xuser::Click(*window, domainItem.x, domainItem.y, 3));
+  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsOf(program_->Pid()).size() == 2; })) << "no context menu";
+  ASSERT_TRUE(xuser::Key("a"));
+  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsOf(program_->Pid()).size() == 2; })) << "no New menu";
+  ASSERT_TRUE(xuser::Key("a"));
+  const auto sheet = xuser::WaitForWindow("Auto Responder", 20s, program_->Pid());
+  ASSERT_TRUE(sheet) << program_->Stderr();
+  ASSERT_TRUE(xuser::Activate(*sheet));
+  const auto name = FindIn(*sheet, FirstField);
+  ASSERT_TRUE(name);
+  ASSERT_TRUE(xuser::Click(*sheet, name->x, name->y));
+  ASSERT_TRUE(xuser::Type("away"));
+  const auto message = FindIn(*sheet, LastField);
+  ASSERT_TRUE(message);
+  ASSERT_TRUE(xuser::Click(*sheet, message->x, message->y));
+  ASSERT_TRUE(xuser::Type("/etc/passwd"));
+  ASSERT_TRUE(xuser::Key("Return"));
+  // Refused at OK with a box (titled as the sheet); the sheet stays open.
+  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 2; }))
+      << "no refusal";
+  ASSERT_TRUE(xuser::Key("Return"));
+  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 1; }));
+  EXPECT_THAT(Rows("SELECT count(*) FROM Users WHERE UserName = 'away'"), ElementsAre("0"));
+  // Only the path changes: a file of the domain's directory is taken.
+  const std::string away = exampleDir + "/away.txt";
+  std::ofstream(away) << "Back on Monday.\n";
+  ASSERT_TRUE(xuser::Click(*sheet, message->x, message->y));
+  Retype(away);
+  ASSERT_TRUE(xuser::Key("Return"));
+  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).empty(); }))
+      << "the sheet stayed";
+  EXPECT_THAT(Rows("SELECT Type || '|' || [Address 2] FROM Users WHERE UserName = 'away'"),
+              ElementsAre("2|" + away));
 }
 
 }  // namespace
