@@ -310,8 +310,7 @@ TEST_F(ConsoleUserPath, DomainsAsAnAdministratorChangesThem) {
   ASSERT_TRUE(xuser::Key("Return"));
   ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).empty(); }))
       << "the sheet stayed";
-  EXPECT_THAT(Rows("SELECT Type || '|' || [Address 2] FROM Users WHERE UserName = 'away'"),
-              ElementsAre("2|" + away));
+  EXPECT_THAT(Rows("SELECT Type || '|' || [Address 2] FROM Users WHERE UserName = 'away'"), ElementsAre("2|" + away));
 }
 
 }  // namespace
