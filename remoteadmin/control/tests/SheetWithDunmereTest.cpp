@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 
 namespace ostrane::falkrin::testing {
 namespace {
@@ -368,17 +369,19 @@ TEST_F(SheetWithDunmereTest, AccountsAreAddedEditedListedAndDeletedThroughTheDia
                    "'fwd') ORDER BY rowid"),
               ElementsAre("c@three.test", "b@two.test", "a@one.test"));
 
+  // The text file is the domain's own: one elsewhere is refused.
+  std::ofstream(db_.MailDir("example.test") / "away.txt") << "text\n";
   Add(s, UserPage::kAddNewAutoResponder, [](QDialog& d) {
     Fill(d, "userName", "away");
     Fill(d, "subject", "Away");
     Fill(d, "introduction", "I am away until Monday");
-    Fill(d, "messagePath", "/var/lib/ostrane/away.txt");
+    Fill(d, "messagePath", "away.txt");
     Click(d, "ok");
   });
   EXPECT_EQ(LastBox(), "Auto Responder Added: Autoresponder 'away' was added successfully.");
   EXPECT_EQ(Value("SELECT [Type] || '|' || [City] || '|' || [Address 1] || '|' || [Address 2] FROM [Users] WHERE "
                   "[UserName] = 'away'"),
-            "2|Away|I am away until Monday|/var/lib/ostrane/away.txt");
+            "2|Away|I am away until Monday|away.txt");
   EXPECT_THAT(s.Rows(), ElementsAre("away|No|3", "fwd|No|6", "bob|Yes|1"));
 
   // The auto responder's edit dialog shows its three lines.
