@@ -515,6 +515,20 @@ TEST_F(SheetWithDunmereTest, SystemSettingsAndDomainsChangeAndTheUsersPageReload
   EXPECT_EQ(Value("SELECT [IP] || ' ' || [Dir] FROM [Domain] WHERE [Name] = 'second.test'"),
             "127.0.0.2 /var/mail/second");
   EXPECT_THAT(s.Domains(), ElementsAre("example.test", "second.test"));
+  // A name another domain has is refused by dunmere, and the control says why.
+  ui_.AnswerModal([](QDialog& d) {
+    Fill(d, "domainName", "SECOND.test");
+    Fill(d, "domainAddress", "127.0.0.4");
+    Fill(d, "domainDirectory", "/var/mail/second-again");
+    Click(d, "ok");
+  });
+  ui_.AnswerMessageBox(IDYES);
+  ui_.AnswerMessageBox(IDOK);
+  ASSERT_TRUE(s.Click("addDomain"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ui_.PendingAnswers() == 0; }, 10000));
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_THAT(LastBox().toStdString(), ::testing::HasSubstr("A domain named \"second.test\" already exists."));
+  EXPECT_EQ(Value("SELECT count(*) FROM [Domain]"), "2");
 
   // Delete: the list of domains to choose from, then the reload; also a domain without accounts.
   // The accounts listed belonged to a domain no longer chosen: they go with the choice.
