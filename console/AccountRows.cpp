@@ -1,6 +1,7 @@
 #include "console/AccountRows.h"
 
 #include "mailstore/MailboxFile.h"
+#include "records/AccountFiles.h"
 #include "records/AdminList.h"
 #include "records/Database.h"
 #include "records/DomainList.h"
@@ -196,8 +197,13 @@ AddedAccount AddAccount(CDatabase& db, long domainId, const AccountRows& account
   domain.Open();
   if (domain.IsEOF()) return {0, "The domain of this account no longer exists."};
   if (IsDuplicateAccount(db, account.fields.userName, domainId)) return {0, kDuplicateAccountText};
-
   const AccountType type = account.fields.type;
+  if (type == AccountAutoResponder) {
+    if (auto refusal = CheckReplyTextFile(db, domainId, account.fields.address2)) return {0, *refusal};
+  }
+  // Mail an earlier account of this name left behind is not the new one's.
+  if (auto refusal = SetAsideEarlierMail(db, domainId, account.fields.userName)) return {0, *refusal};
+
   OsUserProps user(&db, WrittenColumns(type, true));
   user.AddNew();
   CopyFields(account.fields, user);
@@ -221,6 +227,9 @@ std::optional<std::string> UpdateAccount(CDatabase& db, long id, long domainId, 
   CImmediateTransaction transaction(db);
   if (auto refusal = CheckValues(db, account)) return refusal;
   const AccountType type = account.fields.type;
+  if (type == AccountAutoResponder) {
+    if (auto refusal = CheckReplyTextFile(db, domainId, account.fields.address2)) return refusal;
+  }
   OsUserProps user(&db, WrittenColumns(type, false));
   user.m_strFilter = FormatFilter("ID = %ld", id);
   user.Open();

@@ -1,8 +1,11 @@
 #include "console/AutoResponderPage.h"
 
+#include "console/AccountRows.h"
+#include "console/ConsoleDatabase.h"
 #include "console/EditorWidgets.h"
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
+#include "records/AccountFiles.h"
 #include "records/DBException.h"
 
 #include <QCheckBox>
@@ -19,6 +22,16 @@ namespace {
 constexpr char kPathTooLongText[] = "Path to auto-message MUST be LESS that 255 characers.";
 
 }  // namespace
+
+// The SMTP server sends only a text file inside the domain's directory, so one
+// elsewhere is refused here, where it is chosen, rather than left out of every
+// reply without a word.
+std::optional<std::string> CAutoResponderPage::CheckMessageFile() const {
+  const std::string path = FromQ(message->text());
+  if (path.empty()) return std::nullopt;
+  const auto domainId = DomainIdByName(*g_pDatabase, FromQ(domain->currentText()));
+  return CheckReplyTextFile(*g_pDatabase, domainId.value_or(0), path);
+}
 
 CAutoResponderPage::CAutoResponderPage(QWidget* parent) : QWidget(parent) {
   auto* form = new QFormLayout(this);
@@ -71,6 +84,8 @@ void CAutoResponderPage::OnFile() {
   if (auto chosen = gui::Ui().ChooseFile(this, request)) message->setText(*chosen);
   if (CharacterCount(message->text()) > kPathLimit) {
     gui::MessageBox(this, kPathTooLongText, "", gui::MB_ICONEXCLAMATION);
+  } else if (auto refusal = CheckMessageFile()) {
+    gui::MessageBox(this, ToQ(*refusal), "", gui::MB_ICONEXCLAMATION);
   }
 }
 
@@ -87,6 +102,7 @@ std::optional<std::string> CAutoResponderPage::OnOK(AccountRows& result, QString
   if (auto refusal = CheckTextLength(f.city, kSubjectLimit)) return refusal;
   if (auto refusal = CheckTextLength(f.address1, kIntroductionLimit)) return refusal;
   if (CharacterCount(message->text()) > kPathLimit) return std::string(kPathTooLongText);
+  if (auto refusal = CheckMessageFile()) return refusal;
   domainName = domain->currentText();
   return CheckFieldLengths(f);
 }

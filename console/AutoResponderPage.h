@@ -44,6 +44,8 @@ class CAutoResponderPage : public QWidget {
   QPushButton* file;
 
  private:
+  // The refusal of a message file outside the chosen domain's directory, or nothing.
+  std::optional<std::string> CheckMessageFile() const;
   bool editing_ = false;
 };
 

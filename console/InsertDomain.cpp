@@ -6,6 +6,7 @@
 #include "platform/gui/SlotGuard.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
+#include "records/DomainRows.h"
 #include "records/Domains.h"
 #include "records/SqlText.h"
 
@@ -41,10 +42,10 @@ CInsertDomainPage::CInsertDomainPage(QWidget* parent)
 
 void CInsertDomainPage::OnInitDialog() {
   values_ = DomainValues{};
-  if (!inputName_.isEmpty()) {
+  if (inputId_ > 0) {
     try {
       CDomains domain(g_pDatabase, {"ID", "Name", "IP", "Dir", "EmailLimit"});
-      domain.m_strFilter = FormatFilter("Name = '%s'", inputName_.toStdString());
+      domain.m_strFilter = FormatFilter("ID = %ld", inputId_);
       domain.Open();
       if (!domain.IsEOF()) {
         values_ = {QString::fromStdString(domain.m_Name), QString::fromStdString(domain.m_IP),
@@ -77,27 +78,36 @@ bool CInsertDomainPage::TakeValues() {
     limit_->setFocus();
     return false;
   }
+  // The name and directory are checked before the directory is made: a
+  // relative one, or one another domain uses, is neither made nor stored.
+  const DomainCheck check = CheckDomainFields(*g_pDatabase, name_->text().toStdString(), dir_->text().toStdString(),
+                                              values_.id > 0 ? values_.id : 0);
+  if (!check.Accepted()) {
+    gui::AfxMessageBox(QString::fromStdString(check.Text()), gui::MB_OK | gui::MB_ICONEXCLAMATION);
+    (check.refusal == DomainRefusal::kNameTaken ? name_ : dir_)->setFocus();
+    return false;
+  }
   // The domain's mail directory is made now, as the administration server's
   // ADDDOMAIN makes it: a domain without one cannot take mail.
-  const DomainDirectoryResult made = MakeDomainDirectory(dir_->text().toStdString());
+  const DomainDirectoryResult made = MakeDomainDirectory(check.dir);
   if (!made.ok) {
     gui::AfxMessageBox(QString("The directory \"%1\" could not be made: %2. Nothing was saved.")
-                           .arg(dir_->text(), QString::fromLocal8Bit(std::strerror(made.error))),
+                           .arg(QString::fromStdString(check.dir), QString::fromLocal8Bit(std::strerror(made.error))),
                        gui::MB_OK | gui::MB_ICONEXCLAMATION);
     dir_->setFocus();
     return false;
   }
   values_.name = name_->text();
   values_.ip = ip_->text();
-  values_.dir = dir_->text();
+  values_.dir = QString::fromStdString(check.dir);
   values_.emailLimit = limit;
   values_.directoryMade = made;
   return true;
 }
 
-CInsertDomain::CInsertDomain(const QString& name, QWidget* parent)
+CInsertDomain::CInsertDomain(long id, QWidget* parent)
     : CModalSheet("Domain", parent), page_(new CInsertDomainPage(this)) {
-  page_->SetInputName(name);
+  page_->SetInputId(id);
   AddPage(page_, "Domain");
   page_->OnInitDialog();
 }

@@ -23,7 +23,7 @@ struct DomainValues {
   QString ip;
   QString dir;
   long emailLimit = 0;
-  long id = -1;  // the edited domain's ID; -1 when adding, or when the name matched no row
+  long id = -1;                         // the edited domain's ID; -1 when adding, or when the row is gone
   DomainDirectoryResult directoryMade;  // the directory, made (or found) at OK
 };
 
@@ -33,15 +33,18 @@ class CInsertDomainPage : public QWidget {
  public:
   explicit CInsertDomainPage(QWidget* parent = nullptr);
 
-  // The name of the domain to edit; empty when a new one is being added.
-  void SetInputName(const QString& name) { inputName_ = name; }
+  // The ID of the domain to edit (the row the administrator chose, even where
+  // two rows share a name); 0 or less when a new one is being added.
+  void SetInputId(long id) { inputId_ = id; }
 
   // Shows empty fields for a new domain, else the stored values of the named one.
   void OnInitDialog();
   // "ADD" beside the directory: the folder chooser replaces the directory.
   void OnBrowse();
   // Takes the values from the fields and makes the directory; false (after
-  // saying so) when the limit is no whole number or the directory cannot be made.
+  // saying so) when the limit is no whole number, the name or directory is
+  // refused (CheckDomainFields) or the directory cannot be made. The directory
+  // handed back is in its stored (normal) form.
   bool TakeValues();
 
   const DomainValues& Values() const { return values_; }
@@ -55,7 +58,7 @@ class CInsertDomainPage : public QWidget {
  private:
   void ShowValues();
 
-  QString inputName_;
+  long inputId_ = -1;
   DomainValues values_;
   QLineEdit* name_;
   QLineEdit* ip_;
@@ -68,8 +71,8 @@ class CInsertDomain : public CModalSheet {
   Q_OBJECT
 
  public:
-  // name: the domain to edit, or empty to add one.
-  explicit CInsertDomain(const QString& name, QWidget* parent = nullptr);
+  // id: the domain to edit, or -1 to add one.
+  explicit CInsertDomain(long id, QWidget* parent = nullptr);
 
   CInsertDomainPage& Page() const { return *page_; }
   // The values after OK.

@@ -12,7 +12,6 @@
 #include "platform/gui/Ui.h"
 #include "records/DomainRows.h"
 #include "records/Domains.h"
-#include "records/SqlText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -27,6 +26,7 @@ namespace ostrane::console {
 namespace {
 
 constexpr char kServiceValue[] = "Service";
+constexpr int kDomainIdRole = Qt::UserRole;
 
 std::string Text(const QLineEdit& edit) { return edit.text().toStdString(); }
 
@@ -46,6 +46,10 @@ void KeepDirectoryOnlyIf(const DomainValues& values, Write write) {
     throw;
   }
   if (!written) RemoveCreatedDomainDirectory(values.dir.toStdString(), values.directoryMade);
+}
+
+void ShowRefusal(const DomainCheck& check) {
+  gui::AfxMessageBox(QString::fromStdString(check.Text()), gui::MB_OK | gui::MB_ICONEXCLAMATION);
 }
 
 }  // namespace
@@ -160,22 +164,30 @@ void System::OnSave() {
   gui::AfxMessageBox(kSystemSavedText, gui::MB_ICONEXCLAMATION);
 }
 
+// Each line keeps its row's ID: the dialogs and Delete act on the row the
+// administrator chose, even where two rows share a name.
 void System::FillDomainList() {
   domains_->clear();
   CDomains& domains = Sheet().m_Domains;
   domains.m_strFilter.clear();
   domains.Requery();
-  for (; !domains.IsEOF(); domains.MoveNext()) domains_->addItem(QString::fromStdString(domains.m_Name));
+  for (; !domains.IsEOF(); domains.MoveNext()) {
+    auto* item = new QListWidgetItem(QString::fromStdString(domains.m_Name), domains_);
+    item->setData(kDomainIdRole, QVariant::fromValue(domains.m_ID));
+  }
 }
 
 void System::OnAddDomain() {
-  CInsertDomain dialog(QString(), this);
+  CInsertDomain dialog(-1, this);
   if (gui::Ui().RunModal(dialog) == gui::IDOK) {
     // The row and both accounts in one transaction: "postmaster" first, then "root".
     const DomainValues& values = dialog.Values();
     KeepDirectoryOnlyIf(values, [&] {
-      return AddDomainWithBuiltInAccounts(*g_pDatabase, FieldsOf(values), BuiltInAccountOrder::PostmasterFirst)
-          .has_value();
+      const AddedDomain added =
+          AddDomainWithBuiltInAccounts(*g_pDatabase, FieldsOf(values), BuiltInAccountOrder::PostmasterFirst);
+      // Another program may have taken the name or directory since the dialog checked them.
+      if (!added.check.Accepted()) ShowRefusal(added.check);
+      return added.id != 0;
     });
     Sheet().UsersPage().RebuildTree();
   }
@@ -185,21 +197,13 @@ void System::OnAddDomain() {
 void System::OnEditDomain() {
   QListWidgetItem* item = domains_->currentItem();
   if (!item) return;
-  CInsertDomain dialog(item->text(), this);
+  CInsertDomain dialog(item->data(kDomainIdRole).value<long>(), this);
   if (gui::Ui().RunModal(dialog) == gui::IDOK) {
     const DomainValues& values = dialog.Values();
     KeepDirectoryOnlyIf(values, [&] {
-      CDomains domain(g_pDatabase, {"ID", "Name", "IP", "Dir", "EmailLimit"});
-      domain.m_strFilter = FormatFilter("ID = %ld", values.id);
-      domain.Open();
-      if (domain.IsEOF()) return false;
-      domain.Edit();
-      domain.m_IP = values.ip.toStdString();
-      domain.m_Name = values.name.toStdString();
-      domain.m_Dir = values.dir.toStdString();
-      domain.m_EmailLimit = values.emailLimit;
-      domain.Update();
-      return true;
+      const DomainCheck check = UpdateDomainRow(*g_pDatabase, values.id, FieldsOf(values));
+      if (!check.Accepted()) ShowRefusal(check);
+      return check.Accepted();
     });
     Sheet().UsersPage().RebuildTree();
   }
@@ -214,15 +218,16 @@ void System::OnDeleteDomain() {
     return;
   }
   const QString name = item->text();
+  const long id = item->data(kDomainIdRole).value<long>();
   if (gui::AfxMessageBox(" WARNING: You are about to delete an entire domain from the list. Once removed, it "
                          "disables all use of the domain for mail. This will impact all users, autoresponders, "
                          "mailing lists and executables under it. Are you sure you wish to proceed?",
                          gui::MB_YESNO | gui::MB_ICONQUESTION) != gui::IDYES) {
     return;
   }
-  // The domain's row and everything of its accounts go in one transaction; a
-  // name without a row deletes nothing (no account of some other "domain 0").
-  if (!DeleteDomainRows(*g_pDatabase, name.toStdString())) {
+  // The selected row (by its ID, not its name) and everything of its accounts
+  // go in one transaction; a row deleted meanwhile deletes nothing.
+  if (DeleteDomainRowsById(*g_pDatabase, id).outcome != DeletedDomain::Outcome::kDeleted) {
     gui::AfxMessageBox(QString("The domain \"%1\" is no longer in the database. Nothing was deleted.").arg(name),
                        gui::MB_ICONINFORMATION);
   }

@@ -1,10 +1,14 @@
 #include "records/DomainRows.h"
 
 #include <array>
+#include <cctype>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "mailstore/DomainDirectory.h"
+#include "mailstore/MailboxSetAside.h"
+#include "records/AccountFiles.h"
 #include "records/AccountType.h"
 #include "records/Database.h"
 #include "records/DomainList.h"
@@ -57,40 +61,140 @@ void DeleteAccountRows(CDatabase& db, const Account& account) {
   if (account.forward) db.ExecuteSQL(FormatFilter("delete from [Forwards] where [ID] = %ld", account.userId));
 }
 
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+DomainCheck Refused(DomainRefusal refusal, std::string dir, std::string other) {
+  return {refusal, std::move(dir), std::move(other)};
+}
+
+// Mail files earlier accounts of the built-in names left in the directory.
+DomainCheck SetAsideBuiltInMailboxes(const std::string& dir) {
+  for (const char* name : {"postmaster", "root"}) {
+    if (!SetAsideEarlierMailbox(dir, name, SetAsideWait()).status.ok()) {
+      return Refused(DomainRefusal::kMailboxNotSetAside, dir, name);
+    }
+  }
+  return {DomainRefusal::kNone, dir, {}};
+}
+
+DeletedDomain DeleteDomainAndAccounts(CDatabase& db, long id) {
+  CDomains domain(&db, {"ID"});
+  domain.m_strFilter = FormatFilter("ID = %ld", id);
+  domain.Open();
+  if (domain.IsEOF()) return {};
+  domain.Delete();
+  const std::vector<Account> accounts = AccountsOfDomain(db, id);
+  for (const Account& account : accounts) DeleteAccountRows(db, account);
+  return {DeletedDomain::Outcome::kDeleted, id, accounts.size()};
+}
+
 }  // namespace
 
-std::optional<long> AddDomainWithBuiltInAccounts(CDatabase& db, const DomainFields& fields,
-                                                 BuiltInAccountOrder order) {
+std::string DomainCheck::Text() const {
+  switch (refusal) {
+    case DomainRefusal::kNone: return {};
+    case DomainRefusal::kDirectoryNotAbsolute: return kAbsolutePathText;
+    case DomainRefusal::kNameTaken: return "A domain named \"" + other + "\" already exists.";
+    case DomainRefusal::kDirectoryTaken:
+      return "The directory \"" + dir + "\" already holds the mail of the domain \"" + other + "\".";
+    case DomainRefusal::kMailboxNotSetAside:
+      return EarlierMailNotSetAsideText(other, dir);
+    case DomainRefusal::kDomainGone: return "The domain no longer exists.";
+  }
+  return {};
+}
+
+DomainCheck CheckDomainFields(CDatabase& db, std::string_view name, std::string_view dir, long ownId) {
+  const auto normal = NormalDomainDirectory(dir);
+  if (!normal) return Refused(DomainRefusal::kDirectoryNotAbsolute, std::string(dir), {});
+  CDomains domains(&db, {"ID", "Name", "Dir"});
+  domains.Open();
+  for (; !domains.IsEOF(); domains.MoveNext()) {
+    if (domains.m_ID == ownId) continue;
+    if (SameNameNoCase(domains.m_Name, name)) return Refused(DomainRefusal::kNameTaken, *normal, domains.m_Name);
+  }
+  domains.Requery();
+  for (; !domains.IsEOF(); domains.MoveNext()) {
+    if (domains.m_ID == ownId || domains.m_Dir.empty()) continue;
+    if (IsSameDirectory(domains.m_Dir, *normal)) {
+      return Refused(DomainRefusal::kDirectoryTaken, *normal, domains.m_Name);
+    }
+  }
+  return {DomainRefusal::kNone, *normal, {}};
+}
+
+AddedDomain AddDomainWithBuiltInAccounts(CDatabase& db, const DomainFields& fields, BuiltInAccountOrder order) {
+  AddedDomain added;
+  // Checked before any file is touched (no other domain's mailboxes are moved),
+  // and again inside the transaction that writes the rows.
+  added.check = CheckDomainFields(db, fields.name, fields.dir);
+  if (!added.check.Accepted()) return added;
+  added.check = SetAsideBuiltInMailboxes(added.check.dir);
+  if (!added.check.Accepted()) return added;
+
   CImmediateTransaction transaction(db);
+  added.check = CheckDomainFields(db, fields.name, fields.dir);
+  if (!added.check.Accepted()) return added;
   CDomains domain(&db, {"ID", "Name", "IP", "Dir", "EmailLimit"});
   domain.AddNew();
   domain.m_Name = fields.name;
   domain.m_IP = fields.ip;
-  domain.m_Dir = fields.dir;
+  domain.m_Dir = added.check.dir;
   domain.m_EmailLimit = fields.emailLimit;
-  if (!domain.Update()) return std::nullopt;
+  if (!domain.Update()) return added;
   const long domainId = domain.m_ID;
 
   std::array<const char*, 2> names{"postmaster", "root"};
   if (order == BuiltInAccountOrder::RootFirst) std::swap(names[0], names[1]);
   for (const char* name : names) AddBuiltInAccount(db, name, domainId);
   transaction.Commit();
-  return domainId;
+  added.id = domainId;
+  return added;
 }
 
-std::optional<DeletedDomain> DeleteDomainRows(CDatabase& db, std::string_view name) {
+DomainCheck UpdateDomainRow(CDatabase& db, long id, const DomainFields& fields) {
+  CImmediateTransaction transaction(db);
+  CDomains domain(&db, {"ID", "Name", "IP", "Dir", "EmailLimit"});
+  domain.m_strFilter = FormatFilter("ID = %ld", id);
+  domain.Open();
+  if (domain.IsEOF()) return Refused(DomainRefusal::kDomainGone, fields.dir, {});
+  DomainCheck check = CheckDomainFields(db, fields.name, fields.dir, id);
+  if (!check.Accepted()) return check;
+  domain.Edit();
+  domain.m_Name = fields.name;
+  domain.m_IP = fields.ip;
+  domain.m_Dir = check.dir;
+  domain.m_EmailLimit = fields.emailLimit;
+  domain.Update();  // false only when nothing changed
+  transaction.Commit();
+  return check;
+}
+
+DeletedDomain DeleteDomainRowsById(CDatabase& db, long id) {
+  CImmediateTransaction transaction(db);
+  DeletedDomain deleted = DeleteDomainAndAccounts(db, id);
+  if (deleted.outcome == DeletedDomain::Outcome::kDeleted) transaction.Commit();
+  return deleted;
+}
+
+DeletedDomain DeleteDomainRows(CDatabase& db, std::string_view name) {
   CImmediateTransaction transaction(db);
   CDomains domain(&db, {"ID"});
   domain.m_strFilter = FormatFilter("Name = '%s'", name);
   domain.Open();
-  if (domain.IsEOF()) return std::nullopt;
-
-  DeletedDomain deleted{domain.m_ID, 0};
-  domain.Delete();
-  const std::vector<Account> accounts = AccountsOfDomain(db, deleted.id);
-  for (const Account& account : accounts) DeleteAccountRows(db, account);
-  deleted.accounts = accounts.size();
-  transaction.Commit();
+  if (domain.IsEOF()) return {};
+  const long id = domain.m_ID;
+  domain.MoveNext();
+  if (!domain.IsEOF()) return {DeletedDomain::Outcome::kAmbiguous, 0, 0};
+  domain.Close();
+  DeletedDomain deleted = DeleteDomainAndAccounts(db, id);
+  if (deleted.outcome == DeletedDomain::Outcome::kDeleted) transaction.Commit();
   return deleted;
 }
 

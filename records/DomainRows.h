@@ -2,10 +2,10 @@
 
 // The rows of a whole domain, written and removed the same way by every program
 // that adds or deletes domains (the administration server, the console, the
-// installation wizard).
+// installation and domain wizards), with the one check they all make before a
+// domain's name or directory is stored.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,30 +25,78 @@ struct DomainFields {
   long emailLimit = 0;  // 0: no limit of accounts
 };
 
-// Adds the [Domain] row and, linked to it in [DomainList], the accounts
-// "postmaster" and "root", in the given order, each with its own password made
-// at random (MakeRandomPassword): no published password opens a new domain's
-// mail. Administrators read and change them as any account's. There
-// is no check for a domain of the same name, and no directory is made. Returns
-// the new domain's ID, or nullopt when the row had nothing to write (every field
-// empty) and so nothing was added. One transaction: on a database error (thrown
-// as CDBException) nothing is added.
-std::optional<long> AddDomainWithBuiltInAccounts(CDatabase& db, const DomainFields& fields,
-                                                 BuiltInAccountOrder order);
+// Why a domain's values are not stored.
+enum class DomainRefusal {
+  kNone,
+  kDirectoryNotAbsolute,  // the directory is not an absolute path
+  kNameTaken,             // another domain has the name (letter case aside)
+  kDirectoryTaken,        // another domain keeps its mail in the directory
+  kMailboxNotSetAside,    // mail files a built-in account would be handed could not be moved aside
+  kDomainGone,            // the domain being changed no longer exists
+};
 
-// What DeleteDomainRows removed.
+// The outcome of CheckDomainFields, and why a write was refused.
+struct DomainCheck {
+  DomainRefusal refusal = DomainRefusal::kNone;
+  std::string dir;    // the directory in its stored (normal) form
+  std::string other;  // the other domain's name, or the account whose mail stayed
+
+  bool Accepted() const { return refusal == DomainRefusal::kNone; }
+  // The refusal in words, without a line ending; empty when accepted.
+  std::string Text() const;
+};
+
+// Checks the name and directory a domain is to have: the directory must be
+// absolute (it is normalised, see NormalDomainDirectory), no other domain may
+// have the name, compared without regard to letter case, or use the directory
+// (stored directories are normalised too before they are compared, and an
+// existing directory that is another's under a second name counts as taken).
+// `ownId`: the domain being changed, whose own row is no "other" domain; 0
+// when adding. Throws CDBException on a database error.
+DomainCheck CheckDomainFields(CDatabase& db, std::string_view name, std::string_view dir, long ownId = 0);
+
+// What AddDomainWithBuiltInAccounts did.
+struct AddedDomain {
+  long id = 0;        // the new domain's ID; 0 when nothing was added
+  DomainCheck check;  // the refusal, when the check refused the values
+};
+
+// Adds the [Domain] row (its directory in normal form) and, linked to it in
+// [DomainList], the accounts "postmaster" and "root", in the given order, each
+// with its own password made at random (MakeRandomPassword): no published
+// password opens a new domain's mail. Refused, adding nothing, when
+// CheckDomainFields refuses the values. Mail files an earlier account named
+// "postmaster" or "root" left in the directory are moved aside first (see
+// SetAsideEarlierMailbox); when they cannot be, nothing is added. No directory
+// is made. id 0 with an accepted check: the row had nothing to write. One
+// transaction: on a database error (thrown as CDBException) nothing is added.
+AddedDomain AddDomainWithBuiltInAccounts(CDatabase& db, const DomainFields& fields, BuiltInAccountOrder order);
+
+// Changes the [Domain] row `id` to `fields` (directory in normal form) after
+// the same check, the domain's own name and directory being no conflict. One
+// transaction. Refused with kDomainGone when the row no longer exists.
+DomainCheck UpdateDomainRow(CDatabase& db, long id, const DomainFields& fields);
+
+// What a deletion did.
 struct DeletedDomain {
+  enum class Outcome { kDeleted, kNotFound, kAmbiguous };
+  Outcome outcome = Outcome::kNotFound;
   long id = 0;                // the deleted [Domain] row's key
   std::size_t accounts = 0;  // accounts that were linked to it
 };
 
-// Deletes the first [Domain] row of that name (compared without regard to case)
-// and every account linked to it: its [Users] row, every [DomainList] link of
-// the account, its [GroupList] memberships and, for a forward account, its
-// [Forwards] addresses. [Banns], [Blocks] and [AdminList] rows stay: keys are
-// never reused, so no later domain or account inherits them. Returns nullopt,
-// deleting nothing, when no domain has that name. One transaction: on a
-// database error (thrown as CDBException) nothing is deleted.
-std::optional<DeletedDomain> DeleteDomainRows(CDatabase& db, std::string_view name);
+// Deletes the [Domain] row `id` and every account linked to it: its [Users]
+// row, every [DomainList] link of the account, its [GroupList] memberships and,
+// for a forward account, its [Forwards] addresses. [Banns], [Blocks] and
+// [AdminList] rows stay: keys are never reused, so no later domain or account
+// inherits them; the mailbox files stay too. kNotFound, deleting nothing, when
+// there is no such row. One transaction: on a database error (thrown as
+// CDBException) nothing is deleted.
+DeletedDomain DeleteDomainRowsById(CDatabase& db, long id);
+
+// The same for the domain of that name (compared without regard to case).
+// When two rows hold the name, which one is meant cannot be told: kAmbiguous,
+// and nothing is deleted.
+DeletedDomain DeleteDomainRows(CDatabase& db, std::string_view name);
 
 }  // namespace ostrane

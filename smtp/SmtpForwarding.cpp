@@ -20,6 +20,7 @@
 #include "smtp/queue/QueueFile.h"
 #include "smtp/queue/QueueFileWriter.h"
 #include "smtp/relay/FailureNotice.h"
+#include "mailstore/DomainDirectory.h"
 #include "mailstore/MailFileReader.h"
 #include "mailstore/MailboxAppend.h"
 #include "mailstore/StoredForm.h"
@@ -69,21 +70,6 @@ constexpr char kMailboxFullLine[] = "911 The mailbox is over its storage allocat
 
 // Mail daemons and the empty sender are never answered or told.
 bool IsDaemonOrEmpty(const std::string& sender) { return IsEmptySender(sender) || IsMailDaemon(sender); }
-
-// The reply text file, when it is a regular file inside the domain's directory.
-std::optional<std::filesystem::path> ReplyTextFile(const std::string& path, const std::string& domainDir) {
-  namespace fs = std::filesystem;
-  if (path.empty() || domainDir.empty()) return std::nullopt;
-  std::error_code error;
-  fs::path directory = fs::canonical(domainDir, error);
-  if (error) return std::nullopt;
-  fs::path file = fs::path(path).is_absolute() ? fs::path(path) : directory / path;
-  file = fs::canonical(file, error);
-  if (error || !fs::is_regular_file(file, error)) return std::nullopt;
-  auto [end, ignored] = std::mismatch(directory.begin(), directory.end(), file.begin(), file.end());
-  if (end != directory.end()) return std::nullopt;
-  return file;
-}
 
 }  // namespace
 
@@ -345,7 +331,7 @@ bool CMailSession::SendAutoReply(const AutoResponder& responder) {
     }
   }
   body.push_back("");
-  if (auto file = ReplyTextFile(textFile, responder.directory)) {
+  if (auto file = FileInsideDirectory(textFile, responder.directory)) {
     MailFileReader reader;
     std::string line;
     if (reader.Open(file->string())) {

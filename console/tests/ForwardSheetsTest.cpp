@@ -15,6 +15,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 namespace ostrane::console {
 namespace {
 
@@ -165,6 +169,8 @@ TEST_F(ForwardSheetsTest, AccentedIntroductionAndSubjectTypedToTheirLimitsSave) 
 }
 
 TEST_F(ForwardSheetsTest, AutoResponderValuesAreStoredInTheirColumns) {
+  const std::string away = (db.MailDir("example.test") / "away.txt").string();
+  std::ofstream(away) << "Back soon.\n";
   CAutoResponderSheet sheet;
   sheet.input.m_strDomainID = "1";
   ui.AnswerModal([](QDialog& dialog) {
@@ -175,34 +181,77 @@ TEST_F(ForwardSheetsTest, AutoResponderValuesAreStoredInTheirColumns) {
     page.file->click();
     dialog.accept();
   });
-  ui.AnswerFile(QString("/srv/away.txt"));
+  ui.AnswerFile(QString::fromStdString(away));
   ASSERT_EQ(gui::Ui().RunModal(sheet), IDOK);
   AddedAccount added = AddAccount(*g_pDatabase, 1, sheet.Result());
   ASSERT_TRUE(added.Added()) << added.refusal;
   const std::string id = std::to_string(added.id);
   EXPECT_EQ(QueryText("SELECT [UserName] || '|' || [City] || '|' || [Address 1] || '|' || [Address 2] || '|' || "
-                      "[Type] || [Disable] || ifnull([StoreToDisk], 0) FROM [Users] WHERE [ID] = " + id),
-            "away|Out of office|Hello,|/srv/away.txt|200");
+                      "[Type] || [Disable] || ifnull([StoreToDisk], 0) FROM [Users] WHERE [ID] = " +
+                      id),
+            "away|Out of office|Hello,|" + away + "|200");
 
   // Reopened on the account, the page shows the stored values; an edit writes them back.
   CAutoResponderSheet edit;
   edit.input.m_strID = QString::fromStdString(id);
   edit.input.m_strDomainID = "1";
-  ui.AnswerModal([](QDialog& dialog) {
+  ui.AnswerModal([&](QDialog& dialog) {
     CAutoResponderPage& page = static_cast<CAutoResponderSheet&>(dialog).Page();
-    EXPECT_EQ(page.message->text(), "/srv/away.txt");
+    EXPECT_EQ(page.message->text().toStdString(), away);
     EXPECT_FALSE(page.domain->isEnabled());
     page.subject->setText("Back soon");
     dialog.accept();
   });
   ASSERT_EQ(gui::Ui().RunModal(edit), IDOK);
   ASSERT_FALSE(UpdateAccount(*g_pDatabase, added.id, 1, edit.Result()));
-  EXPECT_EQ(QueryText("SELECT [City] || '|' || [Address 2] FROM [Users] WHERE [ID] = " + id),
-            "Back soon|/srv/away.txt");
+  EXPECT_EQ(QueryText("SELECT [City] || '|' || [Address 2] FROM [Users] WHERE [ID] = " + id), "Back soon|" + away);
+}
+
+// The SMTP server sends only a text file inside the domain's directory: one
+// elsewhere is refused where it is chosen (File...), at OK, and when the rows
+// are written, instead of being left out of every reply without a word.
+TEST_F(ForwardSheetsTest, AMessageFileOutsideTheDomainsDirectoryIsRefused) {
+  const std::filesystem::path dir = db.MailDir("example.test");
+  const QString refusal = QString::fromStdString(
+      "The auto-responder's text file must be an existing file inside "
+      "the domain's directory (" +
+      dir.string() + ").");
+  CAutoResponderSheet sheet;
+  sheet.input.m_strDomainID = "1";
+  bool stayedOpen = false;
+  ui.AnswerModal([&](QDialog& dialog) {
+    CAutoResponderPage& page = static_cast<CAutoResponderSheet&>(dialog).Page();
+    page.userName->setText("away");
+    page.file->click();
+    EXPECT_EQ(page.message->text(), "/etc/passwd");
+    dialog.accept();
+    stayedOpen = dialog.isVisible();
+    dialog.reject();
+  });
+  ui.AnswerFile("/etc/passwd");
+  ui.AnswerMessageBox(IDOK);
+  ui.AnswerMessageBox(IDOK);
+  EXPECT_EQ(gui::Ui().RunModal(sheet), IDCANCEL);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(ui.MessageTexts(), QStringList(2, refusal));
+
+  // The rows are refused too, for a new account and for an edit alike.
+  AccountRows rows;
+  rows.fields.type = AccountAutoResponder;
+  rows.fields.userName = "away";
+  rows.fields.address2 = (dir / ".." / "secret.txt").string();
+  const AddedAccount added = AddAccount(*g_pDatabase, 1, rows);
+  EXPECT_FALSE(added.Added());
+  EXPECT_EQ(added.refusal, refusal.toStdString());
+  EXPECT_EQ(UpdateAccount(*g_pDatabase, 2, 1, rows), std::optional<std::string>(refusal.toStdString()));
+  EXPECT_EQ(QueryText("SELECT count(*) FROM [Users] WHERE [UserName] = 'away'"), "0");
 }
 
 TEST_F(ForwardSheetsTest, AMessagePathOver255CharactersWarnsAndIsRefusedAtOk) {
-  const QString fits = "/" + QString(254, 'p');
+  // A file of the domain's directory whose path is 255 characters long.
+  const std::string dir = db.MailDir("example.test").string() + "/";
+  const QString fits = QString::fromStdString(dir + std::string(255 - dir.size(), 'p'));
+  std::ofstream(fits.toStdString()) << "text\n";
   const QString tooLong = fits + "q";
   CAutoResponderSheet sheet;
   sheet.input.m_strDomainID = "1";

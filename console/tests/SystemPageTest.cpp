@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace ostrane::console {
 namespace {
@@ -168,6 +169,104 @@ TEST_F(SystemPageTest, EditShowsStoredValuesAndChangesOnlyThatRow) {
   }
   EXPECT_TRUE(tree.contains("renamed.test")) << tree.join(',').toStdString();
   EXPECT_FALSE(tree.contains("b's.test")) << tree.join(',').toStdString();
+}
+
+// A second row of an existing name splits a domain's mail and makes a delete
+// by name a guess; a relative directory is made wherever the console runs; a
+// directory another domain uses hands its mailboxes to accounts of the same
+// names. The dialog refuses each, says why and stays open; nothing is made.
+TEST_F(SystemPageTest, DialogRefusesATakenNameAndARelativeOrTakenDirectory) {
+  const std::string exampleDir = db.MailDir("example.test").string();
+  const QString taken = QString::fromStdString("The directory \"" + exampleDir +
+                                               "\" already holds the mail of the domain \"example.test\".");
+  const QString fresh = QString::fromStdString((run.root() / "fresh").string());
+  struct Case {
+    QString name;
+    QString dir;
+    QString refusal;
+  };
+  const std::vector<Case> cases{
+      {"EXAMPLE.org", fresh, ""},  // accepted below, then taken
+      {"example.ORG", fresh + "2", "A domain named \"EXAMPLE.org\" already exists."},
+      {"other.test", QString::fromStdString(exampleDir), taken},
+      {"other.test", QString::fromStdString(exampleDir + "/sub/../"), taken},
+      {"other.test", "relmail", "Please enter the directory as an absolute path, beginning with '/'."},
+      {"other.test", fresh + "/.",
+       QString::fromStdString("The directory \"" + fresh.toStdString() +
+                              "\" already holds the mail of the domain \"EXAMPLE.org\".")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString() + " " + c.dir.toStdString());
+    const std::string before = Counts();
+    bool stayedOpen = false;
+    ui.AnswerModal([&](QDialog& dialog) {
+      auto& sheet = static_cast<CInsertDomain&>(dialog);
+      sheet.Page().NameEdit().setText(c.name);
+      sheet.Page().IpEdit().setText("127.0.0.9");
+      sheet.Page().DirEdit().setText(c.dir);
+      sheet.ClickOK();
+      stayedOpen = dialog.isVisible();
+      if (stayedOpen) dialog.reject();
+    });
+    if (!c.refusal.isEmpty()) ui.AnswerMessageBox(gui::IDOK);
+    const int boxes = ui.MessageTexts().size();
+    Page().AddButton().click();
+    if (c.refusal.isEmpty()) {
+      EXPECT_FALSE(stayedOpen);
+      continue;
+    }
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(ui.MessageTexts().size(), boxes + 1);
+    EXPECT_EQ(ui.MessageTexts().last(), c.refusal);
+    EXPECT_EQ(Counts(), before);
+  }
+  EXPECT_EQ(Domains(), (QStringList{"example.test", "EXAMPLE.org"}));
+  EXPECT_FALSE(std::filesystem::exists(fresh.toStdString() + "2"));
+  EXPECT_FALSE(std::filesystem::exists("relmail"));
+
+  // An edit keeps its own name and directory but cannot take another domain's.
+  Select("EXAMPLE.org");
+  ui.AnswerModal([&](QDialog& dialog) {
+    auto& sheet = static_cast<CInsertDomain&>(dialog);
+    sheet.Page().DirEdit().setText(QString::fromStdString(exampleDir));
+    sheet.ClickOK();
+    EXPECT_TRUE(dialog.isVisible());
+    sheet.Page().DirEdit().setText(fresh + "/");
+    sheet.Page().IpEdit().setText("127.0.0.10");
+    sheet.ClickOK();
+  });
+  ui.AnswerMessageBox(gui::IDOK);
+  emit Page().DomainList().itemDoubleClicked(Page().DomainList().currentItem());
+  EXPECT_EQ(ui.MessageTexts().last(), taken);
+  EXPECT_EQ(QueryText("SELECT IP || '|' || Dir FROM Domain WHERE Name = 'EXAMPLE.org'"),
+            "127.0.0.10|" + fresh.toStdString());
+}
+
+// A database written before names were checked holds two rows of one name: the
+// row the administrator selects is the one edited and deleted, by its ID.
+TEST_F(SystemPageTest, EditAndDeleteActOnTheSelectedRowWhereTwoShareAName) {
+  db.RunScript(
+      "INSERT INTO Domain (Name, IP, Dir) VALUES ('EXAMPLE.test', '127.0.0.8', '/srv/second');\n"
+      "INSERT INTO Users (UserName) VALUES ('second-user');\n"
+      "INSERT INTO DomainList (UserID, DomainID) VALUES (last_insert_rowid(), 2);\n");
+  Page().DomainList().setCurrentRow(1);
+  ui.AnswerModal([](QDialog& dialog) {
+    auto& page = static_cast<CInsertDomain&>(dialog).Page();
+    EXPECT_EQ(page.IpEdit().text(), "127.0.0.8");
+    EXPECT_EQ(page.DirEdit().text(), "/srv/second");
+    dialog.reject();
+  });
+  emit Page().DomainList().itemDoubleClicked(Page().DomainList().currentItem());
+
+  Page().DomainList().setCurrentRow(1);
+  ui.AnswerMessageBox(gui::IDYES);
+  Page().DeleteButton().click();
+  EXPECT_TRUE(ui.MessageTexts().last().startsWith(" WARNING:"));
+  EXPECT_EQ(QueryText("SELECT group_concat(ID || Name) FROM Domain"), "1example.test");
+  EXPECT_EQ(QueryText("SELECT group_concat(UserName) FROM (SELECT UserName FROM Users ORDER BY ID)"),
+            "postmaster,root");
+  EXPECT_EQ(Count("DomainList", "DomainID = 1"), "2");
+  EXPECT_EQ(Domains(), QStringList{"example.test"});
 }
 
 class DomainDeleteTest : public SystemPageTest {

@@ -11,9 +11,19 @@
 #include "console/tests/ConsoleTestFixture.h"
 #include "pop3/tests/support/SellivoFixture.h"
 
+#include "mailstore/MailboxAppend.h"
+#include "mailstore/MailboxFile.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTreeWidget>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace ostrane::console {
 namespace {
@@ -68,6 +78,43 @@ TEST_F(UsersWithSellivoTest, AddedUserLogsInAndDisabledUserIsRefused) {
   client.Line();
   EXPECT_EQ(client.Command("USER dana/example.test"),
             "-ERR Sorry, User dana's account has been disabled. Contact SysAdmin for more info.\r\n");
+}
+
+// An account of a deleted account's name, added through the console, starts
+// with an empty mailbox; the earlier mail is kept beside it, renamed.
+TEST_F(UsersWithSellivoTest, ANewAccountIsNotHandedTheMailOfAnEarlierOneOfItsName) {
+  const auto mailbox = MailboxFile::For(db.MailDir("example.test").string(), "dana");
+  ASSERT_TRUE(mailbox);
+  ASSERT_TRUE(AppendMessage(*mailbox, MessageSource::Bytes(testing::StoredMessage("Subject: old\r\n\r\nold mail\r\n")),
+                            LockWait::Once())
+                  .status.ok());
+  Users& page = MakeSheet().UsersPage();
+  page.Tree().setCurrentItem(Category("Users"));
+  ui.AnswerPopupMenu(Users::kNewUser);
+  ui.AnswerModal([](QDialog& dialog) {
+    auto& sheet = static_cast<CUserInfo&>(dialog);
+    sheet.PopInfo().userName->setText("dana");
+    sheet.PopInfo().password->setText("d-pass");
+    sheet.accept();
+  });
+  page.OnAdd();
+  ASSERT_EQ(Category("Users")->childCount(), 3);
+  EXPECT_FALSE(std::filesystem::exists(mailbox->TextPath()));
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(db.MailDir("example.test"))) {
+    if (entry.path().filename().string().find(".kept-") != std::string::npos) kept.push_back(entry.path().string());
+  }
+  std::sort(kept.begin(), kept.end());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_THAT(testing::FileBytes(kept[0]), ::testing::HasSubstr("old mail"));
+
+  testing::ServerProcess sellivo(testing::BinDir() / "sellivo", {}, run.root() / "sellivo-stderr.txt");
+  ASSERT_TRUE(testing::WaitUntil([&] { return testing::IsListening(testing::kPopPort) || !sellivo.Running(); }))
+      << sellivo.Stderr();
+  testing::PopClient client;
+  client.Line();
+  ASSERT_TRUE(client.Login("dana/example.test", "d-pass"));
+  EXPECT_EQ(client.Command("STAT"), "+OK 0 0\r\n");
 }
 
 }  // namespace

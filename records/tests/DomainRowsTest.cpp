@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,10 +69,8 @@ TEST_F(DomainRows, AddWritesTheDomainThenBothBuiltInAccountsInTheGivenOrder) {
                                             BuiltInAccountOrder::PostmasterFirst);
   auto second = AddDomainWithBuiltInAccounts(db_, {"wizard.test", "127.0.0.10", "/srv/wizard"},
                                              BuiltInAccountOrder::RootFirst);
-  ASSERT_TRUE(first.has_value());
-  ASSERT_TRUE(second.has_value());
-  EXPECT_EQ(*first, 2);
-  EXPECT_EQ(*second, 3);
+  EXPECT_EQ(first.id, 2);
+  EXPECT_EQ(second.id, 3);
   EXPECT_THAT(Rows("SELECT ID || '|' || Name || '|' || IP || '|' || Dir || '|' || EmailLimit FROM Domain "
                    "WHERE ID > 1 ORDER BY ID"),
               ElementsAre("2|o'brien.test|127.0.0.9|/srv/o'brien|25", "3|wizard.test|127.0.0.10|/srv/wizard|0"));
@@ -102,8 +103,97 @@ TEST_F(DomainRows, AddThatFailsPartWayOrHasNothingToWriteAddsNothing) {
   }
   EXPECT_EQ(Snapshot(), before);
 
-  EXPECT_EQ(AddDomainWithBuiltInAccounts(db_, {}, BuiltInAccountOrder::RootFirst), std::nullopt);
+  const AddedDomain empty = AddDomainWithBuiltInAccounts(db_, {}, BuiltInAccountOrder::RootFirst);
+  EXPECT_EQ(empty.id, 0);
+  EXPECT_EQ(empty.check.refusal, DomainRefusal::kDirectoryNotAbsolute);
   EXPECT_EQ(Snapshot(), before);
+}
+
+// Two rows of one name split the domain's mail and make a delete by name a
+// guess; two domains in one directory hand each other's mail to accounts of
+// the same name. Every path that stores a domain goes through this check.
+TEST_F(DomainRows, RefusesANameOrDirectoryAnotherDomainHasAndAddsNothing) {
+  const std::string dir = fixture_.MailDir("example.test").string();
+  const std::filesystem::path link = fixture_.Root() / "link-to-example";
+  std::filesystem::create_directory_symlink(dir, link);
+  const Lines before = Snapshot();
+  struct Case {
+    std::string name;
+    std::string dir;
+    DomainRefusal refusal;
+    std::string text;
+  };
+  const std::string taken = "The directory \"" + dir + "\" already holds the mail of the domain \"example.test\".";
+  for (const Case& c : std::vector<Case>{
+           {"EXAMPLE.Test", "/srv/new", DomainRefusal::kNameTaken, "A domain named \"example.test\" already exists."},
+           {"new.test", dir, DomainRefusal::kDirectoryTaken, taken},
+           {"new.test", dir + "/", DomainRefusal::kDirectoryTaken, taken},
+           {"new.test", dir + "/./x/..//", DomainRefusal::kDirectoryTaken, taken},
+           {"new.test", link.string(), DomainRefusal::kDirectoryTaken, ""},
+           {"new.test", "relmail", DomainRefusal::kDirectoryNotAbsolute,
+            "Please enter the directory as an absolute path, beginning with '/'."},
+           {"new.test", "", DomainRefusal::kDirectoryNotAbsolute, ""},
+       }) {
+    SCOPED_TRACE(c.name + " " + c.dir);
+    const AddedDomain added =
+        AddDomainWithBuiltInAccounts(db_, {c.name, "127.0.0.9", c.dir}, BuiltInAccountOrder::PostmasterFirst);
+    EXPECT_EQ(added.id, 0);
+    EXPECT_EQ(added.check.refusal, c.refusal);
+    if (!c.text.empty()) {
+      EXPECT_EQ(added.check.Text(), c.text);
+    }
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(DomainRows, StoresTheDirectoryInNormalForm) {
+  const AddedDomain added = AddDomainWithBuiltInAccounts(db_, {"new.test", "127.0.0.9", "/srv//mail/./x/../new.test/"},
+                                                         BuiltInAccountOrder::PostmasterFirst);
+  ASSERT_EQ(added.id, 2);
+  EXPECT_THAT(Rows("SELECT Dir FROM Domain WHERE ID = 2"), ElementsAre("/srv/mail/new.test"));
+  // A later spelling of the same directory is the same directory.
+  EXPECT_EQ(CheckDomainFields(db_, "other.test", "/srv/mail/new.test/.").refusal, DomainRefusal::kDirectoryTaken);
+}
+
+// A changed domain keeps its own name and directory; another's are refused.
+TEST_F(DomainRows, UpdateRefusesAnotherDomainsNameOrDirectoryOnly) {
+  const std::string exampleDir = fixture_.MailDir("example.test").string();
+  ASSERT_EQ(
+      AddDomainWithBuiltInAccounts(db_, {"new.test", "127.0.0.9", "/srv/new"}, BuiltInAccountOrder::PostmasterFirst).id,
+      2);
+  EXPECT_TRUE(UpdateDomainRow(db_, 2, {"NEW.test", "127.0.0.10", "/srv/new/", 3}).Accepted());
+  EXPECT_THAT(Rows("SELECT Name || '|' || IP || '|' || Dir || '|' || EmailLimit FROM Domain WHERE ID = 2"),
+              ElementsAre("NEW.test|127.0.0.10|/srv/new|3"));
+  const Lines before = Snapshot();
+  EXPECT_EQ(UpdateDomainRow(db_, 2, {"Example.TEST", "127.0.0.10", "/srv/new"}).refusal, DomainRefusal::kNameTaken);
+  EXPECT_EQ(UpdateDomainRow(db_, 2, {"new.test", "127.0.0.10", exampleDir}).refusal, DomainRefusal::kDirectoryTaken);
+  EXPECT_EQ(UpdateDomainRow(db_, 2, {"new.test", "127.0.0.10", "srv/new"}).refusal,
+            DomainRefusal::kDirectoryNotAbsolute);
+  EXPECT_EQ(UpdateDomainRow(db_, 7, {"gone.test", "127.0.0.10", "/srv/gone"}).refusal, DomainRefusal::kDomainGone);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// A directory that held a deleted domain's mail may be used again: what its
+// "postmaster" and "root" left there is moved aside, not handed to the new ones.
+TEST_F(DomainRows, BuiltInAccountsStartWithoutTheMailEarlierAccountsLeft) {
+  const std::filesystem::path dir = fixture_.Root() / "reused";
+  std::filesystem::create_directory(dir);
+  for (const char* file : {"postmaster.box", "postmaster.vyn", "root.box", "alice.box"}) {
+    std::ofstream(dir / file) << "old mail of " << file;
+  }
+  ASSERT_NE(
+      AddDomainWithBuiltInAccounts(db_, {"new.test", "127.0.0.9", dir.string()}, BuiltInAccountOrder::RootFirst).id, 0);
+  Lines names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  const std::string kept = R"(\.kept-[0-9]{8}T[0-9]{6}Z)";
+  EXPECT_THAT(names, ElementsAre("alice.box", MatchesRegex("postmaster\\.box" + kept), "postmaster.lck",
+                                 "postmaster.pop", MatchesRegex("postmaster\\.vyn" + kept),
+                                 MatchesRegex("root\\.box" + kept), "root.lck", "root.pop"));
+  std::ifstream keptText(dir / names[1]);
+  std::string text;
+  std::getline(keptText, text);
+  EXPECT_EQ(text, "old mail of postmaster.box");
 }
 
 // o'brien.test (2) has the forward account fw (3) and dave (4), who is also
@@ -138,9 +228,9 @@ class DomainDeletion : public DomainRows {
 
 TEST_F(DomainDeletion, RemovesTheDomainAndEverythingOfItsAccountsOnly) {
   auto deleted = DeleteDomainRows(db_, "O'Brien.TEST");
-  ASSERT_TRUE(deleted.has_value());
-  EXPECT_EQ(deleted->id, 2);
-  EXPECT_EQ(deleted->accounts, 2u);
+  ASSERT_EQ(deleted.outcome, DeletedDomain::Outcome::kDeleted);
+  EXPECT_EQ(deleted.id, 2);
+  EXPECT_EQ(deleted.accounts, 2u);
   EXPECT_THAT(Rows("SELECT ID FROM Domain ORDER BY ID"), ElementsAre("1", "3"));
   EXPECT_THAT(Rows("SELECT ID FROM Users ORDER BY ID"), ElementsAre("1", "2", "5"));
   EXPECT_THAT(Rows("SELECT ID || '|' || UserID || '|' || DomainID FROM DomainList ORDER BY ID"),
@@ -156,16 +246,37 @@ TEST_F(DomainDeletion, RemovesTheDomainAndEverythingOfItsAccountsOnly) {
 TEST_F(DomainDeletion, UnknownNameDeletesNothingAndADomainWithoutAccountsGoesAlone) {
   const Lines before = Snapshot();
   for (const char* name : {"nowhere.test", "x' OR '1'='1", ""}) {
-    EXPECT_EQ(DeleteDomainRows(db_, name), std::nullopt) << name;
+    EXPECT_EQ(DeleteDomainRows(db_, name).outcome, DeletedDomain::Outcome::kNotFound) << name;
+    EXPECT_EQ(DeleteDomainRowsById(db_, 99).outcome, DeletedDomain::Outcome::kNotFound);
   }
   EXPECT_EQ(Snapshot(), before);
 
   db_.ExecuteSQL("INSERT INTO [Domain] ([Name]) VALUES ('empty.test')");
   auto deleted = DeleteDomainRows(db_, "empty.test");
-  ASSERT_TRUE(deleted.has_value());
-  EXPECT_EQ(deleted->id, 4);
-  EXPECT_EQ(deleted->accounts, 0u);
+  ASSERT_EQ(deleted.outcome, DeletedDomain::Outcome::kDeleted);
+  EXPECT_EQ(deleted.id, 4);
+  EXPECT_EQ(deleted.accounts, 0u);
   EXPECT_EQ(Snapshot(), before);
+}
+
+// A database from before the check may hold two rows of one name: a delete by
+// that name cannot tell which is meant and deletes nothing; a delete by the
+// row's ID takes that row and its accounts only.
+TEST_F(DomainDeletion, AnAmbiguousNameDeletesNothingTheChosenRowGoesByItsId) {
+  fixture_.RunScript(
+      "INSERT INTO [Domain] ([ID], [Name], [IP]) VALUES (4, 'KEEP.test', '127.0.0.4');\n"
+      "INSERT INTO [Users] ([ID], [UserName]) VALUES (6, 'erin');\n"
+      "INSERT INTO [DomainList] ([ID], [UserID], [DomainID]) VALUES (13, 6, 4);\n");
+  const Lines before = Snapshot();
+  EXPECT_EQ(DeleteDomainRows(db_, "keep.test").outcome, DeletedDomain::Outcome::kAmbiguous);
+  EXPECT_EQ(Snapshot(), before);
+
+  const DeletedDomain deleted = DeleteDomainRowsById(db_, 4);
+  ASSERT_EQ(deleted.outcome, DeletedDomain::Outcome::kDeleted);
+  EXPECT_EQ(deleted.accounts, 1u);
+  EXPECT_THAT(Rows("SELECT ID FROM Domain ORDER BY ID"), ElementsAre("1", "2", "3"));
+  EXPECT_THAT(Rows("SELECT ID FROM Users ORDER BY ID"), ElementsAre("1", "2", "3", "4", "5"));
+  EXPECT_EQ(DeleteDomainRows(db_, "keep.test").outcome, DeletedDomain::Outcome::kDeleted);
 }
 
 TEST_F(DomainDeletion, FailureAtTheLinksLeavesEveryRow) {

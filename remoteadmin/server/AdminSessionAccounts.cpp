@@ -5,6 +5,7 @@
 // escapes it, so a quote in a name is an ordinary character.
 
 #include "platform/diag/ServerMessageBox.h"
+#include "records/AccountFiles.h"
 #include "records/Database.h"
 #include "records/DBException.h"
 #include "records/DomainList.h"
@@ -165,6 +166,11 @@ bool CAdminSession::IsDuplicateUser(CDatabase& db, const std::string& name) {
 long CAdminSession::AddAccount(CDatabase& db, AccountType type, const std::string& name,
                                const std::string* password, bool disabled) {
   if (IsDuplicateUser(db, name)) return 0;
+  // Mail an earlier account of this name left behind is not the new one's.
+  if (auto refusal = SetAsideEarlierMail(db, lockedDomainId_, name)) {
+    SendReply("- %s User NOT added.\r\n", refusal->c_str());
+    return 0;
+  }
 
   OsUserProps user(&db, {"ID", "UserName", "Password", "Birthdate", "Type", "Disable"});
   if (!user.CanAppend()) {
@@ -470,6 +476,17 @@ void CAdminSession::CmdInsertAr() {
     user.Open();
     if (user.IsEOF() || !user.CanUpdate()) {
       SendReply(kNotAdded);
+      return;
+    }
+    // corvane sends only a text file inside the domain's directory; one outside
+    // is refused here rather than dropped from every reply without a word.
+    CDomainList link(&db, {"UserID", "DomainID"});
+    link.m_strFilter = FormatFilter("UserID = %ld", currentAccountId_);
+    link.Open();
+    const long domainId = link.IsEOF() ? lockedDomainId_ : link.m_DomainID;
+    if (auto refusal = CheckReplyTextFile(db, domainId, QueuedOrEmpty(autoResponderQueue_, 2))) {
+      SendReply("- %s AutoResponder NOT updated.\r\n", refusal->c_str());
+      autoResponderQueue_.clear();  // the three texts are queued again, the account stays current
       return;
     }
     user.Edit();

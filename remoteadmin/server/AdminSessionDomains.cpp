@@ -149,20 +149,35 @@ void CAdminSession::CmdAddDomain() {
     SendReply("- Couldn't parse arguments. Please send in the form ADDOMAIN <name> <ip> <dir>\r\n");
     return;
   }
-  const std::string& dir = (*words)[2];
-  const DomainDirectoryResult made = MakeDomainDirectory(dir);
+  const DomainFields fields{(*words)[0], (*words)[1], (*words)[2]};
+  // The name and directory are checked before the directory is made: neither a
+  // relative directory nor another domain's is ever made or touched.
+  DomainCheck check;
+  if (!RunDatabaseCommand(false, [&](CDatabase& db) { check = CheckDomainFields(db, fields.name, fields.dir); })) {
+    return;
+  }
+  if (!check.Accepted()) {
+    SendReply("- %s Domain NOT added.\r\n", check.Text().c_str());
+    return;
+  }
+  const DomainDirectoryResult made = MakeDomainDirectory(check.dir);
   if (!made.ok) {
     SendReply(kDomainNotAdded);
     return;
   }
-  std::optional<long> domainId;
+  AddedDomain added;
   bool ran = RunDatabaseCommand(false, [&](CDatabase& db) {
-    domainId = AddDomainWithBuiltInAccounts(db, DomainFields{(*words)[0], (*words)[1], (*words)[2]},
-                                            BuiltInAccountOrder::PostmasterFirst);
+    added = AddDomainWithBuiltInAccounts(db, fields, BuiltInAccountOrder::PostmasterFirst);
   });
-  if (!(ran && domainId)) RemoveCreatedDomainDirectory(dir, made);  // the domain it was made for does not exist
+  if (!(ran && added.id)) RemoveCreatedDomainDirectory(check.dir, made);  // the domain it was made for does not exist
   if (!ran) return;
-  SendReply(domainId ? "+ Domain added successfully.\r\n" : kDomainNotAdded);
+  if (added.id) {
+    SendReply("+ Domain added successfully.\r\n");
+  } else if (!added.check.Accepted()) {
+    SendReply("- %s Domain NOT added.\r\n", added.check.Text().c_str());
+  } else {
+    SendReply(kDomainNotAdded);
+  }
 }
 
 // A session that had the domain locked no longer has.
@@ -173,17 +188,22 @@ void CAdminSession::CmdDelDomain() {
     SendReply("- Couldn't parse arguments. Please send in the form DELDOMAIN <domain>\r\n");
     return;
   }
-  std::optional<DeletedDomain> deleted;
+  DeletedDomain deleted;
   if (!RunDatabaseCommand(false, [&](CDatabase& db) { deleted = DeleteDomainRows(db, name); })) return;
-  if (!deleted) {
+  if (deleted.outcome == DeletedDomain::Outcome::kAmbiguous) {
+    // Deleting one of them would be a guess, and could take another domain's accounts.
+    SendReply("- Domain name \"%s\" is ambiguous: more than one domain has it. Nothing was deleted.\r\n", name.c_str());
+    return;
+  }
+  if (deleted.outcome == DeletedDomain::Outcome::kNotFound) {
     SendReply("- Error while trying to get domain for delete.\r\n");
     return;
   }
-  if (lockedDomainId_ == deleted->id) {
+  if (lockedDomainId_ == deleted.id) {
     lockedDomainId_ = 0;
     lockedDomainName_.clear();
   }
-  if (deleted->accounts == 0) SendReply("- Error deletings users for dead domain.\r\n");
+  if (deleted.accounts == 0) SendReply("- Error deletings users for dead domain.\r\n");
   SendReply("+ Domain deleted successfully.\r\n");
 }
 

@@ -24,6 +24,9 @@ std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 void Exclaim(const QString& text) { gui::AfxMessageBox(text, gui::MB_OK | gui::MB_ICONEXCLAMATION); }
 
+constexpr char kRowsErrorText[] =
+    "Error while inserting Domain info into the database. Please check your setting(s) and try again.";
+
 }  // namespace
 
 CMyPropertyPage1::CMyPropertyPage1(QWidget* parent) : CWizardPage(PageCaption(1), parent) {
@@ -85,20 +88,32 @@ void CMyPropertyPage4::OnSetActive() {
 // The wizard stays open until the console was told, then closes itself.
 bool CMyPropertyPage4::OnWizardFinish() {
   OnKillActive();
+  // A name or directory another domain has is refused before anything is made.
+  try {
+    const DomainCheck check = CheckDomainAnswers(answers_, connect_);
+    if (!check.Accepted()) {
+      Exclaim(QString::fromStdString(check.Text()));
+      return false;
+    }
+  } catch (const CDBException& e) {
+    Exclaim(QString::fromStdString(e.m_strError));
+    Exclaim(kRowsErrorText);
+    return false;
+  }
   if (!MakeMailboxDirectory(answers_.dir)) {
     Exclaim("Error creating the directory. Please check your setting(s) and try again.");
     return false;
   }
-  bool added = false;
+  AddedDomain added;
   try {
     added = AddDomainToDatabase(answers_, connect_);
   } catch (const CDBException& e) {
     Exclaim(QString::fromStdString(e.m_strError));
   }
-  if (!added) {
+  if (added.id == 0) {
     // Nothing of this run stays, so Finish can be pressed again.
     RemoveMailboxDirectory(answers_.dir);
-    Exclaim("Error while inserting Domain info into the database. Please check your setting(s) and try again.");
+    Exclaim(added.check.Accepted() ? QString(kRowsErrorText) : QString::fromStdString(added.check.Text()));
     return false;
   }
   auto* sheet = qobject_cast<CWizardSheet*>(wizard());

@@ -1,5 +1,6 @@
 #include "tools/installer/InstallProgressDialog.h"
 
+#include "mailstore/DomainDirectory.h"
 #include "platform/gui/Durations.h"
 #include "platform/gui/Ui.h"
 #include "records/DBException.h"
@@ -77,6 +78,7 @@ void InstallProgressDialog::ConfigureServer() {
   // directory that cannot be made leaves the database as it was.
   Steps().Then(gui::CurrentDurations().shortPause, show("Checking for ODBC Installation...", false,
                                                         &InstallProgressDialog::CheckDataSource))
+      .Then(show(nullptr, false, &InstallProgressDialog::CheckDomainIsFree))
       .Then(step)
       .Then(pause, show("Checking for existance of QUE directory...", true,
                         &InstallProgressDialog::CheckQueueDirectory))
@@ -164,9 +166,25 @@ bool InstallProgressDialog::MakeQueueDirectory() {
   return MakeDirectory(queue_, "Creating Que Directory...", VynError::QueuePath);
 }
 
+// The domain's directory is stored in normal form (no "." or ".." parts).
 bool InstallProgressDialog::CheckDomainDirectory() {
-  CheckDirectory(domain_, values_.domainDir);
+  CheckDirectory(domain_, NormalDomainDirectory(values_.domainDir).value_or(values_.domainDir));
   return true;
+}
+
+// A domain name or directory another domain has is refused before any
+// directory is made or any row written.
+bool InstallProgressDialog::CheckDomainIsFree() {
+  try {
+    CDatabase database;
+    database.Open(kRecordConnect);
+    const std::string dir = NormalDomainDirectory(values_.domainDir).value_or(values_.domainDir);
+    const DomainCheck check = CheckInstalledDomain(database, DropTrailingSeparator(dir), values_);
+    if (!check.Accepted()) return Fail(check.Text());
+    return true;
+  } catch (const CDBException& e) {
+    return Fail(VynErrorText(VynError::DomainDatabase, e.m_strError));
+  }
 }
 
 bool InstallProgressDialog::MakeDomainDirectory() {
@@ -177,8 +195,8 @@ bool InstallProgressDialog::AddDomain() {
   try {
     CDatabase database;
     database.Open(kRecordConnect);
-    AddInstalledDomain(database, domain_.stored, values_);
-    return true;
+    const AddedDomain added = AddInstalledDomain(database, domain_.stored, values_);
+    return added.id != 0 || Fail(added.check.Text());
   } catch (const CDBException& e) {
     return Fail(VynErrorText(VynError::DomainDatabase, e.m_strError));
   }

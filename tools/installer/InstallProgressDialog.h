@@ -66,6 +66,7 @@ class InstallProgressDialog : public CStepsDialog {
   bool MakeQueueDirectory();
   bool WriteAdmin();
   bool CheckDomainDirectory();
+  bool CheckDomainIsFree();
   bool MakeDomainDirectory();
   bool AddDomain();
 

@@ -67,12 +67,16 @@ RowsOutcome WriteAdminRow(CDatabase& db, std::string_view queueDir, const Instal
   return RowsOutcome::Written;
 }
 
-long AddInstalledDomain(CDatabase& db, std::string_view domainDir, const InstallValues& values) {
+DomainCheck CheckInstalledDomain(CDatabase& db, std::string_view domainDir, const InstallValues& values) {
+  return CheckDomainFields(db, values.domainName, domainDir);
+}
+
+AddedDomain AddInstalledDomain(CDatabase& db, std::string_view domainDir, const InstallValues& values) {
   const DomainFields fields{values.domainName, values.domainIp, std::string(domainDir), AccountLimit(values.accounts)};
-  const auto id = AddDomainWithBuiltInAccounts(db, fields, BuiltInAccountOrder::RootFirst);
+  AddedDomain added = AddDomainWithBuiltInAccounts(db, fields, BuiltInAccountOrder::RootFirst);
   // The wizard requires every field, so there is always something to write.
-  if (!id) throw CDBException("the domain row had nothing to write");
-  return *id;
+  if (added.id == 0 && added.check.Accepted()) throw CDBException("the domain row had nothing to write");
+  return added;
 }
 
 }  // namespace ostrane::tools

@@ -4,6 +4,7 @@
 // and in one transaction: a database error (CDBException, thrown) leaves that
 // group as it was.
 
+#include "records/DomainRows.h"
 #include "tools/installer/InstallValues.h"
 
 #include <string_view>
@@ -28,8 +29,12 @@ RowsOutcome WriteSystemRows(CDatabase& db, const InstallValues& values);
 // the directory as stored (its trailing separator dropped).
 RowsOutcome WriteAdminRow(CDatabase& db, std::string_view queueDir, const InstallValues& values);
 
+// The check every path that adds a domain makes before anything is written or
+// made: a name another domain has, or a directory another uses, is refused.
+DomainCheck CheckInstalledDomain(CDatabase& db, std::string_view domainDir, const InstallValues& values);
+
 // A new [Domain] row with its accounts "root" and "postmaster" (in that order);
-// `domainDir` as stored. Returns the domain's ID.
-long AddInstalledDomain(CDatabase& db, std::string_view domainDir, const InstallValues& values);
+// `domainDir` as stored. The domain's ID, or 0 with the refusal of the check.
+AddedDomain AddInstalledDomain(CDatabase& db, std::string_view domainDir, const InstallValues& values);
 
 }  // namespace ostrane::tools

@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace ostrane::falkrin::testing {
 namespace {
 
@@ -85,18 +87,20 @@ TEST_F(ControlWithDunmereTest, EveryCommandChangesItsRows) {
   EXPECT_THAT(Rows(forwards), ElementsAre("d@four.test"));
   EXPECT_EQ(userRow("fwd"), "1 pw2 0");
 
-  s.Link().ItemQueue() = {"Away", "I am away until Monday", "/var/lib/ostrane/away.txt"};
+  // The text files are the domain's own: one elsewhere is refused.
+  for (const char* file : {"away.txt", "back.txt"}) std::ofstream(db_.MailDir("example.test") / file) << "text\n";
+  s.Link().ItemQueue() = {"Away", "I am away until Monday", "away.txt"};
   EXPECT_THAT(s.Command([](AdminLink& l) { return l.SendAddAr("away"); }),
               ElementsAre("accepted LINK_INSERTAR: + AutoResponder Updated"));
   const std::string texts = "SELECT [Type] || '|' || [City] || '|' || [Address 1] || '|' || [Address 2] FROM [Users] "
                             "WHERE [UserName] = 'away'";
-  EXPECT_EQ(Value(texts), "2|Away|I am away until Monday|/var/lib/ostrane/away.txt");
-  s.Link().ItemQueue() = {"Back", "Back on Monday", "/var/lib/ostrane/back.txt"};
+  EXPECT_EQ(Value(texts), "2|Away|I am away until Monday|away.txt");
+  s.Link().ItemQueue() = {"Back", "Back on Monday", "back.txt"};
   EXPECT_THAT(s.Command([](AdminLink& l) { return l.SendEditAr("away"); }),
               ElementsAre("accepted LINK_INSERTAR: + AutoResponder Updated"));
-  EXPECT_EQ(Value(texts), "2|Back|Back on Monday|/var/lib/ostrane/back.txt");
+  EXPECT_EQ(Value(texts), "2|Back|Back on Monday|back.txt");
   EXPECT_THAT(s.Command([](AdminLink& l) { return l.SendGetInfo("away"); }),
-              ElementsAre("ready 2 0 away none [Back|Back on Monday|/var/lib/ostrane/back.txt]"));
+              ElementsAre("ready 2 0 away none [Back|Back on Monday|back.txt]"));
 
   EXPECT_THAT(s.Command([](AdminLink& l) { return l.SendList(); }),
               ElementsAre("account 0 postmaster 0", "account 0 root 0", "account 0 bob 1", "account 1 fwd 0",

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 
 namespace ostrane::falkrin::testing {
 namespace {
@@ -428,17 +429,19 @@ TEST_F(SheetWithDunmereTest, AccountsAreAddedEditedListedAndDeletedThroughTheDia
                    "'fwd') ORDER BY rowid"),
               ElementsAre("c@three.test", "b@two.test", "a@one.test"));
 
+  // The text file is the domain's own: one elsewhere is refused.
+  std::ofstream(db_.MailDir("example.test") / "away.txt") << "text\n";
   Add(s, UserPage::kAddNewAutoResponder, [](QDialog& d) {
     Fill(d, "userName", "away");
     Fill(d, "subject", "Away");
     Fill(d, "introduction", "I am away until Monday");
-    Fill(d, "messagePath", "/var/lib/ostrane/away.txt");
+    Fill(d, "messagePath", "away.txt");
     Click(d, "ok");
   });
   EXPECT_EQ(LastBox(), "Auto Responder Added: Autoresponder 'away' was added successfully.");
   EXPECT_EQ(Value("SELECT [Type] || '|' || [City] || '|' || [Address 1] || '|' || [Address 2] FROM [Users] WHERE "
                   "[UserName] = 'away'"),
-            "2|Away|I am away until Monday|/var/lib/ostrane/away.txt");
+            "2|Away|I am away until Monday|away.txt");
   EXPECT_THAT(s.Rows(), ElementsAre("away|No|3", "fwd|No|6", "bob|Yes|1"));
 
   // The auto responder's edit dialog shows its three lines.
@@ -572,6 +575,20 @@ TEST_F(SheetWithDunmereTest, SystemSettingsAndDomainsChangeAndTheUsersPageReload
   EXPECT_EQ(Value("SELECT [IP] || ' ' || [Dir] FROM [Domain] WHERE [Name] = 'second.test'"),
             "127.0.0.2 /var/mail/second");
   EXPECT_THAT(s.Domains(), ElementsAre("example.test", "second.test"));
+  // A name another domain has is refused by dunmere, and the control says why.
+  ui_.AnswerModal([](QDialog& d) {
+    Fill(d, "domainName", "SECOND.test");
+    Fill(d, "domainAddress", "127.0.0.4");
+    Fill(d, "domainDirectory", "/var/mail/second-again");
+    Click(d, "ok");
+  });
+  ui_.AnswerMessageBox(IDYES);
+  ui_.AnswerMessageBox(IDOK);
+  ASSERT_TRUE(s.Click("addDomain"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ui_.PendingAnswers() == 0; }, 10000));
+  ASSERT_TRUE(s.WaitIdle());
+  EXPECT_THAT(LastBox().toStdString(), ::testing::HasSubstr("A domain named \"second.test\" already exists."));
+  EXPECT_EQ(Value("SELECT count(*) FROM [Domain]"), "2");
 
   // Delete: the list of domains to choose from, then the reload; also a domain without accounts.
   // The accounts listed belonged to a domain no longer chosen: they go with the choice.

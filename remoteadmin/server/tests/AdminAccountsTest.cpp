@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -178,17 +180,18 @@ TEST_F(AdminAccountsTest, NewLoginEndsTheChainAndTheLock) {
 
 TEST_F(AdminAccountsTest, AutoResponderChainWritesSubjectIntroductionAndFile) {
   Sql("UPDATE [Users] SET [Address 1] = 'old intro', [Address 2] = 'old file' WHERE [UserName] = 'root';\n");
+  const std::string away = (db_.MailDir("example.test") / "away.txt").string();
+  std::ofstream(away) << "Back on Monday.\n";
   StartLocked();
   ExpectAdded("ADDAR holiday reply", "holiday reply", "Auto Responder added successfully.");
   EXPECT_THAT(Command("QUEAR Out of office"), ElementsAre("+ Qued AR Field"));
   EXPECT_THAT(Command("QUEAR I am away until Monday."), ElementsAre("+ Qued AR Field"));
-  EXPECT_THAT(Command("QUEAR /var/lib/ostrane/away.txt"), ElementsAre("+ Qued AR Field"));
+  EXPECT_THAT(Command("QUEAR " + away), ElementsAre("+ Qued AR Field"));
   EXPECT_THAT(Command("INSERTAR"), ElementsAre("+ AutoResponder Updated"));
   EXPECT_THAT(Rows("SELECT Type, City, [Address 1], [Address 2] FROM Users WHERE UserName = 'holiday reply'"),
-              ElementsAre("2|Out of office|I am away until Monday.|/var/lib/ostrane/away.txt"));
-  EXPECT_THAT(Command("GETINFO holiday reply", 5),
-              ElementsAre("+ 2 0 holiday reply none", "+ Out of office", "+ I am away until Monday.",
-                          "+ /var/lib/ostrane/away.txt", "+ ."));
+              ElementsAre("2|Out of office|I am away until Monday.|" + away));
+  EXPECT_THAT(Command("GETINFO holiday reply", 5), ElementsAre("+ 2 0 holiday reply none", "+ Out of office",
+                                                               "+ I am away until Monday.", "+ " + away, "+ ."));
   EXPECT_THAT(Command("INSERTAR"), ElementsAre("- Invalid Sequence."));
 
   // Fewer than three fields: the missing ones are written empty.
@@ -198,6 +201,37 @@ TEST_F(AdminAccountsTest, AutoResponderChainWritesSubjectIntroductionAndFile) {
   EXPECT_THAT(Command("INSERTAR"), ElementsAre("+ AutoResponder Updated"));
   EXPECT_THAT(Rows("SELECT Type, City, [Address 1], [Address 2], Password FROM Users WHERE UserName = 'root'"),
               ElementsAre("2|Only a subject|||lorvex"));
+}
+
+// corvane mails only a text file inside the domain's directory; one outside it
+// (or missing) is refused where it is set instead of silently left out of
+// every reply. The account stays current, so the three texts can be sent again.
+TEST_F(AdminAccountsTest, AutoResponderTextFileOutsideTheDomainIsRefused) {
+  const std::filesystem::path dir = db_.MailDir("example.test");
+  std::ofstream(dir / "away.txt") << "Back on Monday.\n";
+  std::ofstream(db_.Root() / "secret.txt") << "not for the world\n";
+  std::filesystem::create_symlink(db_.Root() / "secret.txt", dir / "link.txt");
+  StartLocked();
+  ExpectAdded("ADDAR away", "away", "Auto Responder added successfully.");
+  const std::string refused =
+      "- The auto-responder's text file must be an existing file inside the domain's "
+      "directory (" +
+      dir.string() + "). AutoResponder NOT updated.";
+  for (const std::string& path :
+       std::vector<std::string>{"/etc/passwd", (dir / ".." / "secret.txt").string(), (dir / "link.txt").string(),
+                                (dir / "missing.txt").string(), std::string("../secret.txt")}) {
+    SCOPED_TRACE(path);
+    Command("QUEAR Away");
+    Command("QUEAR Gone fishing.");
+    Command("QUEAR " + path);
+    EXPECT_THAT(Command("INSERTAR"), ElementsAre(refused));
+    EXPECT_THAT(Rows("SELECT Type, City, [Address 2] FROM Users WHERE UserName = 'away'"), ElementsAre("2||"));
+  }
+  Command("QUEAR Away");
+  Command("QUEAR Gone fishing.");
+  Command("QUEAR away.txt");  // taken within the domain's directory
+  EXPECT_THAT(Command("INSERTAR"), ElementsAre("+ AutoResponder Updated"));
+  EXPECT_THAT(Rows("SELECT City, [Address 2] FROM Users WHERE UserName = 'away'"), ElementsAre("Away|away.txt"));
 }
 
 TEST_F(AdminAccountsTest, EditChangeAndReadAccounts) {

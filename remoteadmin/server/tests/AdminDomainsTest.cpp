@@ -263,6 +263,68 @@ TEST_F(AdminDomainsTest, DelDomainRemovesTheDomainAndEverythingOfItsAccounts) {
   EXPECT_THAT(Rows("SELECT Name FROM Domain"), ElementsAre("example.test"));
 }
 
+// A second row of an existing name (in any letter case) would split the
+// domain's mail and make a later DELDOMAIN a guess; a relative directory would
+// be made wherever dunmere runs; a directory another domain uses would hand its
+// mailboxes to the new domain's accounts of the same names. Each is refused
+// before anything is made or written.
+TEST_F(AdminDomainsTest, AddDomainRefusesATakenNameAndARelativeOrTakenDirectory) {
+  const std::string exampleDir = db_.MailDir("example.test").string();
+  std::filesystem::create_directory_symlink(exampleDir, env_.root() / "alias");
+  StartLoggedIn();
+  const std::string taken =
+      "- The directory \"" + exampleDir + "\" already holds the mail of the domain \"example.test\". Domain NOT added.";
+  const std::string relative =
+      "- Please enter the directory as an absolute path, beginning with '/'. Domain NOT added.";
+  struct Case {
+    std::string command;
+    std::string reply;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ADDDOMAIN example.test 127.0.0.8 " + (env_.root() / "dup").string(),
+            "- A domain named \"example.test\" already exists. Domain NOT added."},
+           {"ADDDOMAIN EXAMPLE.Test 127.0.0.8 " + (env_.root() / "dup").string(),
+            "- A domain named \"example.test\" already exists. Domain NOT added."},
+           {"ADDDOMAIN other.test 127.0.0.3 " + exampleDir, taken},
+           {"ADDDOMAIN other.test 127.0.0.3 " + exampleDir + "/", taken},
+           {"ADDDOMAIN other.test 127.0.0.3 " + exampleDir + "/../example.test/.", taken},
+           {"ADDDOMAIN other.test 127.0.0.3 " + (env_.root() / "alias").string(),
+            "- The directory \"" + (env_.root() / "alias").string() +
+                "\" already holds the mail of the domain \"example.test\". Domain NOT added."},
+           {"ADDDOMAIN rel2.test 127.0.0.11 relmail2", relative},
+           {"ADDDOMAIN rel2.test 127.0.0.11 ./relmail2", relative},
+       }) {
+    EXPECT_THAT(Command(c.command), ElementsAre(c.reply)) << c.command;
+  }
+  EXPECT_EQ(Value("SELECT count(*) FROM Domain"), "1");
+  EXPECT_EQ(Value("SELECT count(*) FROM Users"), "2");
+  EXPECT_FALSE(std::filesystem::exists(env_.root() / "dup"));
+  EXPECT_FALSE(std::filesystem::exists("relmail2"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(exampleDir) / "postmaster.lck"))
+      << "another domain's mailboxes were touched";
+
+  // ".." parts and a trailing separator are stored resolved.
+  const std::string typed = (env_.root() / "mail" / ".." / "new.test" / "").string();
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + typed), ElementsAre("+ Domain added successfully."));
+  EXPECT_EQ(Value("SELECT Dir FROM Domain WHERE Name = 'new.test'"), (env_.root() / "new.test").string());
+  EXPECT_TRUE(std::filesystem::is_directory(env_.root() / "new.test"));
+}
+
+// A database written before names were checked may hold two domains of one
+// name: DELDOMAIN of it cannot tell which is meant, so it deletes neither.
+TEST_F(AdminDomainsTest, DelDomainOfANameTwoDomainsHoldIsRefused) {
+  Sql("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('EXAMPLE.test', '127.0.0.8', '/srv/second');\n"
+      "INSERT INTO [Users] ([UserName]) VALUES ('u3');\n"
+      "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (last_insert_rowid(), 2);\n");
+  StartLoggedIn();
+  EXPECT_THAT(Command("DELDOMAIN example.test"),
+              ElementsAre("- Domain name \"example.test\" is ambiguous: more than one domain has it. Nothing was "
+                          "deleted."));
+  EXPECT_EQ(Value("SELECT count(*) FROM Domain"), "2");
+  EXPECT_EQ(Value("SELECT count(*) FROM Users"), "3");
+  EXPECT_EQ(Value("SELECT count(*) FROM DomainList"), "3");
+}
+
 // ---- domain administrators -----------------------------------------------------------------
 
 // alice of example.test administers other.test (and holds a link to a domain

@@ -158,6 +158,50 @@ TEST_F(DomainWizardTest, RelativeBaseDirectoryIsRefusedOnItsPage) {
               ElementsAre((dirs.path() / "rel.test").string()));
 }
 
+// A name another domain has (any letter case) would split its mail and make a
+// later delete by name a guess: Finish refuses it and makes nothing. A
+// directory typed with ".." parts is made and stored resolved.
+TEST_F(DomainWizardTest, ATakenNameIsRefusedAndDotsInTheDirectoryAreResolved) {
+  sheet.ClickNext();
+  sheet.page2->name->setText("EXAMPLE.Test");
+  sheet.page2->ip->setText("127.0.0.2");
+  sheet.ClickNext();
+  sheet.page3->base->setText(QString::fromStdString((dirs.path() / "sub" / "..").string()));
+  sheet.page3->dirName->setText("./second");
+  sheet.ClickNext();
+  ASSERT_EQ(sheet.ActivePage(), sheet.page4);
+  EXPECT_EQ(sheet.page4->dir->text().toStdString(), Mailbox().string());
+  ui.AnswerMessageBox(gui::IDOK);
+  sheet.ClickFinish();
+  EXPECT_EQ(sheet.ActivePage(), sheet.page4);
+  EXPECT_THAT(Boxes(), ElementsAre("A domain named \"example.test\" already exists."));
+  EXPECT_FALSE(fs::exists(Mailbox()));
+  EXPECT_THAT(QueryRows("SELECT Name FROM Domain", 1), ElementsAre("example.test"));
+
+  sheet.ClickBack();
+  sheet.ClickBack();
+  sheet.page2->name->setText("second.test");
+  sheet.ClickNext();
+  sheet.ClickNext();
+  sheet.ClickFinish();
+  ASSERT_TRUE(Closed());
+  EXPECT_THAT(NewDomainRows(), ElementsAre("second.test|127.0.0.2|" + Mailbox().string() + "|0"));
+}
+
+TEST_F(DomainWizardTest, ADirectoryAnotherDomainUsesIsRefused) {
+  // The seeded domain stored (as an older row may be) with a trailing '/' the
+  // directory the wizard is asked to make: compared normalised, it is taken.
+  db.RunScript("UPDATE Domain SET Dir = '" + Mailbox().string() + "/' WHERE Name = 'example.test';\n");
+  FillPages(QString::fromStdString(dirs.path().string()), "second");
+  ui.AnswerMessageBox(gui::IDOK);
+  sheet.ClickFinish();
+  EXPECT_EQ(sheet.ActivePage(), sheet.page4);
+  EXPECT_THAT(Boxes(), ElementsAre("The directory \"" + QString::fromStdString(Mailbox().string()) +
+                                   "\" already holds the mail of the domain \"example.test\"."));
+  EXPECT_FALSE(fs::exists(Mailbox()));
+  EXPECT_TRUE(NewDomainRows().empty());
+}
+
 TEST_F(DomainWizardTest, AnExistingOrUnreachableDirectoryKeepsTheLastPage) {
   fs::create_directories(Mailbox());
   FillPages(QString::fromStdString(dirs.path().string()), "second");

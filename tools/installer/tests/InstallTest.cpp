@@ -84,6 +84,46 @@ TEST_F(KestrinTest, ConfiguredDatabaseIsEditedInPlaceAndGetsASecondDomain) {
               ElementsAre("root|2", "postmaster|2"));
 }
 
+// Run on a configured database, kestrin adds a domain like every other path:
+// a name another domain has (any letter case) or a directory another uses is
+// refused before anything is made or written; ".." parts are stored resolved.
+TEST_F(KestrinTest, ATakenDomainNameOrDirectoryIsRefusedBeforeAnythingIsWritten) {
+  db.SeedFirstInstallation();
+  const std::string exampleDir = db.MailDir("example.test").string();
+  const auto before = QueryRows("SELECT Host, QueDir FROM System, Admin", 2);
+  struct Refused {
+    std::string name;
+    std::string dir;
+    std::string box;
+  };
+  for (const Refused& r : std::vector<Refused>{
+           {"EXAMPLE.test", (dirs.path() / "d").string(), "A domain named \"example.test\" already exists."},
+           {"second.test", exampleDir + "/",
+            "The directory \"" + exampleDir + "\" already holds the mail of the domain \"example.test\"."},
+       }) {
+    SCOPED_TRACE(r.name);
+    InstallValues v = Typed();
+    v.hostName = "changed.example.test";
+    v.domainName = r.name;
+    v.domainDir = r.dir;
+    const Outcome outcome = Install(v, InstallProgressDialog::kCheckConnect, 1);
+    EXPECT_TRUE(outcome.wizardClosed);
+    ASSERT_FALSE(ui.MessageTexts().isEmpty());
+    EXPECT_EQ(ui.MessageTexts().last().toStdString(), r.box);
+    EXPECT_EQ(QueryRows("SELECT Host, QueDir FROM System, Admin", 2), before);
+    EXPECT_THAT(QueryRows("SELECT Name FROM Domain", 1), ElementsAre("example.test"));
+    EXPECT_FALSE(fs::exists(v.queueDir));
+  }
+
+  InstallValues v = Typed();
+  v.domainName = "second.test";
+  v.domainDir = (dirs.path() / "mail" / ".." / "second.test").string();
+  EXPECT_TRUE(Install(v).wizardClosed);
+  EXPECT_THAT(QueryRows("SELECT Dir FROM Domain WHERE Name = 'second.test'", 1),
+              ElementsAre((dirs.path() / "second.test").string()));
+  EXPECT_TRUE(fs::is_directory(dirs.path() / "second.test"));
+}
+
 // A refused directory leaves every table of the installation as it was: empty.
 void ExpectNoRows() {
   for (const char* table : {"System", "Admin", "Domain", "Users", "DomainList"}) {
