@@ -39,19 +39,24 @@ class UsersWithSellivoTest : public ConsoleTest {
     }
     return nullptr;
   }
+
+  // Adds the account "dana" (password "d-pass") through the Users page's New User.
+  void AddDana() {
+    Users& page = MakeSheet().UsersPage();
+    page.Tree().setCurrentItem(Category("Users"));
+    ui.AnswerPopupMenu(Users::kNewUser);
+    ui.AnswerModal([](QDialog& dialog) {
+      auto& sheet = static_cast<CUserInfo&>(dialog);
+      sheet.PopInfo().userName->setText("dana");
+      sheet.PopInfo().password->setText("d-pass");
+      sheet.accept();
+    });
+    page.OnAdd();
+  }
 };
 
 TEST_F(UsersWithSellivoTest, AddedUserLogsInAndDisabledUserIsRefused) {
-  Users& page = MakeSheet().UsersPage();
-  page.Tree().setCurrentItem(Category("Users"));
-  ui.AnswerPopupMenu(Users::kNewUser);
-  ui.AnswerModal([](QDialog& dialog) {
-    auto& sheet = static_cast<CUserInfo&>(dialog);
-    sheet.PopInfo().userName->setText("dana");
-    sheet.PopInfo().password->setText("d-pass");
-    sheet.accept();
-  });
-  page.OnAdd();
+  AddDana();
   ASSERT_EQ(Category("Users")->childCount(), 3);
 
   auto stderrFile = run.root() / "sellivo-stderr.txt";
@@ -66,6 +71,7 @@ TEST_F(UsersWithSellivoTest, AddedUserLogsInAndDisabledUserIsRefused) {
     EXPECT_EQ(client.Command("QUIT").substr(0, 3), "+OK");
   }
 
+  Users& page = Sheet().UsersPage();
   page.Tree().setCurrentItem(Category("Users")->child(2));
   ui.AnswerModal([](QDialog& dialog) {
     auto& sheet = static_cast<CUserInfo&>(dialog);
@@ -88,16 +94,7 @@ TEST_F(UsersWithSellivoTest, ANewAccountIsNotHandedTheMailOfAnEarlierOneOfItsNam
   ASSERT_TRUE(AppendMessage(*mailbox, MessageSource::Bytes(testing::StoredMessage("Subject: old\r\n\r\nold mail\r\n")),
                             LockWait::Once())
                   .status.ok());
-  Users& page = MakeSheet().UsersPage();
-  page.Tree().setCurrentItem(Category("Users"));
-  ui.AnswerPopupMenu(Users::kNewUser);
-  ui.AnswerModal([](QDialog& dialog) {
-    auto& sheet = static_cast<CUserInfo&>(dialog);
-    sheet.PopInfo().userName->setText("dana");
-    sheet.PopInfo().password->setText("d-pass");
-    sheet.accept();
-  });
-  page.OnAdd();
+  AddDana();
   ASSERT_EQ(Category("Users")->childCount(), 3);
   EXPECT_FALSE(std::filesystem::exists(mailbox->TextPath()));
   std::vector<std::string> kept;

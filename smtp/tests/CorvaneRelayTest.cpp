@@ -190,13 +190,7 @@ TEST_F(CorvaneRelayTest, SilentNameServerDoesNotHoldNewConnections) {
   nameServer_ = std::make_unique<ScriptedDnsServer>(kNameServer, 53, [](const Bytes& query) {
     return QueryName(query) == "silent.test" ? Silent() : Reply(DnsReplyBuilder::For(query));
   });
-  auto silentQueries = [&] {
-    int count = 0;
-    for (const Bytes& framed : nameServer_->Queries()) {
-      if (framed.size() > 2 && QueryName(std::span(framed).subspan(2)) == "silent.test") ++count;
-    }
-    return count;
-  };
+  auto silentQueries = [&] { return nameServer_->QueriesFor("silent.test"); };
   const std::uint32_t number = QueueLeft({"one@silent.test", "two@silent.test"}, MessageLines("to a silent domain"));
   StartServer();
   Sweep();

@@ -433,13 +433,7 @@ TEST_F(RelayTest, SilentNameServerIsAskedOncePerPassAndNeverHoldsTheLoop) {
   nameServer_ = std::make_unique<ScriptedDnsServer>(kNameServer, 53, [](const Bytes& query) {
     return QueryName(query) == "silent.test" ? Silent() : Reply(DnsReplyBuilder::For(query));
   });
-  auto silentQueries = [&] {
-    int count = 0;
-    for (const Bytes& framed : nameServer_->Queries()) {
-      if (framed.size() > 2 && QueryName(std::span(framed).subspan(2)) == "silent.test") ++count;
-    }
-    return count;
-  };
+  auto silentQueries = [&] { return nameServer_->QueriesFor("silent.test"); };
   ScriptedSmtpPeer peer(kRemoteHost, 25, SmtpScript{});
   const std::uint32_t number = Queue(kSender, {"a@silent.test", "b@SILENT.test", kRecipient, "c@silent.test"});
   Queue().AppendFresh(number);

@@ -67,6 +67,14 @@ std::vector<Bytes> ScriptedDnsServer::Queries() const {
   return queries_;
 }
 
+int ScriptedDnsServer::QueriesFor(std::string_view name) const {
+  int count = 0;
+  for (const Bytes& framed : Queries()) {
+    if (framed.size() > 2 && QueryName(std::span(framed).subspan(2)) == name) ++count;
+  }
+  return count;
+}
+
 void ScriptedDnsServer::Serve() {
   for (;;) {
     pollfd entries[2] = {{listener_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};

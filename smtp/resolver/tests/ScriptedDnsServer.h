@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,8 @@ class ScriptedDnsServer {
 
   // Every query received, as received: the length prefix included.
   std::vector<Bytes> Queries() const;
+  // How many of them asked about `name` (compared as written).
+  int QueriesFor(std::string_view name) const;
 
  private:
   void Serve();
