@@ -2,7 +2,8 @@
 // DELDOMAIN.
 
 #include "mailstore/DomainDirectory.h"
-#include "platform/ipc/WindowEndpoint.h"
+#include "platform/base/Paths.h"
+#include "platform/ipc/ProgramWindow.h"
 #include "records/AdminList.h"
 #include "records/Database.h"
 #include "records/DomainRows.h"
@@ -22,7 +23,11 @@ namespace {
 
 constexpr char kDomainNotAdded[] = "- Could not append new data to database. Domain NOT added.\r\n";
 
-bool IsRunning(const ManagedServer& server) { return FindWindowNoCase(server.windowTitle).has_value(); }
+// Only a window the kernel shows to be held by the server's own program
+// counts: another local user's endpoint of that title does not make it run.
+bool IsRunning(const ManagedServer& server) {
+  return ipc::FindProgramWindow(server.windowTitle, ExecutableDir() / server.executable, false).has_value();
+}
 
 }  // namespace
 

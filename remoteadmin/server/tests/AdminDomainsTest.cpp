@@ -61,15 +61,13 @@ TEST_F(AdminDomainsTest, DomainListsEveryDomainAndLocksByNumber) {
   }
 }
 
-TEST_F(AdminDomainsTest, InfoTellsNameServerAdministratorAndWhichServersRun) {
+// Which servers run is told by the real servers (ServerControlTest); here,
+// windows of the servers' titles that another program holds count for nothing.
+TEST_F(AdminDomainsTest, InfoTellsNameServerAdministratorAndIgnoresWindowsNoServerHolds) {
   StartLoggedIn();
   EXPECT_THAT(Command("INFO ignored"), ElementsAre("+ 127.0.0.1 postmaster 0 0"));
-  {
-    WindowEndpoint smtp("Corvane Server");
-    EXPECT_THAT(Command("INFO"), ElementsAre("+ 127.0.0.1 postmaster 1 0"));
-    WindowEndpoint pop3("Sellivo Server");
-    EXPECT_THAT(Command("INFO"), ElementsAre("+ 127.0.0.1 postmaster 1 1"));
-  }
+  WindowEndpoint smtp("Corvane Server");
+  WindowEndpoint pop3("Sellivo Server");
   EXPECT_THAT(Command("INFO"), ElementsAre("+ 127.0.0.1 postmaster 0 0"));
 }
 
