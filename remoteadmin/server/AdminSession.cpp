@@ -280,7 +280,10 @@ void CAdminSession::CmdPass() {
   // given back at once: a session holds a connection of its own only once
   // logged in, so sessions that only guess cost no database connection.
   // Failures count per account too: the full administrator, a domain
-  // administrator's account by its ID, or else the name as given.
+  // administrator's account by its ID, or else the name as given. Which one is
+  // decided by the name alone: were a right administrator's password to take
+  // another turn than a wrong one, guesses sent together would be answered at
+  // once exactly when one of them is right.
   std::string account = "name " + userName_;
   bool fullAdmin = false;
   bool domainAdmin = false;
@@ -293,11 +296,13 @@ void CAdminSession::CmdPass() {
       return;
     }
     if (!ReadAdministrator(db)) return;
+    std::string domainAccount;
     if (!adminName_.empty() && userName_ == adminName_) {
       account = "admin";
       fullAdmin = argument_ == adminPassword_;
     }
-    domainAdmin = !fullAdmin && CheckDomainAdminLogin(db, userName_, argument_, account);
+    domainAdmin = !fullAdmin && CheckDomainAdminLogin(db, userName_, argument_, domainAccount);
+    if (account != "admin" && !domainAccount.empty()) account = domainAccount;
   }
   if (fullAdmin) {
     AnswerPassword(account, false, [this] {

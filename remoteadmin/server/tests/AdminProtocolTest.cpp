@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -262,6 +263,29 @@ TEST_F(AdminSessionTest, FullAdministratorLoginIsCaseSensitive) {
   EXPECT_EQ(client.Command("PASS lorvex", 1), std::vector<std::string>{"- Invalid Login."});
   client.Command("USER postmaster", 1);
   EXPECT_EQ(client.Command("PASS LORVEX", 1), std::vector<std::string>{"- Invalid Login."});
+}
+
+// An administrator named like a domain account ("user@domain") is one account
+// for the guessing turns whatever the password: a right password waits for
+// the turn a wrong one from another address took a moment before, rather
+// than being answered at once while the wrong ones queue.
+TEST_F(AdminSessionTest, AdministratorNamedLikeAnAccountWaitsInOneTurnWhateverThePassword) {
+  Sql("UPDATE [Admin] SET [Name] = 'postmaster@example.test';");
+  StartDunmere();
+  AdminClient wrong("127.4.0.1");
+  AdminClient right("127.4.0.2");
+  wrong.Greeting();
+  right.Greeting();
+  for (AdminClient* client : {&wrong, &right}) {
+    ASSERT_EQ(client->Command("USER postmaster@example.test", 1),
+              std::vector<std::string>{"+ User identified. Please enter PASS"});
+  }
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(wrong.Command("PASS guess", 1, 10s), std::vector<std::string>{"- Invalid Login."});
+  EXPECT_EQ(right.Command("PASS lorvex", 1, 10s),
+            std::vector<std::string>{"+ Full Admin Server Secured.... ready to proceed."});
+  // The account's answers go out a second apart.
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, 950ms);
 }
 
 TEST_F(AdminSessionTest, SessionsAreIndependent) {
