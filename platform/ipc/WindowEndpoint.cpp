@@ -11,12 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <stdexcept>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -73,16 +74,27 @@ struct Registration {
   long long stamp = 0;  // registration time: nanoseconds of the machine's monotonic clock
 };
 
-// The whole of a small file, nullopt when it cannot be read.
+constexpr std::size_t kMaxRecord = 64 * 1024;  // a stamp and a title; anything longer is not ours
+
+// The whole of a small regular file, nullopt when it cannot be read. Anybody
+// may have put a link, a FIFO or a device under a record's name: none of them
+// is opened as the record (a FIFO's open would wait for a writer).
 std::optional<std::string> ReadSmallFile(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string content;
   char buffer[512];
   ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(got));
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && content.size() <= kMaxRecord) {
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
   ::close(fd);
-  if (got < 0) return std::nullopt;
+  if (got < 0 || content.size() > kMaxRecord) return std::nullopt;
   return content;
 }
 
@@ -102,19 +114,29 @@ std::optional<Registration> ReadRecord(const fs::path& record) {
   return registration;
 }
 
+// The windows directory is open to every user, so the record is written under
+// a fresh name nobody can have made beforehand (never through a link or into a
+// file found there) and then renamed over whatever holds its name.
 void WriteRecord(const fs::path& record, const std::string& title) {
   auto stamp = std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
                    .count();
-  fs::path aside = record;
-  aside += ".new";
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    out << stamp << '\n' << title;
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write window record " + aside.string());
+  std::string aside = record.string() + ".new.XXXXXX";
+  const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot write window record " + record.string() + ": " + std::strerror(errno));
+  const std::string content = std::to_string(stamp) + '\n' + title;
+  bool written = ::fchmod(fd, 0644) == 0;  // every user's programs look windows up
+  for (std::size_t done = 0; written && done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
   }
-  fs::rename(aside, record);
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(aside.c_str(), record.c_str()) != 0) {
+    ::unlink(aside.c_str());
+    throw std::runtime_error("cannot write window record " + record.string());
+  }
 }
 
 // The owner's pid from "<prefix><pid>@<sequence>.sock", 0 when the name has another form.

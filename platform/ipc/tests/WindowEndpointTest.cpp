@@ -3,15 +3,22 @@
 #include "platform/ipc/EndpointReceiver.h"
 #include "platform/ipc/tests/IpcTestSupport.h"
 #include "platform/loop/EventLoop.h"
+#include "testing/OtherUser.h"
 #include "testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
 #include <map>
 #include <poll.h>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace ostrane {
@@ -189,6 +196,56 @@ TEST_F(WindowEndpointTest, SameTitleTwiceFindsTheNewestRegistration) {
   ASSERT_TRUE(FindWindow("Vyn Server"));
   EXPECT_EQ(FindWindow("Vyn Server")->endpoint, older.Path());
   EXPECT_EQ(FindWindow("Vyn Server")->ownerPid, getpid());
+}
+
+// The windows directory is open to every user. Nobody plants links, under the
+// names the next registrations of this process would be written through, to a
+// file of root's: registering writes nothing through them, and the record found
+// beside the socket is root's own file naming the title.
+TEST_F(WindowEndpointTest, LinksAnotherUserPlantsAreNotWrittenThrough) {
+  ostrane::testing::ShareRunDirectory(env_);
+  const auto precious = env_.root() / "precious";
+  { std::ofstream(precious) << "keep"; }
+  std::string stem = WindowEndpoint("Corvane").Path().filename().string();  // "...@<pid>@<n>.sock"
+  stem.resize(stem.size() - std::string(".sock").size());
+  const std::size_t at = stem.rfind('@') + 1;
+  const long next = std::stol(stem.substr(at)) + 1;
+  std::string plant = "for n in $(seq " + std::to_string(next) + " " + std::to_string(next + 15) + "); do ";
+  for (const char* suffix : {".title.new", ".title"}) {
+    plant += "ln -s '" + precious.string() + "' '" + (WindowsDir() / stem.substr(0, at)).string() + "'$n'" + suffix +
+             "'; ";
+  }
+  plant += "done";
+  ostrane::testing::OtherUserProcess planter({"/bin/sh", "-c", plant});
+  ASSERT_EQ(planter.Wait(), 0);
+
+  WindowEndpoint endpoint("Corvane");
+  EXPECT_EQ(ReadFile(precious), "keep");
+  auto record = endpoint.Path();
+  record.replace_extension(".title");
+  struct stat found {};
+  ASSERT_EQ(::lstat(record.c_str(), &found), 0);
+  EXPECT_TRUE(S_ISREG(found.st_mode));
+  EXPECT_EQ(found.st_uid, ::geteuid());
+  EXPECT_EQ(FindWindow("Corvane")->endpoint, endpoint.Path());
+}
+
+// Nobody puts a FIFO where a window's record would be: looking windows up
+// neither waits for a writer to open it nor takes it for a window.
+TEST_F(WindowEndpointTest, AFifoUnderARecordsNameDoesNotHoldUpALookUp) {
+  ostrane::testing::ShareRunDirectory(env_);
+  const std::string stem = (WindowsDir() / "Trap@0000000000000000@1@1").string();
+  ostrane::testing::OtherUserProcess planter(
+      {"/bin/sh", "-c", "mkfifo '" + stem + ".title' && : > '" + stem + ".sock'"});
+  ASSERT_EQ(planter.Wait(), 0);
+
+  auto lookUp = std::async(std::launch::async, [] { return FindWindowNoCase("Trap"); });
+  const bool answered = lookUp.wait_for(20s) == std::future_status::ready;
+  // A look-up still waiting in the FIFO's open is let go before the test ends.
+  const int writer = ::open((stem + ".title").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (writer >= 0) ::close(writer);
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(lookUp.get());
 }
 
 class Recorder : public MessageTarget {
