@@ -58,7 +58,11 @@ for server in corvane sellivo dunmere; do
   esac
   log="$run_dir/$server.log"
   start_log="$log.starting"
-  : >"$start_log"
+  # Made under a fresh name and renamed over whatever another user may have
+  # left under this one (a link is replaced, never written through).
+  fresh="$(mktemp "$run_dir/.$server.log.XXXXXX")"
+  chmod 644 "$fresh"
+  mv -fT "$fresh" "$start_log"
   setsid "$bin/$server" </dev/null >/dev/null 2>>"$start_log" &
   pid=$!
   deadline=$((SECONDS + wait_seconds))
@@ -67,7 +71,7 @@ for server in corvane sellivo dunmere; do
   done
   if listening "$port" "$pid"; then
     # The server keeps writing to the file under its new name.
-    mv -f "$start_log" "$log"
+    mv -fT "$start_log" "$log"
     echo "started $server (pid $pid, port $port)"
     continue
   fi
@@ -77,7 +81,7 @@ for server in corvane sellivo dunmere; do
     echo "$server: already running${said##*running}"
     continue
   fi
-  mv -f "$start_log" "$log"
+  mv -fT "$start_log" "$log"
   if kill -0 "$pid" 2>/dev/null; then said="${said:-no listener after $wait_seconds s}"; fi
   echo "$server: not listening on $port: ${said:-it ended without a word}" >&2
   failed=1

@@ -4,6 +4,7 @@
 // that does not listen; stop.sh ends every server the orderly way.
 
 #include "serverhost/tests/support/LineClient.h"
+#include "testing/OtherUser.h"
 #include "testing/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +130,33 @@ TEST_F(RunScriptsTest, RunStartsEachServerOnceAndStopEndsThemInOrder) {
   EXPECT_TRUE(Pids().empty());
   for (unsigned port : {25u, 110u, 998u}) EXPECT_FALSE(IsListening(port)) << port;
   EXPECT_EQ(Script("stop.sh").out, "no server runs\n");
+}
+
+// The run directory is open to every user. Links another user left under the
+// names of the servers' logs lead run.sh (as root) to write nothing through
+// them, neither into a file nor into a directory: the logs are root's own files.
+TEST_F(RunScriptsTest, RunWritesNoLogThroughLinksAnotherUserLeft) {
+  ShareRunDirectory(env_);
+  const auto precious = env_.root() / "precious";
+  const auto trap = env_.root() / "trap";
+  std::ofstream(precious) << "keep";
+  std::filesystem::create_directory(trap);
+  const std::string run = env_.RunDir().string();
+  OtherUserProcess planter({"/bin/sh", "-c",
+                            "ln -s '" + precious.string() + "' '" + run + "/corvane.log.starting' && ln -s '" +
+                                trap.string() + "' '" + run + "/sellivo.log'"});
+  ASSERT_EQ(planter.Wait(), 0);
+
+  ScriptResult started = Script("run.sh");
+  EXPECT_EQ(started.status, 0) << started.out << started.err;
+  EXPECT_EQ(ReadText(precious), "keep");
+  EXPECT_TRUE(std::filesystem::is_empty(trap));
+  for (const char* server : {"corvane", "sellivo", "dunmere"}) {
+    struct stat log {};
+    ASSERT_EQ(::lstat((env_.RunDir() / (std::string(server) + ".log")).c_str(), &log), 0) << server;
+    EXPECT_TRUE(S_ISREG(log.st_mode)) << server;
+    EXPECT_EQ(log.st_uid, ::geteuid()) << server;
+  }
 }
 
 TEST_F(RunScriptsTest, RunNamesTheServerThatDoesNotListen) {
