@@ -251,7 +251,8 @@ long CAdminSession::EditAccount(CDatabase& db, AccountType type, const std::stri
   }
   user.Edit();
   user.m_Type = type;
-  user.m_UserName = name;
+  // The name found the row regardless of case; the stored one stays, since it
+  // names the account's mailbox files (another case would be other files).
   if (password != nullptr) {
     user.m_Password = *password;
     user.m_Disable = disabled;

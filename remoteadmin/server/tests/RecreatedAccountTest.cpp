@@ -123,5 +123,27 @@ TEST_F(RecreatedAccountTest, ANewAccountOfADeletedNameStartsEmptyAndTheOldMailIs
               ::testing::HasSubstr("mail of the first bob"));
 }
 
+// The database matches names regardless of case, the mailbox files do not: an
+// EDITUSER that names the account in another case keeps the account's name,
+// so it neither leaves its own mailbox behind nor takes up the mail a deleted
+// account of that spelling left.
+TEST_F(RecreatedAccountTest, EditingAnAccountUnderAnotherCaseKeepsItsMailbox) {
+  EXPECT_THAT(admin_->Command("ADDUSER bob oldbob 0", 1), ElementsAre("+ User added successfully."));
+  Deliver("mail of the first bob");
+  EXPECT_THAT(admin_->Command("DELUSER bob", 1), ElementsAre("+ User deleted successfully."));
+  EXPECT_THAT(admin_->Command("ADDUSER Bob newbob 0", 1), ElementsAre("+ User added successfully."));
+  EXPECT_THAT(admin_->Command("EDITUSER bob newbob 0", 1), ElementsAre("+ User updated successfully."));
+  EXPECT_EQ(Value("SELECT UserName FROM Users WHERE UserName = 'bob'"), "Bob");
+
+  const auto sellivo = StartSellivo();
+  PopClient second;
+  second.Line();
+  ASSERT_TRUE(second.Login("bob/example.test", "newbob"));
+  EXPECT_EQ(second.Command("STAT"), "+OK 0 0\r\n");
+  EXPECT_THAT(second.Command("QUIT"), StartsWith("+OK"));
+  EXPECT_THAT(ostrane::testing::FileBytes(db_.MailDir("example.test") / "bob.box"),
+              ::testing::HasSubstr("mail of the first bob"));
+}
+
 }  // namespace
 }  // namespace ostrane::dunmere::testing
