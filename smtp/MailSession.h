@@ -204,8 +204,9 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   // ---- forwards and auto-replies (SmtpForwarding.cpp) ----------------------------
   // Where a forward copy or an automatic reply goes.
   struct Target {
-    bool local = false;   // the domain is served at the receiving address
-    bool exists = false;  // ... and has the account
+    bool local = false;    // the domain is served at the receiving address
+    bool exists = false;   // ... and has the account
+    bool unknown = false;  // the database could not be asked: neither is known
     LocalRecipient mailbox;
     Account account;
   };

@@ -94,6 +94,7 @@ CMailSession::Target CMailSession::FindTarget(const std::string& domain, const s
     database_.Discard();
     target.local = true;  // unknown: nothing is sent
     target.exists = false;
+    target.unknown = true;
   }
   return target;
 }
@@ -215,6 +216,7 @@ bool CMailSession::ForwardMessage(const std::string& address, int steps) {
   std::string user = UpTo(address, 0, at);
   std::string domain = at == std::string::npos ? std::string() : UpTo(address, at + 1, std::string::npos);
   Target target = FindTarget(domain, user);
+  if (target.unknown) return false;  // the copy cannot be made now: refused for now, not dropped
   if (target.local && !target.exists) return true;  // no such account here: dropped
 
   if (target.local && target.account.type == AccountAutoResponder) {

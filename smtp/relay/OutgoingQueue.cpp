@@ -152,12 +152,18 @@ void COutgoingQueue::SendMailDelay() {
 }
 
 void COutgoingQueue::StartRun(Run& run) {
-  run.silentDomains.clear();  // a new pass asks the name server again
+  StartPass(run);
   if (!LoadFirstMessage(run)) {
     run.busy = false;
     return;
   }
   NextRecipient(run);
+}
+
+void COutgoingQueue::StartPass(Run& run) {
+  run.silentDomains.clear();  // a new pass asks the name server again
+  std::lock_guard<std::mutex> lock(listMutex_);
+  run.passLeft = run.numbers.size();
 }
 
 bool COutgoingQueue::LoadFirstMessage(Run& run) {
@@ -379,6 +385,8 @@ bool COutgoingQueue::PopAndLoadNext(Run& run) {
     std::lock_guard<std::mutex> lock(listMutex_);
     if (!run.numbers.empty()) run.numbers.pop_front();
   }
+  if (run.passLeft > 0) --run.passLeft;
+  if (run.passLeft == 0) StartPass(run);
   ClearMessage(run);
   if (LoadFirstMessage(run)) return true;
   if (run.kind == QueueFileKind::kDelayed) {

@@ -86,6 +86,10 @@ class COutgoingQueue {
     // Domains the name server gave no answer for in this pass (lower case):
     // their other recipients fail for now without asking it again.
     std::set<std::string> silentDomains;
+    // Messages of this pass not yet finished: a pass is the messages listed
+    // when it began. Mail appended meanwhile starts the next pass, so a busy
+    // run that keeps getting mail still asks the name server again.
+    std::size_t passLeft = 0;
     std::unique_ptr<CMailCarrier> carrier;
   };
 
@@ -104,6 +108,8 @@ class COutgoingQueue {
   bool GiveUpIfExpired(Run& run);
 
   void StartRun(Run& run);
+  // Forgets the silent domains and counts the messages listed now as the pass.
+  void StartPass(Run& run);
   bool LoadFirstMessage(Run& run);
   void BuildRcptList(Run& run);
   void NextRecipient(Run& run);

@@ -375,6 +375,38 @@ TEST_F(SmtpForwardingTest, UnqueueableCopyRefusesTheMessageForNow) {
   EXPECT_EQ(EventRows("DATA"), 0);
 }
 
+// A forward target the database cannot be asked about at the message's end is
+// no missing account: the message is refused for now, never taken without
+// its copy; the retry with the database whole takes it with one copy.
+TEST_F(SmtpForwardingTest, DatabaseErrorForAForwardTargetRefusesTheMessageForNow) {
+  AccountSettings forward;
+  forward.type = 1;
+  AddForward(AddAccount("fwdout", forward), "far@foreign.test");
+  StartServer();
+  auto send = [&](bool breakDatabase) {
+    auto client = Connect();
+    Ask(*client, "HELO me\r\n");
+    EXPECT_EQ(Ask(*client, "MAIL FROM:<alice@sender.test>\r\n"), "250 OK\r\n");
+    EXPECT_EQ(Ask(*client, "RCPT TO:<root@example.test>\r\n"), "250 OK\r\n");
+    EXPECT_EQ(Ask(*client, "RCPT TO:<fwdout@example.test>\r\n"), "250 OK\r\n");
+    EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
+    // The domains cannot be read while the message ends.
+    if (breakDatabase) db_.RunScript("ALTER TABLE [Domain] RENAME TO [DomainAway];\n");
+    const std::string answer = Ask(*client, std::string(kMessage) + ".\r\n");
+    if (breakDatabase) db_.RunScript("ALTER TABLE [DomainAway] RENAME TO [Domain];\n");
+    return answer;
+  };
+  EXPECT_EQ(send(true), "451 Requested action aborted: local error in processing.\r\n");
+  EXPECT_TRUE(QueueFileTexts().empty());
+  EXPECT_EQ(StoredMessages(MailDir() / "root.box"), 0);
+
+  EXPECT_EQ(send(false), "250 Message Accepted for Delivery.\r\n");
+  const std::vector<std::string> queued = QueueFileTexts();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_THAT(queued[0], HasSubstr("\r\nfar@foreign.test\r\n"));
+  EXPECT_EQ(StoredMessages(MailDir() / "root.box"), 1);
+}
+
 // A To: field folded over several lines is left out of a forward copy whole.
 TEST_F(SmtpForwardingTest, FoldedToHeaderLeavesNoOrphanLineInTheCopy) {
   AccountSettings forward;

@@ -467,6 +467,45 @@ TEST_F(RelayTest, SilentNameServerIsAskedOncePerPassAndNeverHoldsTheLoop) {
   EXPECT_EQ(silentQueries(), 2 * firstPass);
 }
 
+// A pass is the messages listed when it began. While the fresh run is busy new
+// mail keeps joining its list; that mail starts a new pass, which asks the
+// name server again, so one silent answer does not fail a domain's mail for
+// as long as mail keeps coming.
+TEST_F(RelayTest, MailQueuedDuringAPassAsksASilentNameServerAgain) {
+  settings_.resolver.receiveTimeout = 500ms;
+  settings_.resolver.connectTimeout = 500ms;
+  settings_.timeouts.command = 1s;
+  nameServer_.reset();
+  nameServer_ = std::make_unique<ScriptedDnsServer>(kNameServer, 53, [](const Bytes& query) {
+    return QueryName(query) == "silent.test" ? Silent() : Reply(DnsReplyBuilder::For(query));
+  });
+  auto silentQueries = [&] { return nameServer_->QueriesFor("silent.test"); };
+  SmtpScript script;
+  script.reply = ReplyTo("MAIL", kSilent);  // holds the run until the command times out
+  ScriptedSmtpPeer peer(kRemoteHost, 25, script);
+  auto mailAsked = [&] {
+    for (const SmtpTranscript& session : peer.Sessions()) {
+      for (const std::string& command : session.commands) {
+        if (command.starts_with("MAIL")) return true;
+      }
+    }
+    return false;
+  };
+
+  Queue().AppendFresh(Queue(kSender, {"a@silent.test", kRecipient}));
+  Queue().DeliverOutgoing();
+  ASSERT_TRUE(RunUntil(mailAsked, 60s));
+  const int firstPass = silentQueries();
+  ASSERT_GE(firstPass, 1);
+  // Arrives while the pass still runs.
+  const std::uint32_t later = Queue(kSender, {"c@silent.test"});
+  Queue().AppendFresh(later);
+  ASSERT_TRUE(RunUntil([&] { return !Queue().DeliveringFresh(); }, 60s));
+
+  EXPECT_GT(silentQueries(), firstPass);
+  EXPECT_TRUE(Exists(later, QueueFileKind::kDelayed));
+}
+
 TEST_F(RelayTest, PeerClosingMidDialogueIsATemporaryFailure) {
   SmtpScript script;
   script.reply = ReplyTo("MAIL", kClose);
