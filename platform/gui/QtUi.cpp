@@ -1,5 +1,7 @@
 #include "platform/gui/QtUi.h"
 
+#include "platform/gui/SplashWnd.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -37,10 +39,20 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(unsigned flag
   }
 }
 
+// The window a box or file dialog belongs to. Never the splash: it deletes
+// itself (and so its children) on the first key press or when its time is up,
+// which would destroy a box still waiting in exec() under the caller's feet.
+// Its own parent, the main window, takes the box instead.
+QWidget* DialogParent(QWidget* parent) {
+  if (!parent) return parent;
+  if (auto* splash = qobject_cast<CSplashWnd*>(parent->window())) return splash->parentWidget();
+  return parent;
+}
+
 }  // namespace
 
 int QtUi::MessageBox(QWidget* parent, const QString& caption, const QString& text, unsigned flags) {
-  QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, parent);
+  QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, DialogParent(parent));
   const auto buttons = ButtonsOf(flags);
   for (const auto& [button, answer] : buttons) box.addButton(button);
   const std::size_t defaultIndex = ((flags & MB_DEFMASK) >> 8) < buttons.size() ? (flags & MB_DEFMASK) >> 8 : 0;
@@ -56,7 +68,7 @@ int QtUi::MessageBox(QWidget* parent, const QString& caption, const QString& tex
 void QtUi::Beep(unsigned) { QApplication::beep(); }
 
 std::optional<QString> QtUi::ChooseFile(QWidget* parent, const FileRequest& request) {
-  QFileDialog dialog(parent, request.title, request.directory, request.filter);
+  QFileDialog dialog(DialogParent(parent), request.title, request.directory, request.filter);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
@@ -66,7 +78,7 @@ std::optional<QString> QtUi::ChooseFile(QWidget* parent, const FileRequest& requ
 }
 
 std::optional<QString> QtUi::ChooseFolder(QWidget* parent, const QString& title, const QString& directory) {
-  QString chosen = QFileDialog::getExistingDirectory(parent, title, directory);
+  QString chosen = QFileDialog::getExistingDirectory(DialogParent(parent), title, directory);
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;
 }

@@ -91,9 +91,13 @@ bool SplashAllowedBy(int argc, char** argv) {
 
 void ShowSplash(QWidget* parent, const QPixmap& picture) {
   if (!g_splashAllowed || g_splash) return;
-  g_splash = new CSplashWnd(parent, picture);
-  g_splash->show();
-  g_splash->repaint();
+  auto* splash = new CSplashWnd(parent, picture);
+  g_splash = splash;
+  splash->show();
+  // Showing a window can deliver input already queued (a key pressed at
+  // once), which hides the splash on the spot: it is painted only while it is
+  // still the one shown (a hidden one is deleted later, not yet).
+  if (g_splash == splash) splash->repaint();
 }
 
 bool FilterSplashInput(const QEvent* event) {

@@ -1,7 +1,12 @@
 #include "platform/gui/Durations.h"
+#include "platform/gui/QtUi.h"
 #include "platform/gui/SplashWnd.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,6 +72,45 @@ TEST_F(SplashWndTest, ShowsTheProgramsOwnPicture) {
   ShowSplash(&mainWindow, picture);
   ASSERT_NE(CurrentSplash(), nullptr);
   EXPECT_EQ(CurrentSplash()->size(), QSize(120, 60));
+}
+
+// Input already queued can be delivered while the splash is being shown (a
+// key pressed at once): it hides at that moment, and showing it goes no further.
+TEST_F(SplashWndTest, InputDeliveredWhileItIsShownHidesItSafely) {
+  struct HideOnShow : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::ShowToParent && qobject_cast<CSplashWnd*>(watched)) HideSplash();
+      return false;
+    }
+  } hideOnShow;
+  qApp->installEventFilter(&hideOnShow);
+  ShowSplash(&mainWindow);
+  qApp->removeEventFilter(&hideOnShow);
+  EXPECT_EQ(CurrentSplash(), nullptr);
+}
+
+// A box asked for while the splash is the active window (a file named at
+// start-up that does not open) outlives the splash: the key press that hides
+// the splash, or its timer, deletes it while the box waits for its answer.
+TEST_F(SplashWndTest, ABoxShownOverTheSplashOutlivesIt) {
+  ShowSplash(&mainWindow);
+  ASSERT_NE(CurrentSplash(), nullptr);
+  QWidget* boxParent = nullptr;
+  QTimer::singleShot(0, [&] {
+    HideSplash();
+    QTimer::singleShot(50, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible()) continue;
+        boxParent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+  });
+  QtUi real;
+  EXPECT_EQ(real.MessageBox(CurrentSplash(), "Pryvel", "Could not open the file.", MB_OK | MB_ICONSTOP), IDOK);
+  EXPECT_EQ(boxParent, &mainWindow);
+  EXPECT_EQ(CurrentSplash(), nullptr);
 }
 
 TEST(SplashSwitch, StartsForEmbeddingOrAutomationShowNone) {
