@@ -1,7 +1,5 @@
 #include "platform/gui/QtUi.h"
 
-#include "platform/gui/SplashWnd.h"
-
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -45,7 +43,8 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(unsigned flag
 // Its own parent, the main window, takes the box instead.
 QWidget* DialogParent(QWidget* parent) {
   if (!parent) return parent;
-  if (auto* splash = qobject_cast<CSplashWnd*>(parent->window())) return splash->parentWidget();
+  QWidget* window = parent->window();
+  if (window->windowType() == Qt::SplashScreen) return window->parentWidget();
   return parent;
 }
 
