@@ -1,6 +1,7 @@
 #include "mailstore/MailboxAppendAll.h"
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <thread>
 
@@ -18,61 +19,77 @@ std::vector<std::size_t> LockOrder(const std::vector<MailboxFile>& mailboxes) {
   return order;
 }
 
-// Opens every mailbox of `order` for a change, all held at once. `boxes` is
-// filled in the same order; on failure it holds nothing and `failed` names
-// the mailbox that stopped it.
+// How long a delivery waits for one busy lock while it holds the locks before
+// it, which keeps others delivering to those mailboxes waiting too. Deliveries
+// take their locks in one order, so they cannot wait for each other in a
+// circle; the bound is for a holder that keeps a lock long (a POP3 session
+// rewriting a large mailbox, a tool): past it the delivery lets go of all it
+// holds and waits for that lock holding nothing.
+constexpr std::chrono::milliseconds kLongestWaitHoldingOthers{500};
+
+// Opens every mailbox of `order` for a change, all held at once, taking the
+// locks in that order and waiting for each in turn. `boxes` is filled in the
+// same order; on failure it holds nothing and `failed` names the mailbox that
+// stopped it. `waited` is the part of the wait already spent.
 StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector<std::size_t>& order,
-                    const LockWait& wait, std::vector<OpenedMailbox>& boxes, std::size_t& failed) {
-  std::chrono::milliseconds waited{0};
-  LockWait rest = wait;
-  rest.sleep = [&](std::chrono::milliseconds step) {
-    waited += step;
+                    const LockWait& wait, std::chrono::milliseconds waited, std::vector<OpenedMailbox>& boxes,
+                    std::size_t& failed) {
+  LockWait step = wait;
+  step.sleep = [&](std::chrono::milliseconds pause) {
+    waited += pause;
     if (wait.sleep) {
-      wait.sleep(step);
+      wait.sleep(pause);
     } else {
-      std::this_thread::sleep_for(step);
+      std::this_thread::sleep_for(pause);
     }
   };
+  auto left = [&] { return std::max(wait.limit - waited, std::chrono::milliseconds(0)); };
   boxes.clear();
   boxes.resize(order.size());
-  for (;;) {
-    std::size_t busy = order.size();
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const StoreStatus status = OpenMailboxForChange(mailboxes[order[k]], LockWait::Once(), OpenForChange{}, boxes[k]);
-      if (status.ok()) continue;
-      boxes.clear();  // lets go of every lock taken
-      boxes.resize(order.size());
-      failed = order[k];
-      if (status.error != StoreError::kBusy) return status;
-      busy = k;
-      break;
+  for (std::size_t k = 0; k < order.size();) {
+    step.limit = k == 0 ? left() : std::min(left(), kLongestWaitHoldingOthers);
+    StoreStatus status = OpenMailboxForChange(mailboxes[order[k]], step, OpenForChange{}, boxes[k]);
+    if (status.ok()) {
+      ++k;
+      continue;
     }
-    if (busy == order.size()) return StoreStatus::Ok();
-    if (waited >= wait.limit) return StoreStatus::Fail(StoreError::kBusy);
-    // Holding nothing, wait for the busy one; then all are tried again. The
-    // pause before the next round keeps a crowd of holders from making this
-    // loop spin: every round spends some of the wait.
-    rest.limit = wait.limit - waited;
+    failed = order[k];
+    boxes.clear();  // lets go of every lock taken
+    boxes.resize(order.size());
+    if (status.error != StoreError::kBusy || waited >= wait.limit) return status;
+    // Holding nothing, wait for the busy one; then all are taken again.
+    step.limit = left();
     MailboxLock probe;
-    const StoreStatus status = probe.Acquire(mailboxes[order[busy]], MailboxLock::Mode::kExclusive, rest);
+    status = probe.Acquire(mailboxes[order[k]], MailboxLock::Mode::kExclusive, step);
     if (!status.ok()) return status;
     probe.Release();
-    if (waited < wait.limit) rest.sleep(std::chrono::milliseconds(1));
+    k = 0;
   }
+  return StoreStatus::Ok();
 }
 
 }  // namespace
 
 AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, const MessageSource& message,
-                                   const LockWait& wait) {
+                                   const LockWait& wait, MailboxSlots& slots) {
   AppendAllResult result;
   MessageSource::Opened source;
   result.status = message.Open(source);
   if (!result.status.ok()) return result;
 
   const std::vector<std::size_t> order = LockOrder(mailboxes);
+  if (order.empty()) return result;
+  // Room among the process's open mailboxes first, held until the locks go.
+  const auto start = std::chrono::steady_clock::now();
+  MailboxSlots::Held held;
+  if (!slots.Take(order.size(), wait.limit, held)) {
+    result.status = StoreStatus::Fail(StoreError::kBusy);
+    result.failed = order.front();
+    return result;
+  }
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   std::vector<OpenedMailbox> boxes;
-  result.status = OpenAll(mailboxes, order, wait, boxes, result.failed);
+  result.status = OpenAll(mailboxes, order, wait, spent, boxes, result.failed);
   if (!result.status.ok()) return result;
 
   for (std::size_t k = 0; k < boxes.size(); ++k) {
