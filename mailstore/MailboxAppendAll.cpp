@@ -1,6 +1,9 @@
 #include "mailstore/MailboxAppendAll.h"
 
+#include "mailstore/FlushTogether.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <numeric>
 #include <thread>
@@ -68,6 +71,17 @@ StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector
   return StoreStatus::Ok();
 }
 
+// After a failure at `boxes[failed]`: the first `written` mailboxes, those
+// written to, go back to what they held before.
+AppendAllResult TakeBackAll(const std::vector<OpenedMailbox>& boxes, const std::vector<std::size_t>& order,
+                            std::size_t failed, std::size_t written, AppendAllResult& result) {
+  const int saved = errno;
+  result.failed = order[failed];
+  for (std::size_t k = 0; k < written; ++k) (void)TakeBackAppend(boxes[k]);
+  errno = saved;
+  return result;
+}
+
 }  // namespace
 
 AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, const MessageSource& message,
@@ -92,13 +106,28 @@ AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, co
   result.status = OpenAll(mailboxes, order, wait, spent, boxes, result.failed);
   if (!result.status.ok()) return result;
 
+  // All texts are written and flushed together, then all records: each
+  // record is written only once every text is on disk, as one append does.
+  std::vector<MailIndexRecord> records(boxes.size());
+  std::vector<int> texts;
+  std::vector<int> indexes;
   for (std::size_t k = 0; k < boxes.size(); ++k) {
-    MailIndexRecord record;
-    result.status = AppendToOpened(boxes[k], message, source, record);
-    if (result.status.ok()) continue;
-    result.failed = order[k];
-    for (std::size_t done = 0; done < k; ++done) (void)TakeBackAppend(boxes[done]);
-    return result;
+    result.status = WriteTextToOpened(boxes[k], message, source, records[k]);
+    if (!result.status.ok()) return TakeBackAll(boxes, order, k, k + 1, result);
+    texts.push_back(boxes[k].text.Get());
+    indexes.push_back(boxes[k].index.Get());
+  }
+  if (!FlushTogether(texts)) {
+    result.status = StoreStatus::Fail(StoreError::kIo, errno);
+    return TakeBackAll(boxes, order, 0, boxes.size(), result);
+  }
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    result.status = WriteRecordToOpened(boxes[k], records[k]);
+    if (!result.status.ok()) return TakeBackAll(boxes, order, k, boxes.size(), result);
+  }
+  if (!FlushTogether(indexes)) {
+    result.status = StoreStatus::Fail(StoreError::kIo, errno);
+    return TakeBackAll(boxes, order, 0, boxes.size(), result);
   }
   return result;
 }

@@ -191,15 +191,15 @@ double Percentile(std::vector<double> values, double share) {
 }
 
 // "median (min-max)" of the values.
-std::string Spread(const std::vector<double>& values, const char* format) {
+std::string Spread(const std::vector<double>& values, int decimals) {
   if (values.empty()) return "-";
   std::vector<double> sorted = values;
   std::sort(sorted.begin(), sorted.end());
   const std::size_t n = sorted.size();
   const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   char text[160];
-  const std::string pattern = std::string(format) + " (" + format + "-" + format + ")";
-  std::snprintf(text, sizeof text, pattern.c_str(), median, sorted.front(), sorted.back());
+  std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, median, decimals, sorted.front(), decimals,
+                sorted.back());
   return text;
 }
 
@@ -468,7 +468,7 @@ int main(int argc, char** argv) {
         p95.push_back(run.p95);
       }
       std::printf("%2d sessions, %zu of %d runs whole: time %s s, latency p95 %s ms\n", sessions, seconds.size(),
-                  options.runs, Spread(seconds, "%.2f").c_str(), Spread(p95, "%.0f").c_str());
+                  options.runs, Spread(seconds, 2).c_str(), Spread(p95, 0).c_str());
     }
   }
   if (options.keepFiles) {
