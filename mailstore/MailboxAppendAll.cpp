@@ -1,6 +1,7 @@
 #include "mailstore/MailboxAppendAll.h"
 
 #include "mailstore/FlushTogether.h"
+#include "mailstore/LockTurns.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,12 +32,13 @@ std::vector<std::size_t> LockOrder(const std::vector<MailboxFile>& mailboxes) {
 constexpr std::chrono::milliseconds kLongestWaitHoldingOthers{500};
 
 // Opens every mailbox of `order` for a change, all held at once, taking the
-// locks in that order and waiting for each in turn. `boxes` is filled in the
-// same order; on failure it holds nothing and `failed` names the mailbox that
-// stopped it. `waited` is the part of the wait already spent.
+// locks in that order and waiting for each in turn (first for the threads of
+// this process before it, then for the file lock). `boxes` and `turns` are
+// filled in the same order; on failure they hold nothing and `failed` names
+// the mailbox that stopped it. `waited` is the part of the wait already spent.
 StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector<std::size_t>& order,
-                    const LockWait& wait, std::chrono::milliseconds waited, std::vector<OpenedMailbox>& boxes,
-                    std::size_t& failed) {
+                    const LockWait& wait, std::chrono::milliseconds waited, std::vector<LockTurns::Turn>& turns,
+                    std::vector<OpenedMailbox>& boxes, std::size_t& failed) {
   LockWait step = wait;
   step.sleep = [&](std::chrono::milliseconds pause) {
     waited += pause;
@@ -47,20 +49,38 @@ StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector
     }
   };
   auto left = [&] { return std::max(wait.limit - waited, std::chrono::milliseconds(0)); };
-  boxes.clear();
-  boxes.resize(order.size());
+  // This process's turn at the lock of `k`, the time waited for it counted.
+  auto takeTurn = [&](std::size_t k, LockTurns::Turn& turn) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool taken = LockTurns::OfProcess().Take(mailboxes[order[k]].LockPath(), step.limit, turn);
+    waited += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return taken;
+  };
+  auto letGo = [&] {
+    boxes.clear();  // the locks first, so that the next in turn finds them free
+    boxes.resize(order.size());
+    turns.clear();
+    turns.resize(order.size());
+  };
+  letGo();
   for (std::size_t k = 0; k < order.size();) {
     step.limit = k == 0 ? left() : std::min(left(), kLongestWaitHoldingOthers);
-    StoreStatus status = OpenMailboxForChange(mailboxes[order[k]], step, OpenForChange{}, boxes[k]);
+    StoreStatus status = takeTurn(k, turns[k]) ? StoreStatus::Ok() : StoreStatus::Fail(StoreError::kBusy);
+    if (status.ok()) {
+      step.limit = k == 0 ? left() : std::min(left(), kLongestWaitHoldingOthers);
+      status = OpenMailboxForChange(mailboxes[order[k]], step, OpenForChange{}, boxes[k]);
+    }
     if (status.ok()) {
       ++k;
       continue;
     }
     failed = order[k];
-    boxes.clear();  // lets go of every lock taken
-    boxes.resize(order.size());
+    letGo();
     if (status.error != StoreError::kBusy || waited >= wait.limit) return status;
     // Holding nothing, wait for the busy one; then all are taken again.
+    step.limit = left();
+    LockTurns::Turn turn;
+    if (!takeTurn(k, turn)) return StoreStatus::Fail(StoreError::kBusy);
     step.limit = left();
     MailboxLock probe;
     status = probe.Acquire(mailboxes[order[k]], MailboxLock::Mode::kExclusive, step);
@@ -102,8 +122,10 @@ AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, co
     return result;
   }
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  // Declared first, ended last: a turn ends after its lock is let go.
+  std::vector<LockTurns::Turn> turns;
   std::vector<OpenedMailbox> boxes;
-  result.status = OpenAll(mailboxes, order, wait, spent, boxes, result.failed);
+  result.status = OpenAll(mailboxes, order, wait, spent, turns, boxes, result.failed);
   if (!result.status.ok()) return result;
 
   // All texts are written and flushed together, then all records: each

@@ -12,8 +12,11 @@
 // lasts while others are held is bounded (a holder elsewhere may keep its lock
 // long): past the bound every lock taken is let go, the caller waits for the
 // busy one holding nothing, then takes them all again. Holding them all, it
-// appends to each in turn; when an append fails, the copies already made are
-// taken back before the locks go, so no reader ever saw them.
+// writes the text to each, flushes all texts together, then writes each
+// record and flushes all indexes together (FlushTogether.h): the locks are
+// held for two rounds of flushes, however many mailboxes. When a step fails,
+// the copies already written are taken back before the locks go, so no
+// reader ever saw them.
 //
 // Every mailbox held costs descriptors, so the mailboxes of one call are
 // first counted against the process's budget (MailboxSlots.h).
