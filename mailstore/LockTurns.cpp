@@ -5,8 +5,9 @@
 namespace ostrane {
 
 LockTurns& LockTurns::OfProcess() {
-  static LockTurns turns;
-  return turns;
+  // Never destroyed: sessions may still deliver while the process ends.
+  static LockTurns* turns = new LockTurns;
+  return *turns;
 }
 
 LockTurns::Turn& LockTurns::Turn::operator=(Turn&& other) noexcept {

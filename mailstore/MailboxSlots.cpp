@@ -6,8 +6,9 @@
 namespace ostrane {
 
 MailboxSlots& MailboxSlots::OfProcess() {
-  static MailboxSlots slots;
-  return slots;
+  // Never destroyed: sessions may still deliver while the process ends.
+  static MailboxSlots* slots = new MailboxSlots;
+  return *slots;
 }
 
 MailboxSlots::Held& MailboxSlots::Held::operator=(Held&& other) noexcept {
