@@ -6,15 +6,17 @@
 // the sender's retry.
 //
 // The locks of all the mailboxes are taken first, each once, in the order of
-// their lock files' paths, waiting for each busy one in turn: two deliveries
-// to the same mailboxes take them in the same order, so neither can hold one
-// the other has passed while waiting for one the other holds. A wait that
-// lasts while others are held is bounded (a holder elsewhere may keep its lock
-// long): past the bound every lock taken is let go, the caller waits for the
-// busy one holding nothing, then takes them all again. Holding them all, it
-// writes the text to each, flushes all texts together, then writes each
-// record and flushes all indexes together (FlushTogether.h): the locks are
-// held for two rounds of flushes, however many mailboxes. When a step fails,
+// their lock files' paths, waiting for each busy one in turn (for the threads
+// of this process in the order they came, LockTurns.h, then for the file
+// lock): two deliveries to the same mailboxes take them in the same order, so
+// neither can hold one the other has passed while waiting for one the other
+// holds. A wait that lasts while others are held is bounded (a holder
+// elsewhere may keep its lock long): past the bound every lock taken is let
+// go, the caller waits for the busy one holding nothing, then takes them all
+// again. Holding them all, it writes the text to each, flushes all texts
+// together, then writes each record and flushes all indexes together
+// (FlushTogether.h): the locks are held for two rounds of flushes, however
+// many mailboxes. When a step fails,
 // the copies already written are taken back before the locks go, so no
 // reader ever saw them.
 //
