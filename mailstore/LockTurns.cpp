@@ -46,6 +46,12 @@ bool LockTurns::Take(const std::string& path, std::chrono::milliseconds limit, T
   return true;
 }
 
+std::size_t LockTurns::Asked(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = lines_.find(path);
+  return found == lines_.end() ? 0 : found->second->tickets.size();
+}
+
 void LockTurns::Leave(const std::string& path, std::uint64_t ticket) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = lines_.find(path);

@@ -8,6 +8,7 @@
 // after the turn: other processes know nothing of the turns.
 
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -46,6 +47,8 @@ class LockTurns {
   // Waits up to `limit` until every thread that asked for `path` before is
   // done with it; false when the turn did not come in time.
   bool Take(const std::string& path, std::chrono::milliseconds limit, Turn& out);
+  // The turns asked for at `path` and not ended, the one held included.
+  std::size_t Asked(const std::string& path);
 
  private:
   struct Line {

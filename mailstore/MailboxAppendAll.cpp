@@ -26,14 +26,12 @@ std::vector<std::size_t> LockOrder(const std::vector<MailboxFile>& mailboxes) {
 // How long a delivery waits for one busy lock while it holds the locks before
 // it, which keeps others delivering to those mailboxes waiting too. Deliveries
 // take their locks in one order, so they cannot wait for each other in a
-// circle. A turn held in this process ends within milliseconds of appends, or
-// within these same bounds of its holder's own wait, and the others would
-// only queue up behind again if let go; a file lock held by another process
-// (a POP3 session rewriting a large mailbox, a tool) may be held long. Past
-// the bound the delivery lets go of all it holds and waits for that lock
-// holding nothing.
-constexpr std::chrono::milliseconds kLongestTurnWaitHoldingOthers{5000};
-constexpr std::chrono::milliseconds kLongestLockWaitHoldingOthers{500};
+// circle; the bound is for a holder that keeps a lock long (a POP3 session
+// rewriting a large mailbox, a tool, or a delivery of this process waiting
+// for such a one), and it keeps a queue of deliveries from growing behind one
+// that waits: past it the delivery lets go of all it holds and waits for that
+// lock holding nothing.
+constexpr std::chrono::milliseconds kLongestWaitHoldingOthers{500};
 
 // Opens every mailbox of `order` for a change, all held at once, taking the
 // locks in that order and waiting for each in turn (first for the threads of
@@ -68,10 +66,10 @@ StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector
   };
   letGo();
   for (std::size_t k = 0; k < order.size();) {
-    step.limit = k == 0 ? left() : std::min(left(), kLongestTurnWaitHoldingOthers);
+    step.limit = k == 0 ? left() : std::min(left(), kLongestWaitHoldingOthers);
     StoreStatus status = takeTurn(k, turns[k]) ? StoreStatus::Ok() : StoreStatus::Fail(StoreError::kBusy);
     if (status.ok()) {
-      step.limit = k == 0 ? left() : std::min(left(), kLongestLockWaitHoldingOthers);
+      step.limit = k == 0 ? left() : std::min(left(), kLongestWaitHoldingOthers);
       status = OpenMailboxForChange(mailboxes[order[k]], step, OpenForChange{}, boxes[k]);
     }
     if (status.ok()) {
