@@ -89,6 +89,9 @@ class CPOPSession : public CServerSession {
   bool FlushOutput();
   void FlushOutsidePump();
   bool ReadInput();
+  // While the password's answer waits: reads what comes and keeps it, or ends
+  // the session when the client has gone or sends more than is kept.
+  void HoldInput();
   void StartStream(MessageStream stream);
   void ContinueStream();
   void GreetPeer();

@@ -129,6 +129,9 @@ class CAdminSession : public CServerSession {
   bool InputHeld() const { return output_.Full() || loginDelay_.Pending(); }
   // Runs the lines kept while input was held, then reads on.
   void ResumeInput();
+  // While a password's answer waits: reads what comes and keeps it, or ends
+  // the session when the client has gone or sends more than is kept.
+  void HoldInput();
 
   // ---- login and the accounts (AdminSessionAccounts.cpp) --------------------------------
   // True when `userName` and `password` log a domain administrator in. `account`
