@@ -153,7 +153,7 @@ TEST_P(HangUpGuesserTest, HangUpBehindALineIsNoticed) {
       15s);
   std::printf("after the guessers: %ld threads (%ld before), %ld sockets (%ld before), %ld descriptors\n", threads,
               threadsBefore, sockets, socketsBefore, Descriptors(Pid(), db_.DatabaseFile()));
-  EXPECT_TRUE(given) << DescriptorTargets(Pid());
+  EXPECT_TRUE(given) << "the sessions of clients that had gone were kept";
 }
 
 // Lines sent behind a password whose answer waits are kept and run in order
