@@ -145,7 +145,8 @@ class CPOPSession : public CServerSession {
 
   // Input: command lines end at CR; only printable characters make them up.
   LineReader input_{LineRule{kLineMax}};
-  // A password's answer waiting for its turn; no command line runs meanwhile.
+  // A password's answer waiting for its turn; no command line runs meanwhile,
+  // and the lines that come are kept (HoldInput).
   DelayedReply loginDelay_;
   SessionEnd end_;
 

@@ -194,8 +194,9 @@ class CAdminSession : public CServerSession {
   // Command lines end at CR; only printable characters make them up.
   LineReader input_{LineRule{kLineMax}};
   ReplyQueue output_;
-  // Input stopped because the replies wait unread: the socket's read
-  // notification is off until the queue has shrunk (see OnSend).
+  // Input stopped because the replies wait unread (the socket's read
+  // notification is off until the queue has shrunk, see OnSend) or because a
+  // password's answer waits (what comes is kept meanwhile, see HoldInput).
   bool inputPaused_ = false;
   DelayedReply loginDelay_;
   // The session's own database connection, opened at the first command that
