@@ -89,6 +89,9 @@ class CPOPSession : public CServerSession {
   bool FlushOutput();
   void FlushOutsidePump();
   bool ReadInput();
+  // While the password's answer waits: reads what comes and keeps it, or ends
+  // the session when the client has gone or sends more than is kept.
+  void HoldInput();
   void StartStream(MessageStream stream);
   void ContinueStream();
   void GreetPeer();
@@ -142,7 +145,8 @@ class CPOPSession : public CServerSession {
 
   // Input: command lines end at CR; only printable characters make them up.
   LineReader input_{LineRule{kLineMax}};
-  // A password's answer waiting for its turn; no command line runs meanwhile.
+  // A password's answer waiting for its turn; no command line runs meanwhile,
+  // and the lines that come are kept (HoldInput).
   DelayedReply loginDelay_;
   SessionEnd end_;
 

@@ -117,13 +117,23 @@ void CAdminSession::OnSend(int /*errorCode*/) {
 void CAdminSession::ResumeInput() {
   inputPaused_ = false;
   RunReceivedLines();
-  if (!inputPaused_) OnReceive(0);
+  // Reads on, or, when a line kept asked for a password's answer, holds what
+  // comes meanwhile.
+  if (!inputPaused_ || loginDelay_.Pending()) OnReceive(0);
 }
 
 // ---- receiving ------------------------------------------------------------------------------
 
 void CAdminSession::OnReceive(int /*errorCode*/) {
   if (end_.Finished()) return;
+  if (loginDelay_.Pending() && !output_.Full()) {
+    // The password's answer waits for its turn: reading goes on, so that a
+    // client that hangs up is noticed at once and leaves its turn, and the
+    // lines that come wait for the answer, within a small bound.
+    inputPaused_ = true;
+    HoldInput();
+    return;
+  }
   if (InputHeld()) {
     inputPaused_ = true;  // no Receive: the read notification stays off
     return;
@@ -139,6 +149,21 @@ void CAdminSession::OnReceive(int /*errorCode*/) {
       break;
   }
   RunReceivedLines();
+  // A line asked for a password's answer: what came behind it is held meanwhile.
+  if (!end_.Finished() && loginDelay_.Pending() && !output_.Full()) HoldInput();
+}
+
+void CAdminSession::HoldInput() {
+  switch (input_.HoldFrom(*this, kHeldInputMax)) {
+    case LineReader::HoldResult::kHeld:
+      return;
+    case LineReader::HoldResult::kTooMuch:
+      WriteSessionLog("More input than is kept while the password's answer waits: closing\n");
+      break;
+    case LineReader::HoldResult::kPeerGone:
+      break;
+  }
+  EndSession();
 }
 
 void CAdminSession::RunReceivedLines() {

@@ -129,6 +129,9 @@ class CAdminSession : public CServerSession {
   bool InputHeld() const { return output_.Full() || loginDelay_.Pending(); }
   // Runs the lines kept while input was held, then reads on.
   void ResumeInput();
+  // While a password's answer waits: reads what comes and keeps it, or ends
+  // the session when the client has gone or sends more than is kept.
+  void HoldInput();
 
   // ---- login and the accounts (AdminSessionAccounts.cpp) --------------------------------
   // True when `userName` and `password` log a domain administrator in. `account`
@@ -191,8 +194,9 @@ class CAdminSession : public CServerSession {
   // Command lines end at CR; only printable characters make them up.
   LineReader input_{LineRule{kLineMax}};
   ReplyQueue output_;
-  // Input stopped because the replies wait unread: the socket's read
-  // notification is off until the queue has shrunk (see OnSend).
+  // Input stopped because the replies wait unread (the socket's read
+  // notification is off until the queue has shrunk, see OnSend) or because a
+  // password's answer waits (what comes is kept meanwhile, see HoldInput).
   bool inputPaused_ = false;
   DelayedReply loginDelay_;
   // The session's own database connection, opened at the first command that
