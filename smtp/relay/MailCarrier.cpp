@@ -1,6 +1,7 @@
 #include "smtp/relay/MailCarrier.h"
 
 #include "platform/loop/Clock.h"
+#include "smtp/address/MailAddress.h"
 #include "smtp/relay/ConnectErrorLines.h"
 #include "smtp/relay/FailureNotice.h"
 
@@ -332,7 +333,11 @@ void CMailCarrier::Fail(const std::string& line, bool remoteReply) {
   } else {
     Trace("[Failure(" + sender_ + ")] " + WithoutLineEnd(line));
     // A delayed file's failures for now were told the first time already.
-    if (!IsEmptySender(sender_) && (mode_ == Mode::kQue || permanent)) {
+    if (!IsEmptySender(sender_) && !IsOneAddress(sender_)) {
+      // A sender line no session writes (a file from an older server): a
+      // notice to it would go to every address it could be read as.
+      Trace("[Failure(" + sender_ + ")] The sender is not one address: no notice");
+    } else if (!IsEmptySender(sender_) && (mode_ == Mode::kQue || permanent)) {
       NoticeOptions options;
       options.mailHost = settings_.mailHost;
       options.partialOriginal = mode_ == Mode::kQue && !permanent;

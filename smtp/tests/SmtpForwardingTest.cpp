@@ -272,6 +272,37 @@ TEST_F(SmtpForwardingTest, AutoResponderAnswersNoAutomaticMailAndEachSenderOnce)
   EXPECT_EQ(QueueFileTexts().size(), 2u);
 }
 
+// Header lines ended by a bare LF are header lines as much as those ended by
+// CR LF: their marks count the same.
+TEST_F(SmtpForwardingTest, HeaderMarksEndedByBareLineFeedsCount) {
+  AccountSettings responder;
+  responder.type = 2;
+  AddAccount("auto", responder);
+  StartServer();
+  auto bareLf = [](const std::string& header) {
+    std::string text;
+    for (char c : header) {
+      if (c != '\r') text.push_back(c);
+    }
+    return text;
+  };
+  std::string hops;
+  for (int i = 0; i < 30; ++i) hops += "Received: from hop" + std::to_string(i) + ".test\n";
+  EXPECT_EQ(Submit("root@example.test", "alice@sender.test", hops + kMessage),
+            "554 Too many hops: the message has passed through too many mail servers (a mail loop?).\r\n");
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "root.box"));
+
+  const char* automatic[] = {"Precedence: bulk\n", "Subject: x\nPrecedence: bulk\n", "Auto-Submitted:\n\tauto-generated\n"};
+  int sender = 0;
+  for (const char* header : automatic) {
+    Send("auto@example.test", "a" + std::to_string(++sender) + "@sender.test", header + std::string(kMessage));
+  }
+  // The whole header with bare LFs, the blank line after it too.
+  Send("auto@example.test", "b1@sender.test", bareLf("Precedence: list\r\n" + std::string(kMessage)) + "\r\n");
+  Send("auto@example.test", "b2@sender.test", "X-Note: plain\n" + std::string(kMessage));
+  EXPECT_THAT(QueuedEnvelopes(), ElementsAre("auto@example.test\r\nb2@sender.test"));
+}
+
 // A forward to a forward account of this server forwards on, a forward to an
 // auto-responder of this server answers the sender: as if they had been
 // recipients of the message.

@@ -1,0 +1,141 @@
+// One address stays one address on its way through the real corvane: a
+// sender whose quoted local part holds escaped quotes, "@" and commas gets one
+// notice and one automatic reply, each to the whole address; a recipient with
+// a quoted comma is relayed whole and never reaches the local account named
+// before the comma. The mail hosts are a scripted peer or aiosmtpd on loopback
+// addresses of the test's own network namespace (see CorvaneRelayFixture.h).
+
+#include "smtp/tests/relay_support/CorvaneRelayFixture.h"
+#include "smtp/tests/relay_support/SmtpSinkProcess.h"
+#include "smtp/resolver/tests/DnsReplyBuilder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace ostrane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr std::uint16_t kTypeMx = 15;
+constexpr std::uint16_t kTypeA = 1;
+
+// remote.test and far.test have their mail host on 127.0.0.2 (mx.remote.test),
+// other.test and x.test on the senders' host 127.0.0.4 (mx.senders.test).
+ScriptedReply Zone(const Bytes& query) {
+  DnsReplyBuilder reply = DnsReplyBuilder::For(query);
+  const std::string name = QueryName(query);
+  if (QueryType(query) == kTypeMx) {
+    if (name == "remote.test" || name == "far.test") reply.Mx(10, "mx.remote.test");
+    if (name == "other.test" || name == "x.test") reply.Mx(10, "mx.senders.test");
+  } else if (QueryType(query) == kTypeA) {
+    if (name == "mx.remote.test") reply.A(127, 0, 0, 2);
+    if (name == "mx.senders.test") reply.A(127, 0, 0, 4);
+  }
+  return Reply(reply);
+}
+
+class CorvaneAddressTest : public CorvaneRelayFixture {
+ protected:
+  void SetUp() override {
+    CorvaneRelayFixture::SetUp();
+    std::ofstream(env_.root() / "hosts", std::ios::app) << kSendersHost << " mx.senders.test\n";
+    nameServer_.reset();
+    nameServer_ = std::make_unique<ScriptedDnsServer>(kNameServer, 53, Zone);
+  }
+
+  // Sends a short message from `sender` to `recipients`; the answer to its end.
+  std::string Submit(const std::string& sender, const std::vector<std::string>& recipients) {
+    auto client = Connect();
+    EXPECT_THAT(Ask(*client, "HELO client.test\r\n"), StartsWith("250"));
+    EXPECT_EQ(Ask(*client, "MAIL FROM:<" + sender + ">\r\n"), "250 OK\r\n");
+    for (const std::string& recipient : recipients) {
+      EXPECT_THAT(Ask(*client, "RCPT TO:<" + recipient + ">\r\n"), StartsWith("250")) << recipient;
+    }
+    EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354"));
+    return Ask(*client, "Subject: addresses\r\n\r\nHello.\r\n.\r\n");
+  }
+};
+
+// The sender's quoted local part reads like five addresses if its escaped
+// quote is taken for the end of the quotes. The remote recipient refuses, the
+// local responder answers: both go to the one sender, once each.
+TEST_F(CorvaneAddressTest, SenderWithEscapedQuotesAndCommasGetsOneNoticeAndOneReply) {
+  const std::string sender = R"("\"a@far.test,b@other.test,c@other.test,d@far.test,e@far.test"@x.test)";
+  SmtpScript refuse;
+  refuse.reply = ReplyTo("RCPT TO:", "550 No such user");
+  ScriptedSmtpPeer remote(kRemoteHost, 25, refuse);
+  AccountSettings responder;
+  responder.type = 2;
+  AddAccount("auto", responder);
+  StartServer();
+  ASSERT_EQ(Submit(sender, {"bob@remote.test", "auto@example.test"}), "250 Message Accepted for Delivery.\r\n");
+
+  // The reply and the notice are fresh queue files of their own: sweep until both went.
+  ASSERT_TRUE(WaitUntil([&] {
+    Sweep();
+    return sendersHost_->Messages() >= 2 && QueueFiles().empty();
+  }, 60s)) << server_->Stderr();
+  std::this_thread::sleep_for(1s);  // a third copy, if any, has had its time
+  Sweep();
+  std::this_thread::sleep_for(1s);
+
+  std::multiset<std::string> recipients;
+  for (const SmtpTranscript& session : sendersHost_->Sessions()) {
+    for (const std::string& command : session.commands) {
+      if (command.rfind("RCPT", 0) == 0) recipients.insert(command);
+    }
+  }
+  const std::string whole = "RCPT TO: <" + sender + ">";
+  EXPECT_THAT(recipients, ElementsAre(whole, whole));
+  // The remote host heard only of bob, whatever pieces the sender could be cut into.
+  for (const SmtpTranscript& session : remote.Sessions()) {
+    for (const std::string& command : session.commands) {
+      if (command.rfind("RCPT", 0) == 0) EXPECT_EQ(command, "RCPT TO: <bob@remote.test>");
+    }
+  }
+  const std::vector<SmtpTranscript> told = sendersHost_->Sessions();
+  ASSERT_EQ(told.size(), 2u);
+  std::set<std::string> from{told[0].commands.at(1), told[1].commands.at(1)};
+  EXPECT_THAT(from, ElementsAre("MAIL FROM: <MAIL-DAEMON@mail.example.test>", "MAIL FROM: <auto@example.test>"));
+}
+
+// "u3,zz"@far.test is far.test's mailbox "u3,zz": relayed there whole, and
+// the local account u3 gets nothing; at this server's own domain the same
+// local part names no account.
+TEST_F(CorvaneAddressTest, QuotedCommaInARecipientIsRelayedWholeAndNeverReachesTheLocalAccount) {
+  SmtpSinkProcess remote(kRemoteHost);
+  ASSERT_TRUE(remote.Ready()) << "aiosmtpd did not start";
+  AddAccount("u3");
+  StartServer();
+  {
+    auto client = Connect();
+    EXPECT_THAT(Ask(*client, "HELO client.test\r\n"), StartsWith("250"));
+    EXPECT_EQ(Ask(*client, std::string("MAIL FROM:<") + kSender + ">\r\n"), "250 OK\r\n");
+    EXPECT_EQ(Ask(*client, "RCPT TO:<\"u3,zz\"@far.test>\r\n"), "250 \"u3,zz\"@far.test... Recipient ok\r\n");
+    EXPECT_EQ(Ask(*client, "RCPT TO:<\"u3,zz\"@example.test>\r\n"),
+              "550 Requested User Mailbox not found. No such user here.\r\n");
+    EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354"));
+    EXPECT_EQ(Ask(*client, "Subject: quoted comma\r\n\r\nHello.\r\n.\r\n"), "250 Message Accepted for Delivery.\r\n");
+  }
+  Sweep();
+  ASSERT_TRUE(WaitUntil([&] { return remote.Messages().size() == 1 && QueueFiles().empty(); }, 30s))
+      << server_->Stderr();
+  EXPECT_THAT(remote.Messages()[0], HasSubstr("\nRCPT \"u3,zz\"@far.test\nDATA\n"));
+  EXPECT_THAT(remote.Messages()[0], HasSubstr("Subject: quoted comma"));
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "u3.box"));
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "zz.box"));
+  EXPECT_EQ(sendersHost_->Messages(), 0);
+}
+
+}  // namespace
+}  // namespace ostrane::testing
