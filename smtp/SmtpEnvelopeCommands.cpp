@@ -175,11 +175,11 @@ void CMailSession::CmdRcpt() {
   // The whole address, however it is quoted: a comma or "@" inside a quoted
   // local part belongs to it, and names no other recipient.
   std::optional<std::string> address = PathAddress(*path);
-  if (!address || address->empty()) {
+  if (!address || (address->empty() && path->front() != '<')) {
     SendReply("501 Syntax error while scanning for recipient email. Please use RCPT TO:<recipient>\r\n");
     return;
   }
-  const bool quotedLocalPart = address->front() == '"';
+  const bool quotedLocalPart = !address->empty() && address->front() == '"';
   // The mailbox name: a quoted local part without its quotes and escapes.
   std::string user = Without(LocalPartText(*address), "'");
   std::string domain = Without(DomainPart(*address), "[]'");

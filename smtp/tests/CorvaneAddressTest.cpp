@@ -100,7 +100,9 @@ TEST_F(CorvaneAddressTest, SenderWithEscapedQuotesAndCommasGetsOneNoticeAndOneRe
   // The remote host heard only of bob, whatever pieces the sender could be cut into.
   for (const SmtpTranscript& session : remote.Sessions()) {
     for (const std::string& command : session.commands) {
-      if (command.rfind("RCPT", 0) == 0) EXPECT_EQ(command, "RCPT TO: <bob@remote.test>");
+      if (command.rfind("RCPT", 0) == 0) {
+        EXPECT_EQ(command, "RCPT TO: <bob@remote.test>");
+      }
     }
   }
   const std::vector<SmtpTranscript> told = sendersHost_->Sessions();

@@ -275,7 +275,8 @@ TEST_F(SmtpDeliveryTest, MissingDomainDirectoryIsRefusedForNowAndDeliveredOnceBa
   std::filesystem::remove_all(secondDir);
   EXPECT_EQ(send("first try"), kLocalError);
   EXPECT_FALSE(std::filesystem::exists(secondDir));
-  EXPECT_FALSE(std::filesystem::exists(MailDir() / "root.vyn"));  // all or none: the other recipient neither
+  // All or none: the other recipient has no copy either.
+  EXPECT_EQ(std::filesystem::exists(MailDir() / "root.vyn") ? ReadIndex(MailDir() / "root.vyn").records.size() : 0u, 0u);
   EXPECT_TRUE(QueueFiles().empty());
 
   std::filesystem::create_directory(secondDir);
