@@ -111,6 +111,26 @@ TEST_F(CorvaneAddressTest, SenderWithEscapedQuotesAndCommasGetsOneNoticeAndOneRe
   EXPECT_THAT(from, ElementsAre("MAIL FROM: <MAIL-DAEMON@mail.example.test>", "MAIL FROM: <auto@example.test>"));
 }
 
+// A queue file an older server left with a list for its sender: a notice to
+// it would go to every address of the list, so none is sent, and the refused
+// message is still done with.
+TEST_F(CorvaneAddressTest, QueueFileWhoseSenderIsAListGetsNoNotice) {
+  SmtpScript refuse;
+  refuse.reply = ReplyTo("RCPT TO:", "550 No such user");
+  ScriptedSmtpPeer remote(kRemoteHost, 25, refuse);
+  QueueLeft({"bob@remote.test"}, MessageLines("from a list"), "a@other.test,b@x.test");
+  StartServer();
+  ASSERT_TRUE(WaitUntil([&] {
+    Sweep();
+    return remote.Sessions().size() == 1 && QueueFiles().empty();
+  }, 30s)) << server_->Stderr();
+  Sweep();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(QueueFiles().empty());
+  EXPECT_EQ(sendersHost_->Sessions().size(), 0u);
+  EXPECT_EQ(remote.Sessions().at(0).commands.at(1), "MAIL FROM: <a@other.test,b@x.test>");
+}
+
 // "u3,zz"@far.test is far.test's mailbox "u3,zz": relayed there whole, and
 // the local account u3 gets nothing; at this server's own domain the same
 // local part names no account.

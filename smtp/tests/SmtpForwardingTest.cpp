@@ -150,6 +150,31 @@ TEST_F(SmtpForwardingTest, ForwardAccountQueuesACopyForEachTarget) {
   EXPECT_FALSE(std::filesystem::exists(MailDir() / "fwd.box"));
 }
 
+// A stored target is one address: blanks around it are not part of it, a
+// quoted local part keeps its comma, and a list or an open quote gets no copy
+// (it would be several recipients) but a notice to the sender.
+TEST_F(SmtpForwardingTest, ForwardTargetIsOneAddressOrNone) {
+  AccountSettings forward;
+  forward.type = 1;
+  long id = AddAccount("fwd", forward);
+  AddForward(id, " far@foreign.test\t");
+  AddForward(id, "\"root,x\"@foreign.test");
+  AddForward(id, "root@example.test,away@other.test");
+  AddForward(id, "\"root@example.test");
+  StartServer();
+  Send("fwd@example.test");
+  const std::vector<std::string> envelopes = QueuedEnvelopes();
+  ASSERT_EQ(envelopes.size(), 4u);
+  EXPECT_EQ(envelopes[0], "alice@sender.test\r\nfar@foreign.test");
+  EXPECT_EQ(envelopes[1], "alice@sender.test\r\n\"root,x\"@foreign.test");
+  const std::vector<std::string> queued = QueueFileTexts();
+  for (int i : {2, 3}) {
+    EXPECT_THAT(queued[i], StartsWith("NoDomain\r\nMAIL-DAEMON@mail.example.test\r\nalice@sender.test\r\n"));
+    EXPECT_THAT(queued[i], HasSubstr("911 The forward address is not one mail address"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "root.box"));
+}
+
 TEST_F(SmtpForwardingTest, ForwardAccountThatStoresKeepsItsOwnCopyToo) {
   AccountSettings forward;
   forward.type = 1;
