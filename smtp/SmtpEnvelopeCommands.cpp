@@ -180,8 +180,9 @@ void CMailSession::CmdRcpt() {
     return;
   }
   const bool quotedLocalPart = !address->empty() && address->front() == '"';
-  // The mailbox name: a quoted local part without its quotes and escapes.
-  std::string user = Without(LocalPartText(*address), "'");
+  // The mailbox name: a quoted local part without its quotes and escapes,
+  // else the text without single quotes.
+  std::string user = quotedLocalPart ? LocalPartText(*address) : Without(LocalPartText(*address), "'");
   std::string domain = Without(DomainPart(*address), "[]'");
   if (user.empty()) {
     SendReply("501 Syntax error while scanning for recipients email. No relay hosts allowed. Please use RCPT "
@@ -196,7 +197,7 @@ void CMailSession::CmdRcpt() {
   if (domain.empty()) domain = receivingAddress_;
   // Relayed, a local part that needs its quotes keeps them: the next server
   // reads the same address.
-  std::string fullAddress = (quotedLocalPart ? QuoteLocalPart(LocalPartText(*address)) : user) + "@" + domain;
+  std::string fullAddress = (quotedLocalPart ? QuoteLocalPart(user) : user) + "@" + domain;
   std::string match = MatchValue(fullAddress, domain);
 
   try {

@@ -23,11 +23,13 @@ constexpr std::size_t kBodyChunk = 16 * 1024;
 constexpr int kLinesBeforeBody = 4;
 
 // An address as the dialogue names it: without the angle brackets of a stored
-// "<>" or "<user@domain>".
+// "<>" or "<user@domain>". A bracket inside a quoted local part is part of the
+// address and stays.
 std::string Bare(const std::string& address) {
-  std::string bare;
-  std::copy_if(address.begin(), address.end(), std::back_inserter(bare), [](char c) { return c != '<' && c != '>'; });
-  return bare;
+  if (address.size() >= 2 && address.front() == '<' && address.back() == '>') {
+    return address.substr(1, address.size() - 2);
+  }
+  return address;
 }
 
 std::string WithoutLineEnd(std::string text) {

@@ -78,7 +78,9 @@ TEST_F(CorvaneAddressTest, SenderWithEscapedQuotesAndCommasGetsOneNoticeAndOneRe
   responder.type = 2;
   AddAccount("auto", responder);
   StartServer();
-  ASSERT_EQ(Submit(sender, {"bob@remote.test", "auto@example.test"}), "250 Message Accepted for Delivery.\r\n");
+  // The refusing recipient's quoted local part holds a bracket and a comma too.
+  const std::string bob = R"("bob>x,y"@remote.test)";
+  ASSERT_EQ(Submit(sender, {bob, "auto@example.test"}), "250 Message Accepted for Delivery.\r\n");
 
   // The reply and the notice are fresh queue files of their own: sweep until both went.
   ASSERT_TRUE(WaitUntil([&] {
@@ -97,14 +99,14 @@ TEST_F(CorvaneAddressTest, SenderWithEscapedQuotesAndCommasGetsOneNoticeAndOneRe
   }
   const std::string whole = "RCPT TO: <" + sender + ">";
   EXPECT_THAT(recipients, ElementsAre(whole, whole));
-  // The remote host heard only of bob, whatever pieces the sender could be cut into.
+  // The remote host heard of bob alone, whatever pieces the sender could be cut into.
+  std::vector<std::string> remoteRecipients;
   for (const SmtpTranscript& session : remote.Sessions()) {
     for (const std::string& command : session.commands) {
-      if (command.rfind("RCPT", 0) == 0) {
-        EXPECT_EQ(command, "RCPT TO: <bob@remote.test>");
-      }
+      if (command.rfind("RCPT", 0) == 0) remoteRecipients.push_back(command);
     }
   }
+  EXPECT_THAT(remoteRecipients, ElementsAre("RCPT TO: <" + bob + ">"));
   const std::vector<SmtpTranscript> told = sendersHost_->Sessions();
   ASSERT_EQ(told.size(), 2u);
   std::set<std::string> from{told[0].commands.at(1), told[1].commands.at(1)};

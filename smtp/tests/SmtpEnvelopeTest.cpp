@@ -164,8 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"250 \"root,x\"@foreign.test... Recipient ok\r\n"}},
                                   {"RCPT TO:<\"\\\"root@example.test,a\"@foreign.test> NOTIFY=NEVER\r\n",
                                    {"250 \"\\\"root@example.test,a\"@foreign.test... Recipient ok\r\n"}},
-                                  {"RCPT TO:<\"root,x\"@example.test>\r\n",
-                                   {"550 Requested User Mailbox not found. No such user here.\r\n"}},
+                                  {"RCPT TO:<\"root,x\"@example.test>\r\n"
+                                   "RCPT TO:<\"root'\"@example.test>\r\n",
+                                   std::vector<std::string>(
+                                       2, "550 Requested User Mailbox not found. No such user here.\r\n")},
+                                  {"RCPT TO:<\"root\"@example.test>\r\n", {"250 OK\r\n"}},
                                   {"DATA\r\n", {"354 Enter mail, end with \".\" on a line by itself.\r\n"}}})},
         DialogueCase{"UserPartAloneIsAUserOfTheReceivingDomain",
                      AfterSender({{"RCPT TO:<root>\r\n", {"250 OK\r\n"}}})},
