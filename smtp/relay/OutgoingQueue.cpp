@@ -344,7 +344,8 @@ bool COutgoingQueue::GiveUpIfExpired(Run& run) {
   std::string recipients;
   for (const std::string& recipient : run.delayed) recipients += (recipients.empty() ? "" : ", ") + recipient;
   settings_.FrameLog("Giving up " + QueueFile::Name(run.number, run.kind) + " for " + recipients);
-  if (!IsEmptySender(run.sender) && !IsMailDaemon(run.sender)) {
+  // A sender line that is not one address (a file from an older server) is not told.
+  if (!IsEmptySender(run.sender) && !IsMailDaemon(run.sender) && IsOneAddress(run.sender)) {
     DeliveryFailure failure;
     failure.sender = run.sender;
     failure.recipient = recipients;

@@ -133,6 +133,26 @@ TEST_F(CorvaneAddressTest, QueueFileWhoseSenderIsAListGetsNoNotice) {
   EXPECT_EQ(remote.Sessions().at(0).commands.at(1), "MAIL FROM: <a@other.test,b@x.test>");
 }
 
+// The same sender on a delayed file past the undelivered time: given up
+// without a notice.
+TEST_F(CorvaneAddressTest, ExpiredDelayedFileWhoseSenderIsAListIsGivenUpWithoutNotice) {
+  db_.RunScript("UPDATE [Admin] SET [UndeliveredTime] = 1, [UndeliveredType] = 0;\n");
+  SmtpScript busy;
+  busy.reply = ReplyTo("RCPT TO:", "451 Try again later");
+  ScriptedSmtpPeer remote(kRemoteHost, 25, busy);
+  const std::uint32_t number = QueueLeft({"old@remote.test"}, MessageLines("old"), "a@other.test,b@x.test");
+  const std::string delayed = QueueFile::PathFor(QueueDir().string(), number, QueueFileKind::kDelayed);
+  std::filesystem::rename(QueueFile::PathFor(QueueDir().string(), number, QueueFileKind::kFresh), delayed);
+  std::filesystem::last_write_time(delayed, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+  StartServer();
+  FireTimer(kRetryTimer);
+  ASSERT_TRUE(WaitUntil([&] { return QueueFiles().empty(); }, 30s)) << server_->Stderr();
+  Sweep();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(QueueFiles().empty());
+  EXPECT_EQ(sendersHost_->Sessions().size(), 0u);
+}
+
 // "u3,zz"@far.test is far.test's mailbox "u3,zz": relayed there whole, and
 // the local account u3 gets nothing; at this server's own domain the same
 // local part names no account.
