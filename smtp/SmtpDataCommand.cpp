@@ -12,6 +12,7 @@
 #include "mailstore/StoreStatus.h"
 
 #include "serverhost/TraceLog.h"
+#include "smtp/address/MailAddress.h"
 #include "smtp/MainFrame.h"
 #include "smtp/queue/QueueFile.h"
 #include "smtp/queue/QueueFileWriter.h"
@@ -88,8 +89,7 @@ void CMailSession::CmdData() {
   }
   std::string head;
   if (!remote_.empty()) {
-    for (const std::string& address : remote_) head += (head.empty() ? "" : ",") + address;
-    head += "\r\n";
+    head += JoinAddressList(remote_) + "\r\n";
   } else if (!local_.empty()) {
     head += "LocalUser\r\n";
   }

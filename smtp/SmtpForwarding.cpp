@@ -17,6 +17,7 @@
 #include "records/SqlText.h"
 #include "serverhost/TraceLog.h"
 #include "smtp/MainFrame.h"
+#include "smtp/address/MailAddress.h"
 #include "smtp/queue/QueueFile.h"
 #include "smtp/queue/QueueFileWriter.h"
 #include "smtp/relay/FailureNotice.h"
@@ -34,12 +35,6 @@
 
 namespace ostrane {
 namespace {
-
-std::string UpTo(const std::string& text, std::size_t from, std::size_t to) {
-  std::string part = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
-  std::size_t blank = part.find_first_of(" \t\r\n");
-  return blank == std::string::npos ? part : part.substr(0, blank);
-}
 
 std::string WithoutLineEnd(std::string line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -66,6 +61,7 @@ constexpr char kTooManyHopsLine[] =
     "911 The message has passed through too many mail servers (a mail loop?): it was not forwarded.";
 constexpr char kTooManyForwardsLine[] =
     "911 The message went through too many forward accounts (a forward loop?): it was not forwarded.";
+constexpr char kNotOneAddressLine[] = "911 The forward address is not one mail address: the message was not forwarded.";
 constexpr char kMailboxFullLine[] = "911 The mailbox is over its storage allocation: the message was not forwarded.";
 
 // Mail daemons and the empty sender are never answered or told.
@@ -212,9 +208,11 @@ bool CMailSession::ForwardMessage(const std::string& address, int steps) {
   if (std::find(forwarded_.begin(), forwarded_.end(), address) != forwarded_.end()) return true;
   forwarded_.push_back(address);
 
-  std::size_t at = address.find('@');
-  std::string user = UpTo(address, 0, at);
-  std::string domain = at == std::string::npos ? std::string() : UpTo(address, at + 1, std::string::npos);
+  // A stored target that is not one address (a list, an open quote) would
+  // become several recipients of the copy: it gets none, and the sender is told.
+  if (!IsOneAddress(address)) return QueueNotice(address, kNotOneAddressLine);
+  std::string user = LocalPartText(address);
+  std::string domain(DomainPart(address));
   Target target = FindTarget(domain, user);
   if (target.unknown) return false;  // the copy cannot be made now: refused for now, not dropped
   if (target.local && !target.exists) return true;  // no such account here: dropped

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/diag/DebugOutput.h"
+#include "smtp/address/MailAddress.h"
 #include "smtp/resolver/DnsCache.h"
 #include "smtp/resolver/DnsQueryMessage.h"
 #include "smtp/resolver/NameServerConnection.h"
@@ -70,8 +71,9 @@ int CResolver::Resolve(const std::string& address, std::vector<std::string>& hos
   return static_cast<int>(hosts.size() - first);
 }
 
+// The domain follows the last "@" outside a quoted local part: "a@b"@host is host's.
 std::string CResolver::DomainOf(const std::string& address, bool dropBrackets) {
-  const std::size_t at = address.find('@');
+  const std::size_t at = DomainSeparator(address);
   std::string domain;
   if (at == std::string::npos) return domain;
   for (std::size_t i = at + 1; i < address.size() && !IsSpace(address[i]); ++i) {
@@ -84,13 +86,10 @@ std::string CResolver::DomainOf(const std::string& address, bool dropBrackets) {
 }
 
 bool CResolver::SplitAddress(const std::string& address, bool dropBrackets) {
-  std::size_t localEnd = 0;
-  while (localEnd < address.size() && address[localEnd] != '@' && !IsSpace(address[localEnd])) {
-    ++localEnd;
-  }
-  localPart_ = address.substr(0, localEnd);
+  const std::size_t at = DomainSeparator(address);
+  localPart_ = address.substr(0, at == std::string::npos ? address.size() : at);
   domain_ = DomainOf(address, dropBrackets);
-  return address.find('@') != std::string::npos;
+  return at != std::string::npos;
 }
 
 bool CResolver::AnswerLiteralDomain() {

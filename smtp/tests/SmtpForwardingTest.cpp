@@ -150,6 +150,31 @@ TEST_F(SmtpForwardingTest, ForwardAccountQueuesACopyForEachTarget) {
   EXPECT_FALSE(std::filesystem::exists(MailDir() / "fwd.box"));
 }
 
+// A stored target is one address: blanks around it are not part of it, a
+// quoted local part keeps its comma, and a list or an open quote gets no copy
+// (it would be several recipients) but a notice to the sender.
+TEST_F(SmtpForwardingTest, ForwardTargetIsOneAddressOrNone) {
+  AccountSettings forward;
+  forward.type = 1;
+  long id = AddAccount("fwd", forward);
+  AddForward(id, " far@foreign.test\t");
+  AddForward(id, "\"root,x\"@foreign.test");
+  AddForward(id, "root@example.test,away@other.test");
+  AddForward(id, "\"root@example.test");
+  StartServer();
+  Send("fwd@example.test");
+  const std::vector<std::string> envelopes = QueuedEnvelopes();
+  ASSERT_EQ(envelopes.size(), 4u);
+  EXPECT_EQ(envelopes[0], "alice@sender.test\r\nfar@foreign.test");
+  EXPECT_EQ(envelopes[1], "alice@sender.test\r\n\"root,x\"@foreign.test");
+  const std::vector<std::string> queued = QueueFileTexts();
+  for (int i : {2, 3}) {
+    EXPECT_THAT(queued[i], StartsWith("NoDomain\r\nMAIL-DAEMON@mail.example.test\r\nalice@sender.test\r\n"));
+    EXPECT_THAT(queued[i], HasSubstr("911 The forward address is not one mail address"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "root.box"));
+}
+
 TEST_F(SmtpForwardingTest, ForwardAccountThatStoresKeepsItsOwnCopyToo) {
   AccountSettings forward;
   forward.type = 1;
@@ -270,6 +295,37 @@ TEST_F(SmtpForwardingTest, AutoResponderAnswersNoAutomaticMailAndEachSenderOnce)
   StartServer();
   Send("auto@example.test", "b1@sender.test");
   EXPECT_EQ(QueueFileTexts().size(), 2u);
+}
+
+// Header lines ended by a bare LF are header lines as much as those ended by
+// CR LF: their marks count the same.
+TEST_F(SmtpForwardingTest, HeaderMarksEndedByBareLineFeedsCount) {
+  AccountSettings responder;
+  responder.type = 2;
+  AddAccount("auto", responder);
+  StartServer();
+  auto bareLf = [](const std::string& header) {
+    std::string text;
+    for (char c : header) {
+      if (c != '\r') text.push_back(c);
+    }
+    return text;
+  };
+  std::string hops;
+  for (int i = 0; i < 30; ++i) hops += "Received: from hop" + std::to_string(i) + ".test\n";
+  EXPECT_EQ(Submit("root@example.test", "alice@sender.test", hops + kMessage),
+            "554 Too many hops: the message has passed through too many mail servers (a mail loop?).\r\n");
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "root.box"));
+
+  const char* automatic[] = {"Precedence: bulk\n", "Subject: x\nPrecedence: bulk\n", "Auto-Submitted:\n\tauto-generated\n"};
+  int sender = 0;
+  for (const char* header : automatic) {
+    Send("auto@example.test", "a" + std::to_string(++sender) + "@sender.test", header + std::string(kMessage));
+  }
+  // The whole header with bare LFs, the blank line after it too.
+  Send("auto@example.test", "b1@sender.test", bareLf("Precedence: list\r\n" + std::string(kMessage)) + "\r\n");
+  Send("auto@example.test", "b2@sender.test", "X-Note: plain\n" + std::string(kMessage));
+  EXPECT_THAT(QueuedEnvelopes(), ElementsAre("auto@example.test\r\nb2@sender.test"));
 }
 
 // A forward to a forward account of this server forwards on, a forward to an
