@@ -92,7 +92,8 @@ class OtherUsersServer {
 class NameRacers {
  public:
   explicit NameRacers(const std::filesystem::path& path);
-  // How often the racers made the name so far (as they last noted it).
+  // How often the racers made the name so far, as they last noted it (every
+  // 64th time): a lower bound.
   long Made() const;
 
  private:

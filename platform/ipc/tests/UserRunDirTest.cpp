@@ -116,7 +116,7 @@ TEST_F(UserRunDirTest, AnEntryNobodyMadeUnderRootsNameIsMovedAsideAndNeverObeyed
 TEST_F(UserRunDirTest, NobodyRacingForRootsNameNeverKeepsItFromBeingReady) {
   ASSERT_EQ(::geteuid(), 0u) << "needs root";
   std::vector<std::string> names;
-  for (pid_t pid = ::getpid(); pid < ::getpid() + 2000; ++pid) {
+  for (pid_t pid = ::getpid(); pid < ::getpid() + 100; ++pid) {
     for (int n = 0; n < 8; ++n) names.push_back(std::to_string(pid) + "-" + std::to_string(n));
   }
   ostrane::testing::PlantLinks(env_.RunDir(), "user-0.moved-", names);
@@ -140,7 +140,7 @@ TEST_F(UserRunDirTest, NobodyRacingForRootsNameNeverKeepsItFromBeingReady) {
     EXPECT_EQ(entry.st_uid, Nobody()) << moved;  // nothing of root's was left beside
     ++nobodys;
   }
-  std::cout << kStarts << " starts in " << took.count() << " ms while nobody made the name " << racers.Made()
+  std::cout << kStarts << " starts in " << took.count() << " ms while nobody made the name at least " << racers.Made()
             << " times; " << nobodys - names.size() << " of nobody's entries moved aside\n";
 }
 

@@ -349,7 +349,7 @@ TEST_F(AnotherUsersFilesTest, NobodyRacingForRootsNameNeverKeepsRootsServersFrom
     for (const auto& server : servers) server->Kill();
     EXPECT_TRUE(WaitUntil([] { return !IsListening(25) && !IsListening(110) && !IsListening(kAdminPort); }, 30s));
   }
-  std::cout << "nobody made root's name " << racers.Made() << " times meanwhile\n";
+  std::cout << "nobody made root's name at least " << racers.Made() << " times meanwhile\n";
 }
 
 // Nobody runs the suite's corvane too, beside root's: its own database, SMTP
