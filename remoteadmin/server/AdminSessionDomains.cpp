@@ -23,8 +23,9 @@ namespace {
 
 constexpr char kDomainNotAdded[] = "- Could not append new data to database. Domain NOT added.\r\n";
 
-// Only a window the kernel shows to be held by the server's own program
-// counts: another local user's endpoint of that title does not make it run.
+// Only a window the kernel shows to be held by the server's own program, run
+// by this server's user, counts: another local user's endpoint of that title,
+// or that user's own copy of the server, does not make it run.
 bool IsRunning(const ManagedServer& server) {
   return ipc::FindProgramWindow(server.windowTitle, ExecutableDir() / server.executable, false).has_value();
 }
