@@ -34,7 +34,7 @@ AddedDomain AddDomainToDatabase(const DomainAnswers& answers, const std::string&
 }
 
 ConsoleNotice NotifyConsoleDomainAdded() {
-  const auto console = FindWindow(kConsoleWindowTitle);
+  const auto console = FindOwnWindow(kConsoleWindowTitle);
   if (!console) return ConsoleNotice::NoConsole;
   return PostMessage(*console, WM_DOMAIN_LIST_CHANGED, 0, 0) ? ConsoleNotice::Posted : ConsoleNotice::PostFailed;
 }
