@@ -137,9 +137,12 @@ QueueStatus PromotePendingFiles(std::string_view queueDir, const std::vector<std
   for (std::uint32_t number : numbers) {
     const std::string pending = QueueFile::PathFor(queueDir, number, QueueFileKind::kPending);
     const std::string fresh = QueueFile::PathFor(queueDir, number, QueueFileKind::kFresh);
-    if (::renameat2(AT_FDCWD, pending.c_str(), AT_FDCWD, fresh.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, pending.c_str(), AT_FDCWD, fresh.c_str(), RENAME_NOREPLACE) == 0) continue;
+    // A file system without that rename: a second name, then the first one goes.
+    if ((errno != EINVAL && errno != ENOSYS) || ::link(pending.c_str(), fresh.c_str()) != 0) {
       return QueueStatus::Fail(QueueError::kIo, errno);
     }
+    ::unlink(pending.c_str());
   }
   if (!SyncDirectory(DirectoryPath(queueDir))) return QueueStatus::Fail(QueueError::kIo, errno);
   return QueueStatus::Ok();

@@ -85,9 +85,12 @@ int CResolver::AddressesOf(const std::vector<std::string>& hosts, std::vector<st
       addresses.push_back(host);
       continue;
     }
+    // A name server that left one question unanswered is not asked about
+    // the other hosts: each question could wait as long again.
+    if (unanswered) continue;
     lastQueryFailed_ = false;
     Query(host, kDnsTypeA);
-    unanswered = unanswered || lastQueryFailed_;
+    unanswered = lastQueryFailed_;
     // An answer may carry the alias records that led to the address: only
     // addresses are kept.
     for (const std::string& result : results_) {

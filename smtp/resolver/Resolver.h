@@ -31,8 +31,9 @@ class CResolver {
   // Appends the IPv4 addresses of the mail hosts `hosts` (as Resolve gives
   // them) to `addresses` in the same order, each host's addresses in the order
   // of the answer; a dotted host is its own address. Only the name server is
-  // asked, never the system's resolver. Sets NameServerFailed() when no
-  // address was found and a question went unanswered. Returns the number
+  // asked, never the system's resolver; after a question it leaves
+  // unanswered, no further host is asked about. Sets NameServerFailed() when
+  // no address was found and a question went unanswered. Returns the number
   // appended.
   int AddressesOf(const std::vector<std::string>& hosts, std::vector<std::string>& addresses);
 

@@ -223,8 +223,9 @@ TEST_F(ResolverTest, AddressesOfMailHostsComeFromTheNameServer) {
   EXPECT_FALSE(resolver.NameServerFailed());  // answered: the host has no address
   EXPECT_EQ(resolver.AddressesOf({"silent.example.test"}, addresses), 0);
   EXPECT_TRUE(resolver.NameServerFailed());
-  EXPECT_EQ(resolver.AddressesOf({"silent.example.test", "mx1.example.test"}, addresses), 1);
+  EXPECT_EQ(resolver.AddressesOf({"mx1.example.test", "silent.example.test", "alias.example.test"}, addresses), 1);
   EXPECT_FALSE(resolver.NameServerFailed());  // one host's address is enough
+  EXPECT_EQ(server.QueriesFor("alias.example.test"), 1);  // not asked again after the silence
 }
 
 TEST_F(ResolverTest, ASilentServerTimesOutAndResolveTriesMxThreeTimes) {
