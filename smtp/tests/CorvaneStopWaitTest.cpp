@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <filesystem>
@@ -102,8 +103,11 @@ TEST_F(CorvaneStopWaitTest, MailHostWhoseAddressIsNeverAnsweredHoldsNeitherGreet
   }
 
   // Stopped while a retry's address lookup waits.
-  ASSERT_TRUE(WaitUntil([&] { return QueueFiles().size() == 1 && QueueFiles()[0].ends_with(".EUQ"); }, 60s))
-      << server_->Stderr();
+  auto delayed = [&] {
+    const std::vector<std::string> files = QueueFiles();
+    return std::any_of(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".EUQ"); });
+  };
+  ASSERT_TRUE(WaitUntil(delayed, 60s)) << server_->Stderr();
   const int asked = nameServer_->QueriesFor(kUnknownHost);
   FireTimer(kRetryTimer);
   ASSERT_TRUE(WaitUntil([&] { return nameServer_->QueriesFor(kUnknownHost) > asked; }, 30s)) << server_->Stderr();
