@@ -1,9 +1,10 @@
 // Copies of a received message for forward targets, and automatic replies.
 //
 // Both are new queue files built from the session's spool or composed here.
-// They are written before the message is answered and handed to delivery only
-// once it is taken, so a copy that cannot be written refuses the message for
-// now and none is sent for a message refused. A copy whose target is a
+// They are written under pending names before the message is answered and
+// become queue work only once it is taken, so a copy that cannot be written
+// refuses the message for now, and none is sent for a message refused or for
+// one whose session ended before its answer (a stop, a crash). A copy whose target is a
 // mailbox of this server goes straight into it; a target that is a forward
 // account or an auto-responder of this server is served as a recipient of
 // that account would be, through at most kMostForwardSteps forward accounts.
@@ -97,7 +98,7 @@ CMailSession::Target CMailSession::FindTarget(const std::string& domain, const s
 
 bool CMailSession::QueueComposed(const std::vector<std::string>& head, const std::vector<std::string>& body,
                                  PendingCopy copy) {
-  QueueNumberResult result = WriteQueueFile(frame_.QueueDirectory(), head, body);
+  QueueNumberResult result = WriteQueueFile(frame_.QueueDirectory(), head, body, QueueFileKind::kPending);
   if (!result.status.ok()) {
     if (switches_.logErrors) LogError("Couldn't write out file to que");
     return false;
@@ -118,6 +119,7 @@ bool CMailSession::QueueNotice(const std::string& recipient, const std::string& 
   options.mailHost = frame_.MailHost();
   options.partialOriginal = true;
   options.date = std::time(nullptr);
+  options.kind = QueueFileKind::kPending;
   QueueNumberResult result = WriteFailureNotice(frame_.QueueDirectory(), spoolPath_, failure, options);
   if (!result.status.ok()) {
     if (switches_.logErrors) LogError("Couldn't write out file to que");
@@ -137,10 +139,14 @@ bool CMailSession::PrepareCopies() {
 
 void CMailSession::DiscardCopies() {
   for (const PendingCopy& copy : copies_) {
-    ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), copy.number, QueueFileKind::kFresh).c_str());
+    ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), copy.number, QueueFileKind::kPending).c_str());
     if (copy.responderId != 0) frame_.AutoReplies().Release(copy.responderId, sender_);
   }
   copies_.clear();
+}
+
+void CMailSession::CopyNumbers(std::vector<std::uint32_t>& numbers) const {
+  for (const PendingCopy& copy : copies_) numbers.push_back(copy.number);
 }
 
 void CMailSession::ReleaseCopies() {

@@ -104,6 +104,9 @@ void CMailCarrier::OnHostsFound(HostLookup::Answer answer) {
     nameServerFailed_ = answer.nameServerFailed;
     if (nameServerFailed_) {
       Fail(NameServerFailureLine(), false);
+    } else if (answer.hostsWithoutAddress) {
+      // As a host name that cannot be connected to: tried again later.
+      Fail("901 Could not resolve the mail host's address for user: " + recipient_ + "\r\n", false);
     } else {
       Fail("911 Could not resolve Host domain for user: " + recipient_ + "\r\n", false);
     }

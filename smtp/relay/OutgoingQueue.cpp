@@ -2,6 +2,7 @@
 
 #include "smtp/address/MailAddress.h"
 #include "smtp/queue/DelayedQueueFile.h"
+#include "smtp/queue/QueueFileWriter.h"
 #include "mailstore/MailFileReader.h"
 #include "platform/loop/Clock.h"
 #include "smtp/relay/FailureNotice.h"
@@ -58,6 +59,9 @@ void COutgoingQueue::RebuildQueues() {
   for (std::uint32_t number : unfinished) {
     RemoveFile(QueueFile::PathFor(settings_.queueDir, number, QueueFileKind::kTemporary));
   }
+  // Copies of messages whose sessions ended before their answer: their
+  // senders were not told the message was taken, and send it again.
+  RemovePendingFiles(settings_.queueDir);
   RebuildQueues(QueueFileKind::kFresh);
   RebuildQueues(QueueFileKind::kDelayed);
 }
