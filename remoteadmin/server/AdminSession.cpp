@@ -258,8 +258,11 @@ void CAdminSession::CmdPass() {
   // by the name alone now; the password is checked when the answer goes out,
   // against the administrator or account as it is then (AnswerLogin).
   std::string account;
-  if (!LoginAccountKey(account)) return;
-  AnswerPassword(account, [this, account, password = argument_] { return AnswerLogin(account, password); });
+  long domainAccountId = 0;
+  if (!LoginAccountKey(account, domainAccountId)) return;
+  AnswerPassword(account, [this, account, domainAccountId, password = argument_] {
+    return AnswerLogin(account, domainAccountId, password);
+  });
 }
 
 // The answer waits for its turns (the client address's, then the account's

@@ -131,12 +131,13 @@ class CAdminSession : public CServerSession {
   // ---- login and the accounts (AdminSessionAccounts.cpp) --------------------------------
   // The key the answer to a PASS for the USER name waits its turn under: the
   // full administrator, a domain administrator's account by its ID, or else
-  // the name as given. False after answering a database failure.
-  bool LoginAccountKey(std::string& account);
+  // the name as given; `domainAccountId` gets the ID of the domain account
+  // the name finds (0: none). False after answering a database failure.
+  bool LoginAccountKey(std::string& account, long& domainAccountId);
   // The answer to PASS `password`, checked when it goes out against the
-  // administrator or account as it is then, and still the one `account` was
-  // when it was asked. True when it logged in.
-  bool AnswerLogin(const std::string& account, const std::string& password);
+  // administrator or account as it is then, and still the one the name found
+  // when PASS came. True when it logged in.
+  bool AnswerLogin(const std::string& account, long domainAccountId, const std::string& password);
   void StartLoggedInSession(bool fullAdmin);
   // RunDatabaseCommand for the commands on the locked domain's accounts: the
   // work runs only while the locked domain still exists; otherwise the answer

@@ -109,17 +109,18 @@ std::string DomainAdminKey(long id) { return "user " + std::to_string(id); }
 // once exactly when one of them is right. The lookup borrows a connection from
 // the server's pool and gives it back at once: a session holds a connection of
 // its own only once logged in, so sessions that only guess cost none.
-bool CAdminSession::LoginAccountKey(std::string& account) {
+bool CAdminSession::LoginAccountKey(std::string& account, long& domainAccountId) {
   account = "name " + userName_;
+  domainAccountId = 0;
   DatabasePool::Lease db;
   try {
     db = frame_.SessionDatabases().Acquire();
-    const Administrator administrator = ReadAdministrator(*db);
-    if (!administrator.name.empty() && userName_ == administrator.name) {
-      account = kFullAdminKey;
-    } else if (auto found = FindDomainAdminAccount(*db, userName_)) {
+    if (auto found = FindDomainAdminAccount(*db, userName_)) {
+      domainAccountId = found->id;
       account = DomainAdminKey(found->id);
     }
+    const Administrator administrator = ReadAdministrator(*db);
+    if (!administrator.name.empty() && userName_ == administrator.name) account = kFullAdminKey;
     return true;
   } catch (const CDBException& e) {
     if (db) db.Discard();
@@ -135,7 +136,7 @@ bool CAdminSession::LoginAccountKey(std::string& account) {
 // is not the one the answer waited for. Why a login fails is never told: a
 // changed account, a wrong password and a database failure get the same answer
 // and count as a failure alike.
-bool CAdminSession::AnswerLogin(const std::string& account, const std::string& password) {
+bool CAdminSession::AnswerLogin(const std::string& account, long domainAccountId, const std::string& password) {
   bool fullAdmin = false;
   bool domainAdmin = false;
   long domainAdminId = 0;
@@ -146,9 +147,12 @@ bool CAdminSession::AnswerLogin(const std::string& account, const std::string& p
       if (account == kFullAdminKey) {
         const Administrator administrator = ReadAdministrator(*db);
         fullAdmin = !administrator.name.empty() && userName_ == administrator.name && password == administrator.password;
-      } else if (auto found = FindDomainAdminAccount(*db, userName_)) {
-        domainAdminId = found->id;
-        domainAdmin = account == DomainAdminKey(found->id) && found->password == password && found->remoteAdmin;
+      }
+      if (!fullAdmin && domainAccountId != 0) {
+        if (auto found = FindDomainAdminAccount(*db, userName_)) {
+          domainAdminId = found->id;
+          domainAdmin = found->id == domainAccountId && found->password == password && found->remoteAdmin;
+        }
       }
     } catch (const CDBException& e) {
       if (db) db.Discard();
