@@ -123,7 +123,8 @@ void CAdminSession::CmdNs() {
   SendReply(changed ? "+ Name Server changed\r\n" : "- Name Server could not be changed\r\n");
 }
 
-// Sessions already running keep the administrator they read when they started.
+// Every later login, in any session, is checked against the administrator as
+// it is then (also one whose answer is still waiting).
 void CAdminSession::CmdChAdmin() {
   if (!Meets(kFull | kLogin | kArgument)) return;
   auto words = ParseTwoWords(argument_);
