@@ -144,15 +144,15 @@ bool CAdminSession::AnswerLogin(const std::string& account, long domainAccountId
     DatabasePool::Lease db;
     try {
       db = frame_.SessionDatabases().Acquire();
-      if (account == kFullAdminKey) {
-        const Administrator administrator = ReadAdministrator(*db);
-        fullAdmin = !administrator.name.empty() && userName_ == administrator.name && password == administrator.password;
-      }
-      if (!fullAdmin && domainAccountId != 0) {
-        if (auto found = FindDomainAdminAccount(*db, userName_)) {
-          domainAdminId = found->id;
-          domainAdmin = found->id == domainAccountId && found->password == password && found->remoteAdmin;
-        }
+      // Both are read whatever the password, so the work, and the time, is the same for a right and a wrong one.
+      const Administrator administrator = ReadAdministrator(*db);
+      const std::optional<DomainAdminAccount> found =
+          domainAccountId != 0 ? FindDomainAdminAccount(*db, userName_) : std::nullopt;
+      fullAdmin = account == kFullAdminKey && !administrator.name.empty() && userName_ == administrator.name &&
+                  password == administrator.password;
+      if (!fullAdmin && found) {
+        domainAdminId = found->id;
+        domainAdmin = found->id == domainAccountId && found->password == password && found->remoteAdmin;
       }
     } catch (const CDBException& e) {
       if (db) db.Discard();
