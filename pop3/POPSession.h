@@ -109,8 +109,11 @@ class CPOPSession : public CServerSession {
   void SendBlock(std::string text) { QueueReply(std::move(text)); }
   bool LockedOut() const { return failures_ >= kFailureLimit; }
   void CountFailure();
-  // Runs `answer` (then the pump) once the client address's turn has come.
-  void AnswerPassword(bool failed, std::function<void()> answer);
+  // Runs `answer` (then the pump) once the client address's turn has come;
+  // `answer` returns true when the password was right.
+  void AnswerPassword(std::function<bool()> answer);
+  // The answer to PASS `password`, checked against the candidate account as it is now.
+  bool AnswerLogin(const std::string& password);
   // After a right password: the maildrop of the candidate account, locked for this session.
   void OpenMaildrop(const std::string& storedName);
   // True when logged in; otherwise refuses the command.

@@ -56,9 +56,12 @@ TEST_F(AdminDomainsTest, DomainListsEveryDomainAndLocksByNumber) {
   EXPECT_THAT(Command("LIST"), ElementsAre("+ ."));  // the lock stayed on third.test
   EXPECT_THAT(Command("DOMAIN 1"), ElementsAre("+ Domain \"other.test\" locked and ready."));
   EXPECT_THAT(Command("LIST", 2), ElementsAre("+ 0 dave 0", "+ ."));
-  for (const char* first : {"DOMAIN abc", "DOMAIN -2", "DOMAIN 0"}) {
-    EXPECT_THAT(Command(first), ElementsAre("+ Domain \"example.test\" locked and ready.")) << first;
+  // Only a number picks a domain; anything else is out of range and the lock stays.
+  for (const char* notANumber : {"DOMAIN abc", "DOMAIN -2", "DOMAIN 0x", "DOMAIN 0 2"}) {
+    EXPECT_EQ(Command(notANumber, 2), kOutOfRange) << notANumber;
   }
+  EXPECT_THAT(Command("LIST", 2), ElementsAre("+ 0 dave 0", "+ ."));
+  EXPECT_THAT(Command("DOMAIN 0"), ElementsAre("+ Domain \"example.test\" locked and ready."));
 }
 
 // Which servers run is told by the real servers (ServerControlTest); here,
@@ -75,7 +78,10 @@ TEST_F(AdminDomainsTest, NsAndChAdminChangeTheSettings) {
   StartLoggedIn();
   EXPECT_THAT(Command("NS 10.1.2.3"), ElementsAre("+ Name Server changed"));
   EXPECT_EQ(Value("SELECT NameServer FROM System"), "10.1.2.3");
-  EXPECT_THAT(Command("CHADMIN boss hunter2 more"), ElementsAre("+ Admin updated successfully."));
+  EXPECT_THAT(Command("CHADMIN boss hunter2 more"),
+              ElementsAre("- Couldn't parse arguments. Please send in the form CHADMIN <user> <password>"));
+  EXPECT_EQ(Value("SELECT Name || '/' || Password FROM Admin"), "postmaster/lorvex");
+  EXPECT_THAT(Command("CHADMIN boss hunter2"), ElementsAre("+ Admin updated successfully."));
   EXPECT_EQ(Value("SELECT Name || '/' || Password FROM Admin"), "boss/hunter2");
   EXPECT_THAT(Command("INFO"), ElementsAre("+ 10.1.2.3 boss 0 0"));
 
@@ -216,15 +222,23 @@ TEST_F(AdminDomainsTest, AddDomainMakesItsDirectorySoMailArrives) {
   EXPECT_TRUE(std::filesystem::exists(dir / "postmaster.vyn"));
 }
 
-// A directory that cannot be made (below a regular file) adds nothing.
+// A directory that cannot be made (below a regular file, taken by one, or
+// below a directory that does not exist) adds nothing, and the answer says why.
 TEST_F(AdminDomainsTest, AddDomainWhoseDirectoryCannotBeMadeAddsNothing) {
   StartLoggedIn();
   const auto file = env_.root() / "plain-file";
   std::ofstream(file) << "not a directory\n";
-  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + (file / "new").string()),
-              ElementsAre("- Could not append new data to database. Domain NOT added."));
+  const std::string belowFile = (file / "new").string();
+  const std::string noParent = (env_.root() / "missing" / "new").string();
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + belowFile),
+              ElementsAre("- The directory \"" + belowFile + "\" could not be made: Not a directory. Domain NOT added."));
   EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + file.string()),
-              ElementsAre("- Could not append new data to database. Domain NOT added."));
+              ElementsAre("- The directory \"" + file.string() +
+                          "\" could not be made: Not a directory. Domain NOT added."));
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + noParent),
+              ElementsAre("- The directory \"" + noParent +
+                          "\" could not be made: No such file or directory. Domain NOT added."));
+  EXPECT_FALSE(std::filesystem::exists(env_.root() / "missing"));
   EXPECT_EQ(Value("SELECT count(*) FROM Domain"), "1");
   EXPECT_EQ(Value("SELECT count(*) FROM Users"), "2");
 }
