@@ -20,6 +20,14 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
+// Only a regular file can be mail an earlier account left: a directory or a
+// link of a mail file's name (another domain's directory, say) is no mailbox
+// and stays where it is.
+bool IsMailFile(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::string Stamp(std::time_t now) {
   std::tm utc{};
   ::gmtime_r(&now, &utc);
@@ -52,7 +60,7 @@ SetAsideResult SetAsideEarlierMailbox(std::string_view domainDir, std::string_vi
   const std::array<std::string, 4> paths = MailPaths(*mailbox);
   auto anyLeft = [&] {
     for (const std::string& path : paths) {
-      if (Exists(path)) return true;
+      if (IsMailFile(path)) return true;
     }
     return false;
   };
@@ -68,7 +76,7 @@ SetAsideResult SetAsideEarlierMailbox(std::string_view domainDir, std::string_vi
 
   const std::string suffix = FreeSuffix(paths, now);
   for (const std::string& path : paths) {
-    if (!Exists(path)) continue;
+    if (!IsMailFile(path)) continue;
     const std::string kept = path + suffix;
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0) {
       result.status = StoreStatus::Fail(StoreError::kIo, errno);

@@ -23,7 +23,8 @@ struct SetAsideResult {
 };
 
 // Moves the mail files of `user` in `domainDir` (text, index and what an
-// unfinished rewrite left) aside, holding the mailbox lock and the maildrop
+// unfinished rewrite left; regular files only: a directory or link of such a
+// name stays) aside, holding the mailbox lock and the maildrop
 // lock so no delivery or POP3 session of the earlier account is halfway
 // through. Nothing to move (or no directory): ok, nothing kept. kBusy when a
 // lock stayed taken for the wait (the maildrop lock is tried once: a POP3
