@@ -21,8 +21,7 @@ bool Exists(const std::string& path) {
 }
 
 // Only a regular file can be mail an earlier account left: a directory or a
-// link of a mail file's name (another domain's directory, say) is no mailbox
-// and stays where it is.
+// link of a mail file's name (another domain's directory, say) is no mailbox.
 bool IsMailFile(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -64,6 +63,14 @@ SetAsideResult SetAsideEarlierMailbox(std::string_view domainDir, std::string_vi
     }
     return false;
   };
+  // Something else of a mail file's name stays where it is, and no account may
+  // be handed it as its mailbox (a link would give it the mail it leads to).
+  for (const std::string& path : paths) {
+    if (Exists(path) && !IsMailFile(path)) {
+      result.status = StoreStatus::Fail(StoreError::kIo, EEXIST);
+      return result;
+    }
+  }
   // Without mail files nothing is locked, so no lock file is made either.
   if (!anyLeft()) return result;
 

@@ -24,7 +24,8 @@ std::string DomainDirectory(CDatabase& db, long domainId) {
 
 std::string EarlierMailNotSetAsideText(std::string_view name, std::string_view dir) {
   return "The mail an earlier account \"" + std::string(name) + "\" left in \"" + std::string(dir) +
-         "\" could not be moved aside (its mailbox is in use or cannot be renamed).";
+         "\" could not be moved aside (its mailbox is in use, cannot be renamed, or is a directory or link, not a "
+         "file).";
 }
 
 std::optional<std::string> SetAsideEarlierMail(CDatabase& db, long domainId, std::string_view name) {

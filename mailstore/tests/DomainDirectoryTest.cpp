@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrane::testing {
@@ -169,32 +171,32 @@ TEST_F(SetAside, MovesEveryMailFileOfTheNameAsideAndNeverReplacesAKeptOne) {
 }
 
 // A directory or link of a mail file's name (another domain's directory kept
-// in this one, say) is no mail an earlier account left: it stays, and so does
-// what it leads to; a regular file beside it is still moved.
-TEST_F(SetAside, LeavesDirectoriesAndLinksOfTheNameAlone) {
-  fs::create_directory(dir_.path() / "kid.box");
-  Write("kid.box/postmaster.box", "another domain's mail");
+// in this one, say) is no mail an earlier account left: it stays, so does
+// what it leads to, and the caller hears that the name cannot be handed to a
+// new account; nothing else is moved, locked or made either.
+TEST_F(SetAside, LeavesADirectoryOrLinkOfTheNameAloneAndRefuses) {
   Write("elsewhere.box", "other mail");
-  fs::create_symlink(dir_.path() / "elsewhere.box", dir_.path() / "kid.vyn");
-  fs::create_directory_symlink(dir_.path() / "kid.box", dir_.path() / "kid.tad");
-  Write("kid.knl", "an unfinished index");
-  const SetAsideResult result = SetAsideEarlierMailbox(dir_.path().string(), "kid", LockWait::Once(), now_);
-  ASSERT_TRUE(result.status.ok());
-  EXPECT_EQ(result.kept.size(), 1u);
-  EXPECT_THAT(Files(), ElementsAre("elsewhere.box", "kid.box", "kid.knl.kept-20270115T080000Z", "kid.lck", "kid.pop",
-                                   "kid.tad", "kid.vyn"));
-  EXPECT_TRUE(fs::is_symlink(dir_.path() / "kid.vyn"));
-  EXPECT_TRUE(fs::is_symlink(dir_.path() / "kid.tad"));
-  EXPECT_EQ(ReadBytes((dir_.path() / "kid.box" / "postmaster.box").string()), "another domain's mail");
-  EXPECT_EQ(ReadBytes((dir_.path() / "elsewhere.box").string()), "other mail");
-
-  // Only those: nothing is locked, made or moved.
-  fs::remove(dir_.path() / "kid.knl.kept-20270115T080000Z");
-  fs::remove(dir_.path() / "kid.lck");
-  fs::remove(dir_.path() / "kid.pop");
-  const std::vector<std::string> before = Files();
-  EXPECT_TRUE(SetAsideEarlierMailbox(dir_.path().string(), "kid", LockWait::Once(), now_).status.ok());
-  EXPECT_EQ(Files(), before);
+  fs::create_directory(dir_.path() / "elsewhere");
+  Write("elsewhere/postmaster.box", "another domain's mail");
+  const std::vector<std::pair<const char*, std::function<void()>>> holders{
+      {"directory", [&] { fs::create_directory(dir_.path() / "kid.box"); }},
+      {"link to a file", [&] { fs::create_symlink(dir_.path() / "elsewhere.box", dir_.path() / "kid.vyn"); }},
+      {"link to a directory",
+       [&] { fs::create_directory_symlink(dir_.path() / "elsewhere", dir_.path() / "kid.box"); }},
+  };
+  for (const auto& [kind, make] : holders) {
+    SCOPED_TRACE(kind);
+    make();
+    Write("kid.knl", "an unfinished index");
+    const std::vector<std::string> before = Files();
+    const SetAsideResult result = SetAsideEarlierMailbox(dir_.path().string(), "kid", LockWait::Once(), now_);
+    EXPECT_EQ(result.status.error, StoreError::kIo);
+    EXPECT_TRUE(result.kept.empty());
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(ReadBytes((dir_.path() / "elsewhere.box").string()), "other mail");
+    EXPECT_EQ(ReadBytes((dir_.path() / "elsewhere" / "postmaster.box").string()), "another domain's mail");
+    for (const char* name : {"kid.box", "kid.vyn"}) fs::remove(dir_.path() / name);
+  }
 }
 
 // A POP3 session of the earlier account (its maildrop lock) or a delivery (the

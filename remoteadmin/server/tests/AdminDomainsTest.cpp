@@ -360,15 +360,20 @@ TEST_F(AdminDomainsTest, AddDomainRefusesADirectoryNestedWithAnotherDomainsOrThe
 // A database from before that check may still hold kid.test inside
 // example.test's directory, as "kid.box". Adding the account kid to
 // example.test moves only regular mail files aside: kid.test's directory and
-// its mail stay where they are.
-TEST_F(AdminDomainsTest, AddUserLeavesADirectoryOfItsMailboxNameAlone) {
+// its mail stay where they are, and, since that directory cannot be kid's
+// mailbox, the account is not added.
+TEST_F(AdminDomainsTest, AddUserLeavesADirectoryOfItsMailboxNameAloneAndIsRefused) {
   const std::filesystem::path kidDir = db_.MailDir("example.test") / "kid.box";
   std::filesystem::create_directory(kidDir);
   std::ofstream(kidDir / "postmaster.box") << "kid.test's mail\n";
   Sql("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('kid.test', '127.0.0.8', '" + kidDir.string() + "');\n");
   StartLoggedIn();
   EXPECT_THAT(Command("DOMAIN 0"), ElementsAre("+ Domain \"example.test\" locked and ready."));
-  EXPECT_THAT(Command("ADDUSER kid pw 0"), ElementsAre("+ User added successfully."));
+  EXPECT_THAT(Command("ADDUSER kid pw 0"),
+              ElementsAre("- The mail an earlier account \"kid\" left in \"" + db_.MailDir("example.test").string() +
+                          "\" could not be moved aside (its mailbox is in use, cannot be renamed, or is a directory "
+                          "or link, not a file). User NOT added."));
+  EXPECT_EQ(Value("SELECT count(*) FROM Users WHERE UserName = 'kid'"), "0");
   EXPECT_TRUE(std::filesystem::is_directory(kidDir));
   std::ifstream kept(kidDir / "postmaster.box");
   std::string line;
@@ -486,7 +491,7 @@ TEST_F(DomainAdministratorTest, AutoResponderTextFileIsNoAccountsMailFile) {
   StartLoggedIn("alice@example.test", "wonder");
   EXPECT_THAT(Command("DOMAIN 0"), ElementsAre("+ Domain \"other.test\" locked and ready."));
   EXPECT_THAT(Command("ADDAR away"), ElementsAre(MatchesRegex("\\+ [0-9]+ Auto Responder added successfully\\.")));
-  for (const std::string path : {std::string("second/victim.box"), (parent / "second" / "victim.box").string(),
+  for (const std::string& path : {std::string("second/victim.box"), (parent / "second" / "victim.box").string(),
                                  std::string("victim.box"), std::string("victim.vyn"), std::string("greeting.txt")}) {
     SCOPED_TRACE(path);
     Command("QUEAR Away");
