@@ -163,7 +163,7 @@ void CAdminSession::CmdAddDomain() {
   // The name and directory are checked before the directory is made: neither a
   // relative directory nor another domain's is ever made or touched.
   DomainCheck check;
-  if (!RunDatabaseCommand(false, [&](CDatabase& db) { check = CheckDomainFields(db, fields.name, fields.dir); })) {
+  if (!RunDatabaseCommand(false, [&](CDatabase& db) { check = CheckDomainFields(db, fields); })) {
     return;
   }
   if (!check.Accepted()) {

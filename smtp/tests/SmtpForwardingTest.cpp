@@ -15,6 +15,7 @@ namespace ostrane {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -248,6 +249,29 @@ TEST_F(SmtpForwardingTest, AutoResponderWithoutSubjectAndWithAForeignFile) {
             "<DATE>\r\n"
             "To: alice@sender.test\r\nFrom: auto@example.test\r\nSubject: AutoResponce\r\n"
             "Auto-Submitted: auto-replied\r\n\r\n\r\n");
+}
+
+// An auto-responder stored before its text file was checked may name an
+// account's mail file of its own domain, by name or through a link: the reply
+// goes out without it, so no sender reads that account's mail.
+TEST_F(SmtpForwardingTest, AutoResponderNeverSendsAnAccountsMailFile) {
+  std::ofstream(MailDir() / "root.box") << "root's private mail\r\n";
+  std::filesystem::create_symlink(MailDir() / "root.box", MailDir() / "greeting.txt");
+  const std::vector<std::string> files{"root.box", (MailDir() / "root.box").string(), "greeting.txt"};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    AccountSettings responder;
+    responder.type = 2;
+    responder.address2 = files[i];
+    AddAccount("auto" + std::to_string(i), responder);
+  }
+  StartServer();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    Send("auto" + std::to_string(i) + "@example.test");
+    const std::string reply = Queued(static_cast<int>(i) + 1);
+    EXPECT_THAT(reply, EndsWith("Subject: AutoResponce\r\nAuto-Submitted: auto-replied\r\n\r\n\r\n"));
+    EXPECT_THAT(reply, Not(HasSubstr("private")));
+  }
 }
 
 TEST_F(SmtpForwardingTest, MailDaemonsAndTheEmptySenderGetNoAutomaticReply) {

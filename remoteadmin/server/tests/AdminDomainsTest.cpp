@@ -322,6 +322,82 @@ TEST_F(AdminDomainsTest, AddDomainRefusesATakenNameAndARelativeOrTakenDirectory)
   EXPECT_TRUE(std::filesystem::is_directory(env_.root() / "new.test"));
 }
 
+// A directory inside another domain's, or holding one, or nested with the
+// queue directory reaches that mail (an auto-responder's text file, the mail
+// an account of the same name left, moved aside): refused whether it is
+// reached by name, through a link or through a second mount of the directory;
+// nothing is made or written.
+TEST_F(AdminDomainsTest, AddDomainRefusesADirectoryNestedWithAnotherDomainsOrTheQueue) {
+  const std::filesystem::path example = db_.MailDir("example.test");
+  const std::filesystem::path mail = db_.Root() / "mail";
+  std::filesystem::create_directory_symlink(example, env_.root() / "alias");
+  for (const auto& [from, to] :
+       {std::pair{example, env_.root() / "bound"}, std::pair{mail, env_.root() / "bound-mail"}}) {
+    std::filesystem::create_directory(to);
+    ASSERT_EQ(::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr), 0) << "needs the test's mount namespace";
+  }
+  StartLoggedIn();
+  const auto inside = [](const std::filesystem::path& dir) {
+    return "- The directory \"" + dir.string() +
+           "\" lies inside the directory of the domain \"example.test\". Domain NOT added.";
+  };
+  const auto holds = [](const std::filesystem::path& dir) {
+    return "- The directory \"" + dir.string() +
+           "\" holds the directory of the domain \"example.test\". Domain NOT added.";
+  };
+  struct Case {
+    std::filesystem::path dir;
+    std::string reply;
+  };
+  for (const Case& c : std::vector<Case>{
+           {example / "kid.box", inside(example / "kid.box")},
+           {env_.root() / "alias" / "kid", inside(env_.root() / "alias" / "kid")},
+           {env_.root() / "bound" / "kid", inside(env_.root() / "bound" / "kid")},
+           {mail, holds(mail)},
+           {env_.root() / "bound-mail", holds(env_.root() / "bound-mail")},
+           {"/", holds("/")},
+           {db_.QueueDir() / "mail",
+            "- The directory \"" + (db_.QueueDir() / "mail").string() +
+                "\" is, holds or lies inside the queue directory \"" + db_.QueueDir().string() +
+                "\". Domain NOT added."},
+       }) {
+    EXPECT_THAT(Command("ADDDOMAIN kid.test 127.0.0.8 " + c.dir.string()), ElementsAre(c.reply)) << c.dir;
+  }
+  EXPECT_EQ(Value("SELECT count(*) FROM Domain"), "1");
+  EXPECT_EQ(Value("SELECT count(*) FROM Users"), "2");
+  for (const char* made : {"kid.box", "kid", "postmaster.lck"}) {
+    EXPECT_FALSE(std::filesystem::exists(example / made)) << made;
+  }
+  EXPECT_FALSE(std::filesystem::exists(db_.QueueDir() / "mail"));
+}
+
+// A database from before that check may still hold kid.test inside
+// example.test's directory, as "kid.box". Adding the account kid to
+// example.test moves only regular mail files aside: kid.test's directory and
+// its mail stay where they are, and, since that directory cannot be kid's
+// mailbox, the account is not added.
+TEST_F(AdminDomainsTest, AddUserLeavesADirectoryOfItsMailboxNameAloneAndIsRefused) {
+  const std::filesystem::path kidDir = db_.MailDir("example.test") / "kid.box";
+  std::filesystem::create_directory(kidDir);
+  std::ofstream(kidDir / "postmaster.box") << "kid.test's mail\n";
+  Sql("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('kid.test', '127.0.0.8', '" + kidDir.string() + "');\n");
+  StartLoggedIn();
+  EXPECT_THAT(Command("DOMAIN 0"), ElementsAre("+ Domain \"example.test\" locked and ready."));
+  EXPECT_THAT(Command("ADDUSER kid pw 0"),
+              ElementsAre("- The mail an earlier account \"kid\" left in \"" + db_.MailDir("example.test").string() +
+                          "\" could not be moved aside (its mailbox is in use, cannot be renamed, or is a directory "
+                          "or link, not a file). User NOT added."));
+  EXPECT_EQ(Value("SELECT count(*) FROM Users WHERE UserName = 'kid'"), "0");
+  EXPECT_TRUE(std::filesystem::is_directory(kidDir));
+  std::ifstream kept(kidDir / "postmaster.box");
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "kid.test's mail");
+  for (const auto& entry : std::filesystem::directory_iterator(db_.MailDir("example.test"))) {
+    EXPECT_EQ(entry.path().filename().string().find(".kept-"), std::string::npos) << entry.path();
+  }
+}
+
 // A database written before names were checked may hold two domains of one
 // name: DELDOMAIN of it cannot tell which is meant, so it deletes neither.
 TEST_F(AdminDomainsTest, DelDomainOfANameTwoDomainsHoldIsRefused) {
@@ -411,6 +487,40 @@ TEST_F(DomainAdministratorTest, LoginNamesTheAccountAndItsDomainByNameOrAddress)
                 ElementsAre(attempt.admitted ? "+ Admin Server Secured.... ready to proceed." : "- Invalid Login."))
         << attempt.user << " / " << attempt.password;
   }
+}
+
+// An auto-responder mails its text file to any sender. Its domain's
+// administrator names no account's mail file with it: neither one of its own
+// domain's accounts nor one of a domain a database from before the nesting
+// check keeps inside its directory; an ordinary text file there is fine.
+TEST_F(DomainAdministratorTest, AutoResponderTextFileIsNoAccountsMailFile) {
+  const std::filesystem::path parent = env_.root() / "parent";
+  std::filesystem::create_directories(parent / "second");
+  for (const char* file : {"second/victim.box", "victim.box", "victim.vyn", "away.txt"}) {
+    std::ofstream(parent / file) << "bytes of " << file << "\n";
+  }
+  std::filesystem::create_symlink(parent / "victim.box", parent / "greeting.txt");
+  Sql("UPDATE [Domain] SET [Dir] = '" + parent.string() + "' WHERE [Name] = 'other.test';\n"
+      "UPDATE [Domain] SET [Dir] = '" + (parent / "second").string() + "' WHERE [Name] = 'third.test';\n");
+  StartLoggedIn("alice@example.test", "wonder");
+  EXPECT_THAT(Command("DOMAIN 0"), ElementsAre("+ Domain \"other.test\" locked and ready."));
+  EXPECT_THAT(Command("ADDAR away"), ElementsAre(MatchesRegex("\\+ [0-9]+ Auto Responder added successfully\\.")));
+  for (const std::string& path : {std::string("second/victim.box"), (parent / "second" / "victim.box").string(),
+                                 std::string("victim.box"), std::string("victim.vyn"), std::string("greeting.txt")}) {
+    SCOPED_TRACE(path);
+    Command("QUEAR Away");
+    Command("QUEAR Gone fishing.");
+    Command("QUEAR " + path);
+    EXPECT_THAT(Command("INSERTAR"),
+                ElementsAre("- The auto-responder's text file must not be an account's mail file. AutoResponder NOT "
+                            "updated."));
+    EXPECT_THAT(Rows("SELECT City, [Address 2] FROM Users WHERE UserName = 'away'"), ElementsAre("|"));
+  }
+  Command("QUEAR Away");
+  Command("QUEAR Gone fishing.");
+  Command("QUEAR away.txt");
+  EXPECT_THAT(Command("INSERTAR"), ElementsAre("+ AutoResponder Updated"));
+  EXPECT_THAT(Rows("SELECT City, [Address 2] FROM Users WHERE UserName = 'away'"), ElementsAre("Away|away.txt"));
 }
 
 // A domain administrator's login does not inherit what a full administrator locked before it.
