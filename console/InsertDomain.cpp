@@ -78,13 +78,19 @@ bool CInsertDomainPage::TakeValues() {
     limit_->setFocus();
     return false;
   }
-  // The name and directory are checked before the directory is made: a
-  // relative one, or one another domain uses, is neither made nor stored.
-  const DomainCheck check = CheckDomainFields(*g_pDatabase, name_->text().toStdString(), dir_->text().toStdString(),
-                                              values_.id > 0 ? values_.id : 0);
+  // The values are checked before the directory is made: a blank name or
+  // address, a relative directory, or one that is or reaches into another
+  // domain's, is neither made nor stored.
+  const DomainFields fields{name_->text().toStdString(), ip_->text().toStdString(), dir_->text().toStdString()};
+  const DomainCheck check = CheckDomainFields(*g_pDatabase, fields, values_.id > 0 ? values_.id : 0);
   if (!check.Accepted()) {
     gui::AfxMessageBox(QString::fromStdString(check.Text()), gui::MB_OK | gui::MB_ICONEXCLAMATION);
-    (check.refusal == DomainRefusal::kNameTaken ? name_ : dir_)->setFocus();
+    switch (check.refusal) {
+      case DomainRefusal::kNameMissing:
+      case DomainRefusal::kNameTaken: name_->setFocus(); break;
+      case DomainRefusal::kAddressMissing: ip_->setFocus(); break;
+      default: dir_->setFocus(); break;
+    }
     return false;
   }
   // The domain's mail directory is made now, as the administration server's

@@ -42,8 +42,9 @@ class CInsertDomainPage : public QWidget {
   // "ADD" beside the directory: the folder chooser replaces the directory.
   void OnBrowse();
   // Takes the values from the fields and makes the directory; false (after
-  // saying so) when the limit is no whole number, the name or directory is
-  // refused (CheckDomainFields) or the directory cannot be made. The directory
+  // saying so) when the limit is no whole number, the values are refused
+  // (CheckDomainFields: a blank name or address among them) or the directory
+  // cannot be made. The directory
   // handed back is in its stored (normal) form.
   bool TakeValues();
 

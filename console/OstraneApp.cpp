@@ -27,7 +27,7 @@ int RunConsole(int argc, char** argv) {
   // Decided before Qt starts, so a second start needs no display.
   NamedMutex instance(kInstanceMutex);
   if (instance.AlreadyExists()) {
-    if (auto first = FindWindow(kConsoleWindowTitle)) PostMessage(*first, WM_CONSOLE_RAISE, 0, 0);
+    if (auto first = FindOwnWindow(kConsoleWindowTitle)) PostMessage(*first, WM_CONSOLE_RAISE, 0, 0);
     return 0;
   }
 

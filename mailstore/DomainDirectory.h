@@ -32,6 +32,13 @@ std::optional<std::string> NormalDomainDirectory(std::string_view dir);
 // exist, the same directory on disk (a link to another domain's directory).
 bool IsSameDirectory(std::string_view a, std::string_view b);
 
+// True when `inner` is `outer` or lies anywhere below it, so that whoever may
+// name files in `outer` reaches everything in `inner`. Compared in normal
+// form, then with the links of the parts that exist resolved, then, walking
+// up from `inner`, as the same directory on disk as `outer` (a second mount of
+// one directory). False when either path is not absolute.
+bool IsWithinDirectory(std::string_view inner, std::string_view outer);
+
 // Makes the last level of `dir` (mode 0750: mailboxes are private); the levels
 // above must exist. A directory that is already there stays as it is.
 DomainDirectoryResult MakeDomainDirectory(const std::string& dir);
@@ -41,14 +48,17 @@ DomainDirectoryResult MakeDomainDirectory(const std::string& dir);
 void RemoveCreatedDomainDirectory(const std::string& dir, const DomainDirectoryResult& made);
 
 // The file `path` names when it is a regular file inside `domainDir`, links
-// followed on both sides; a relative path is taken within the directory.
+// followed on both sides, and not one of the mail store's own files (see
+// IsMailStoreFileName); a relative path is taken within the directory.
 // Nothing otherwise. The SMTP server mails such a file to whoever writes to an
 // auto-responder and runs with every right, so only files the domain's
-// directory holds may be named.
+// directory holds may be named, and never an account's mail.
 std::optional<std::filesystem::path> FileInsideDirectory(const std::string& path, const std::string& domainDir);
 
 // The refusal of an auto-responder text file outside its domain's directory.
 inline constexpr char kReplyFileOutsideText[] =
     "The auto-responder's text file must be an existing file inside the domain's directory";
+// The refusal of an auto-responder text file that is an account's mail file.
+inline constexpr char kReplyFileIsMailText[] = "The auto-responder's text file must not be an account's mail file";
 
 }  // namespace ostrane

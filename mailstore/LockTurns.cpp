@@ -3,6 +3,11 @@
 #include <algorithm>
 
 namespace ostrane {
+namespace {
+
+constexpr std::chrono::milliseconds kStopLook{20};
+
+}  // namespace
 
 LockTurns& LockTurns::OfProcess() {
   // Never destroyed: sessions may still deliver while the process ends.
@@ -27,7 +32,8 @@ void LockTurns::Turn::End() {
   owner_ = nullptr;
 }
 
-bool LockTurns::Take(const std::string& path, std::chrono::milliseconds limit, Turn& out) {
+bool LockTurns::Take(const std::string& path, std::chrono::milliseconds limit, Turn& out,
+                     const std::atomic<bool>* stop) {
   out.End();
   std::unique_lock<std::mutex> lock(mutex_);
   std::unique_ptr<Line>& slot = lines_[path];
@@ -35,7 +41,13 @@ bool LockTurns::Take(const std::string& path, std::chrono::milliseconds limit, T
   Line& line = *slot;  // stays while it has tickets
   const std::uint64_t ticket = nextTicket_++;
   line.tickets.push_back(ticket);
-  if (!line.moved.wait_for(lock, limit, [&] { return line.tickets.front() == ticket; })) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto mine = [&] { return line.tickets.front() == ticket; };
+  // A stop is looked at every few milliseconds.
+  while (!mine() && !(stop && stop->load()) && std::chrono::steady_clock::now() < deadline) {
+    line.moved.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kStopLook));
+  }
+  if (!mine()) {
     lock.unlock();
     Leave(path, ticket);
     return false;

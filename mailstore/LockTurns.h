@@ -7,6 +7,7 @@
 // free between a release and the next try). The file lock is still taken
 // after the turn: other processes know nothing of the turns.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <condition_variable>
@@ -45,8 +46,10 @@ class LockTurns {
   };
 
   // Waits up to `limit` until every thread that asked for `path` before is
-  // done with it; false when the turn did not come in time.
-  bool Take(const std::string& path, std::chrono::milliseconds limit, Turn& out);
+  // done with it; false when the turn did not come in time, or `stop` (when
+  // given) was set meanwhile.
+  bool Take(const std::string& path, std::chrono::milliseconds limit, Turn& out,
+            const std::atomic<bool>* stop = nullptr);
   // The turns asked for at `path` and not ended, the one held included.
   std::size_t Asked(const std::string& path);
 

@@ -54,7 +54,7 @@ StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector
   // This process's turn at the lock of `k`, the time waited for it counted.
   auto takeTurn = [&](std::size_t k, LockTurns::Turn& turn) {
     const auto start = std::chrono::steady_clock::now();
-    const bool taken = LockTurns::OfProcess().Take(mailboxes[order[k]].LockPath(), step.limit, turn);
+    const bool taken = LockTurns::OfProcess().Take(mailboxes[order[k]].LockPath(), step.limit, turn, wait.stop);
     waited += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return taken;
   };
@@ -78,7 +78,7 @@ StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector
     }
     failed = order[k];
     letGo();
-    if (status.error != StoreError::kBusy || waited >= wait.limit) return status;
+    if (status.error != StoreError::kBusy || waited >= wait.limit || (wait.stop && wait.stop->load())) return status;
     // Holding nothing, wait for the busy one; then all are taken again.
     step.limit = left();
     LockTurns::Turn turn;
@@ -118,7 +118,7 @@ AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, co
   // Room among the process's open mailboxes first, held until the locks go.
   const auto start = std::chrono::steady_clock::now();
   MailboxSlots::Held held;
-  if (!slots.Take(order.size(), wait.limit, held)) {
+  if (!slots.Take(order.size(), wait.limit, held, wait.stop)) {
     result.status = StoreStatus::Fail(StoreError::kBusy);
     result.failed = order.front();
     return result;

@@ -13,6 +13,18 @@ std::string DirectoryPath(std::string_view dir) {
   return trimmed;
 }
 
+bool IsMailStoreFileName(std::string_view fileName) {
+  constexpr std::string_view kKept = ".kept-";
+  for (std::string_view extension : {".box", ".vyn", ".lck", ".pop", ".knl", ".tad"}) {
+    for (std::size_t at = fileName.find(extension, 1); at != std::string_view::npos;
+         at = fileName.find(extension, at + 1)) {
+      const std::string_view rest = fileName.substr(at + extension.size());
+      if (rest.empty() || rest.starts_with(kKept)) return true;
+    }
+  }
+  return false;
+}
+
 bool MailboxFile::IsValidAccountName(std::string_view user) {
   if (user.empty() || user == "." || user == "..") return false;
   return user.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;

@@ -41,6 +41,11 @@ class MailboxFile {
   std::string user_;
 };
 
+// True for the name of a file the store keeps an account's mail in, or of one
+// such file moved aside: "<user>" followed by one of the extensions above,
+// alone or followed by ".kept-..." (see SetAsideEarlierMailbox).
+bool IsMailStoreFileName(std::string_view fileName);
+
 // `dir` without its trailing '/' and '\\' characters.
 std::string WithoutTrailingSeparators(std::string_view dir);
 // The same, but "/" for a directory made only of separators.

@@ -43,7 +43,7 @@ StoreStatus MailboxLock::AcquireFile(const std::string& path, Mode mode, const L
     int result = TryLock(file.Get(), type);
     if (result == 0) break;
     if (result != EAGAIN) return StoreStatus::Fail(StoreError::kIo, result);
-    if (waited >= wait.limit) return StoreStatus::Fail(StoreError::kBusy);
+    if (waited >= wait.limit || (wait.stop && wait.stop->load())) return StoreStatus::Fail(StoreError::kBusy);
     std::chrono::milliseconds step = std::min({pause, wait.longestPause, wait.limit - waited});
     step = std::max(step, std::chrono::milliseconds(1));
     if (wait.sleep) {

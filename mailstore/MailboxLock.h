@@ -10,6 +10,7 @@
 #include "mailstore/MailboxFile.h"
 #include "mailstore/StoreStatus.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -24,6 +25,8 @@ struct LockWait {
   std::chrono::milliseconds limit{0};
   std::chrono::milliseconds longestPause{50};
   Sleeper sleep;  // empty: the calling thread sleeps
+  // When set (the server stops), a wait ends at once as busy.
+  const std::atomic<bool>* stop = nullptr;
 
   static LockWait Once() { return {}; }
   static LockWait UpTo(std::chrono::milliseconds limit) { return {limit, std::chrono::milliseconds(50), {}}; }

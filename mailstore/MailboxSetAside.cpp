@@ -20,6 +20,13 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
+// Only a regular file can be mail an earlier account left: a directory or a
+// link of a mail file's name (another domain's directory, say) is no mailbox.
+bool IsMailFile(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::string Stamp(std::time_t now) {
   std::tm utc{};
   ::gmtime_r(&now, &utc);
@@ -52,10 +59,18 @@ SetAsideResult SetAsideEarlierMailbox(std::string_view domainDir, std::string_vi
   const std::array<std::string, 4> paths = MailPaths(*mailbox);
   auto anyLeft = [&] {
     for (const std::string& path : paths) {
-      if (Exists(path)) return true;
+      if (IsMailFile(path)) return true;
     }
     return false;
   };
+  // Something else of a mail file's name stays where it is, and no account may
+  // be handed it as its mailbox (a link would give it the mail it leads to).
+  for (const std::string& path : paths) {
+    if (Exists(path) && !IsMailFile(path)) {
+      result.status = StoreStatus::Fail(StoreError::kIo, EEXIST);
+      return result;
+    }
+  }
   // Without mail files nothing is locked, so no lock file is made either.
   if (!anyLeft()) return result;
 
@@ -68,7 +83,7 @@ SetAsideResult SetAsideEarlierMailbox(std::string_view domainDir, std::string_vi
 
   const std::string suffix = FreeSuffix(paths, now);
   for (const std::string& path : paths) {
-    if (!Exists(path)) continue;
+    if (!IsMailFile(path)) continue;
     const std::string kept = path + suffix;
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0) {
       result.status = StoreStatus::Fail(StoreError::kIo, errno);

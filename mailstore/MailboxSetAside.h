@@ -28,7 +28,10 @@ struct SetAsideResult {
 // through. Nothing to move (or no directory): ok, nothing kept. kBusy when a
 // lock stayed taken for the wait (the maildrop lock is tried once: a POP3
 // session of the earlier account is still open); kInvalidName for a name that
-// cannot name a mailbox. `now` stamps the kept names; an existing kept file is
+// cannot name a mailbox; kIo (EEXIST), moving nothing, when a directory or a
+// link holds one of the mail files' names: it is no mail to move, it may be
+// another domain's directory, and no new account may take it as its
+// mailbox. `now` stamps the kept names; an existing kept file is
 // never replaced.
 SetAsideResult SetAsideEarlierMailbox(std::string_view domainDir, std::string_view user, const LockWait& wait,
                                       std::time_t now = std::time(nullptr));

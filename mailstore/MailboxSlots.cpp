@@ -46,7 +46,8 @@ std::size_t MailboxSlots::Waiting() const {
   return queue_.size();
 }
 
-bool MailboxSlots::Take(std::size_t mailboxes, std::chrono::milliseconds limit, Held& out) {
+bool MailboxSlots::Take(std::size_t mailboxes, std::chrono::milliseconds limit, Held& out,
+                        const std::atomic<bool>* stop) {
   out.Release();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -56,10 +57,16 @@ bool MailboxSlots::Take(std::size_t mailboxes, std::chrono::milliseconds limit, 
   // The first in line takes its slots once they are free; those behind it wait
   // their turn even when theirs would fit, so a large request is not passed
   // over for ever.
-  const bool served = changed_.wait_until(lock, deadline, [&] {
+  auto mine = [&] {
     wanted = std::max<std::size_t>(1, std::min(mailboxes, Capacity()));
     return queue_.front() == ticket && inUse_ + wanted <= Capacity();
-  });
+  };
+  // A stop is looked at every few milliseconds.
+  bool served = mine();
+  while (!served && !(stop && stop->load()) && std::chrono::steady_clock::now() < deadline) {
+    changed_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+    served = mine();
+  }
   queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
   if (served) {
     inUse_ += wanted;

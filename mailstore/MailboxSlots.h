@@ -12,6 +12,7 @@
 // nor a large one can be held up for ever by others. A request larger than
 // the whole budget asks for the whole budget: every delivery fits alone.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -49,8 +50,10 @@ class MailboxSlots {
   explicit MailboxSlots(std::size_t capacity = 0) : fixedCapacity_(capacity) {}
 
   // Takes slots for `mailboxes` (at most the whole budget), waiting up to
-  // `limit` for them; false when they did not come free in time.
-  bool Take(std::size_t mailboxes, std::chrono::milliseconds limit, Held& out);
+  // `limit` for them; false when they did not come free in time, or `stop`
+  // (when given) was set meanwhile.
+  bool Take(std::size_t mailboxes, std::chrono::milliseconds limit, Held& out,
+            const std::atomic<bool>* stop = nullptr);
 
   // The budget's size now.
   std::size_t Capacity() const;

@@ -40,6 +40,9 @@ bool IsTemporary(const StoreStatus& status) {
     case StoreError::kBusy:
       return true;
     case StoreError::kIo:
+      // The mailbox is created when missing, so a path that is not there is
+      // its directory: a domain directory the administrator may make again.
+      return IsTemporaryError(status.sysError) || status.sysError == ENOENT || status.sysError == ENOTDIR;
     case StoreError::kSourceUnreadable:
       return IsTemporaryError(status.sysError);
     default:

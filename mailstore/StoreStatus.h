@@ -40,7 +40,8 @@ const char* StoreErrorName(StoreError error);
 
 // True when the failure may pass if the operation is tried again later: the
 // lock stayed taken, or a system call failed for a full disk or quota, an I/O
-// error, or a shortage of descriptors or memory. A damaged index, a name that
+// error, a shortage of descriptors or memory, or a missing mailbox directory
+// (which may be made again). A damaged index, a name that
 // cannot name a mailbox or a mailbox that cannot grow stay as they are.
 bool IsTemporary(const StoreStatus& status);
 // The same for a system call's errno alone.

@@ -145,7 +145,13 @@ void CPOPSession::Pump() {
       FinishSession();
       break;
     }
-    if (loginDelay_.Pending()) break;  // the pump goes on once the held reply is sent
+    if (loginDelay_.Pending()) {
+      // The pump goes on once the held reply is sent. Reading goes on
+      // meanwhile, so that a client that hangs up is noticed at once and
+      // leaves its turn; its lines wait, within a small bound.
+      HoldInput();
+      break;
+    }
     ReceivedLine line;
     if (input_.Next(line)) {
       if (line.overflow) {
@@ -178,6 +184,19 @@ bool CPOPSession::ReadInput() {
       break;
   }
   return false;
+}
+
+void CPOPSession::HoldInput() {
+  switch (input_.HoldFrom(*this, kHeldInputMax)) {
+    case LineReader::HoldResult::kHeld:
+      return;
+    case LineReader::HoldResult::kTooMuch:
+      WriteSessionLog("More input than is kept while the password's answer waits: closing");
+      break;
+    case LineReader::HoldResult::kPeerGone:
+      break;
+  }
+  FinishSession();
 }
 
 void CPOPSession::OnSend(int /*errorCode*/) { Pump(); }

@@ -89,6 +89,9 @@ class CPOPSession : public CServerSession {
   bool FlushOutput();
   void FlushOutsidePump();
   bool ReadInput();
+  // While the password's answer waits: reads what comes and keeps it, or ends
+  // the session when the client has gone or sends more than is kept.
+  void HoldInput();
   void StartStream(MessageStream stream);
   void ContinueStream();
   void GreetPeer();
@@ -106,8 +109,11 @@ class CPOPSession : public CServerSession {
   void SendBlock(std::string text) { QueueReply(std::move(text)); }
   bool LockedOut() const { return failures_ >= kFailureLimit; }
   void CountFailure();
-  // Runs `answer` (then the pump) once the client address's turn has come.
-  void AnswerPassword(bool failed, std::function<void()> answer);
+  // Runs `answer` (then the pump) once the client address's turn has come;
+  // `answer` returns true when the password was right.
+  void AnswerPassword(std::function<bool()> answer);
+  // The answer to PASS `password`, checked against the candidate account as it is now.
+  bool AnswerLogin(const std::string& password);
   // After a right password: the maildrop of the candidate account, locked for this session.
   void OpenMaildrop(const std::string& storedName);
   // True when logged in; otherwise refuses the command.
@@ -142,7 +148,8 @@ class CPOPSession : public CServerSession {
 
   // Input: command lines end at CR; only printable characters make them up.
   LineReader input_{LineRule{kLineMax}};
-  // A password's answer waiting for its turn; no command line runs meanwhile.
+  // A password's answer waiting for its turn; no command line runs meanwhile,
+  // and the lines that come are kept (HoldInput).
   DelayedReply loginDelay_;
   SessionEnd end_;
 

@@ -198,22 +198,11 @@ void CPOPSession::CmdPass() {
     SendReply("-ERR Must give USER command first.\r\n");
     return;
   }
-  std::string storedName;
-  switch (PopLogin(frame_.Database()).CheckPassword(candidate_->userId, command_.argument, storedName)) {
-    case PasswordOutcome::kNoAccount:
-    case PasswordOutcome::kDatabaseError:
-      SendReply("-ERR Couldn't get password.\r\n");
-      return;
-    case PasswordOutcome::kWrong:
-      WriteSessionLog("Invalid Login. Password Attempt for '%s': %s", storedName.c_str(), kMaskedPassword);
-      state_ = POP_STATE_AUTH;
-      CountFailure();
-      AnswerPassword(true, [this] { SendReply("-ERR Invalid login\r\n"); });
-      return;
-    case PasswordOutcome::kAccepted:
-      break;
-  }
-  AnswerPassword(false, [this, storedName] { OpenMaildrop(storedName); });
+  // Nothing is looked up now: the password is checked when the answer goes
+  // out, against the account as it is then, so a login answered after the
+  // account was deleted, made anew, disabled or given another password is
+  // refused, never let into what the account has become.
+  AnswerPassword([this, password = command_.argument] { return AnswerLogin(password); });
 }
 
 // The answer waits for its turns (the client address's, then the account's
@@ -221,15 +210,43 @@ void CPOPSession::CmdPass() {
 // guessing passwords is slow however many connections and addresses the
 // guesser uses and the time of the answer does not give it away; the session
 // takes no command meanwhile.
-void CPOPSession::AnswerPassword(bool failed, std::function<void()> answer) {
+void CPOPSession::AnswerPassword(std::function<bool()> answer) {
   // Failures count per account too: by its ID, however USER named it.
   const std::string account = "user " + std::to_string(candidate_->userId);
   auto send = [this, answer = std::move(answer)] {
     Thread().TouchActivity();  // the idle time counts from the answer, not from the wait's start
-    answer();
+    const bool loggedIn = answer();
     Pump();
+    return loggedIn;
   };
-  loginDelay_.AnswerPassword(frame_.LoginPenalties(), peerAddress_, account, failed, std::move(send));
+  loginDelay_.AnswerPassword(frame_.LoginPenalties(), peerAddress_, account, std::move(send));
+}
+
+// An account that changed while the answer waited gets the wrong password's
+// answer, word for word, and counts as a failure the same way: what the
+// client sees cannot tell a guess from an account that changed.
+bool CPOPSession::AnswerLogin(const std::string& password) {
+  PopAccount account;
+  switch (PopLogin(frame_.Database()).CheckLogin(*candidate_, password, account)) {
+    case PasswordOutcome::kDatabaseError:
+      state_ = POP_STATE_AUTH;
+      candidate_.reset();
+      SendReply("-ERR Couldn't get password.\r\n");
+      return false;
+    case PasswordOutcome::kNoAccount:
+    case PasswordOutcome::kWrong:
+      WriteSessionLog("Invalid Login. Password Attempt for '%s': %s", candidate_->storedName.c_str(), kMaskedPassword);
+      state_ = POP_STATE_AUTH;
+      candidate_.reset();
+      CountFailure();
+      SendReply("-ERR Invalid login\r\n");
+      return false;
+    case PasswordOutcome::kAccepted:
+      break;
+  }
+  candidate_ = account;
+  OpenMaildrop(account.storedName);
+  return true;  // the password was right, even when the maildrop cannot be had now
 }
 
 void CPOPSession::OpenMaildrop(const std::string& storedName) {

@@ -50,6 +50,7 @@ UserOutcome PopLogin::FindAccount(const std::string& userName, const DomainKey& 
     if (users.m_Type == AccountAutoResponder) return UserOutcome::kAutoResponder;
     if (users.m_Disable) return UserOutcome::kDisabled;
     account.userId = users.m_UserID;
+    account.domainId = domainId;
     account.storedName = users.m_UserName;
     return UserOutcome::kAccepted;
   } catch (const CDBException& e) {
@@ -58,14 +59,26 @@ UserOutcome PopLogin::FindAccount(const std::string& userName, const DomainKey& 
   }
 }
 
-PasswordOutcome PopLogin::CheckPassword(long userId, const std::string& password, std::string& storedName) {
+PasswordOutcome PopLogin::CheckLogin(const PopAccount& account, const std::string& password, PopAccount& now) {
   try {
     auto db = database_.Lock();
-    OsUserProps user(db.get(), {"ID", "UserName", "Password"});
-    user.m_strFilter = FormatFilter("ID = %ld", userId);
+    CQueryUsers link(db.get(), {"UserID", "DomainID", "UserName", "Type", "Disable"});
+    link.m_strFilter = FormatFilter("UserID = %ld and DomainID = %ld", account.userId, account.domainId);
+    link.Open();
+    if (link.IsEOF() || link.m_UserName != account.storedName) return PasswordOutcome::kNoAccount;
+    if (link.m_Type == AccountAutoResponder || link.m_Disable) return PasswordOutcome::kNoAccount;
+
+    CDomains domain(db.get(), {"ID", "Dir"});
+    domain.m_strFilter = FormatFilter("ID = %ld", account.domainId);
+    domain.Open();
+    if (domain.IsEOF()) return PasswordOutcome::kNoAccount;
+
+    OsUserProps user(db.get(), {"ID", "Password"});
+    user.m_strFilter = FormatFilter("ID = %ld", account.userId);
     user.Open();
     if (user.IsEOF()) return PasswordOutcome::kNoAccount;
-    storedName = user.m_UserName;
+    now = account;
+    now.directory = WithoutOneTrailingSeparator(domain.m_Dir);
     return user.m_Password == password ? PasswordOutcome::kAccepted : PasswordOutcome::kWrong;
   } catch (const CDBException& e) {
     TraceDatabaseError(e);

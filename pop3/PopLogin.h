@@ -21,6 +21,7 @@ struct DomainKey {
 
 struct PopAccount {
   long userId = 0;
+  long domainId = 0;
   std::string storedName;  // the account's name as the database holds it
   std::string directory;   // the domain's mailbox directory, one trailing separator dropped
 };
@@ -35,8 +36,12 @@ class PopLogin {
   // The account `userName` of the domain `domain`. Database failures are traced
   // and count as a missing row.
   UserOutcome FindAccount(const std::string& userName, const DomainKey& domain, PopAccount& account);
-  // Compares `password` exactly with the account's; `storedName` gets the account's name.
-  PasswordOutcome CheckPassword(long userId, const std::string& password, std::string& storedName);
+  // The login to `account` (as USER found it) with `password`, checked against
+  // the account as it is now: still there under the same ID, name and domain,
+  // an enabled mailbox, with exactly this password. kNoAccount when it is gone
+  // or is no longer such a mailbox. `now` gets the account as it is, with its
+  // domain's directory read again.
+  PasswordOutcome CheckLogin(const PopAccount& account, const std::string& password, PopAccount& now);
 
  private:
   bool FindDomain(const DomainKey& domain, long& domainId, std::string& directory);

@@ -1,10 +1,14 @@
 #include "records/AccountFiles.h"
 
 #include "mailstore/DomainDirectory.h"
+#include "mailstore/MailboxFile.h"
 #include "mailstore/MailboxSetAside.h"
 #include "records/Database.h"
 #include "records/Domains.h"
 #include "records/SqlText.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace ostrane {
 namespace {
@@ -20,7 +24,8 @@ std::string DomainDirectory(CDatabase& db, long domainId) {
 
 std::string EarlierMailNotSetAsideText(std::string_view name, std::string_view dir) {
   return "The mail an earlier account \"" + std::string(name) + "\" left in \"" + std::string(dir) +
-         "\" could not be moved aside (its mailbox is in use or cannot be renamed).";
+         "\" could not be moved aside (its mailbox is in use, cannot be renamed, or is a directory or link, not a "
+         "file).";
 }
 
 std::optional<std::string> SetAsideEarlierMail(CDatabase& db, long domainId, std::string_view name) {
@@ -36,6 +41,11 @@ std::optional<std::string> CheckReplyTextFile(CDatabase& db, long domainId, cons
   if (path.empty()) return std::nullopt;
   const std::string dir = DomainDirectory(db, domainId);
   if (FileInsideDirectory(path, dir)) return std::nullopt;
+  // Which refusal: the name the path leads to, links followed.
+  std::error_code error;
+  const std::filesystem::path typed = std::filesystem::path(path).is_absolute() ? path : dir + "/" + path;
+  const std::filesystem::path file = std::filesystem::weakly_canonical(typed, error);
+  if (!error && IsMailStoreFileName(file.filename().string())) return std::string(kReplyFileIsMailText) + ".";
   return std::string(kReplyFileOutsideText) + " (" + dir + ").";
 }
 

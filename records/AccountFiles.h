@@ -23,7 +23,8 @@ std::string EarlierMailNotSetAsideText(std::string_view name, std::string_view d
 std::optional<std::string> SetAsideEarlierMail(CDatabase& db, long domainId, std::string_view name);
 
 // The refusal in words when `path`, an auto-responder's text file, is not an
-// existing file inside the directory of domain `domainId` (FileInsideDirectory);
+// existing file inside the directory of domain `domainId`, or is one of its
+// accounts' mail files (FileInsideDirectory);
 // nothing when it is, or when the path is empty (no text file). Throws
 // CDBException on a database error.
 std::optional<std::string> CheckReplyTextFile(CDatabase& db, long domainId, const std::string& path);

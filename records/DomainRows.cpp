@@ -1,5 +1,6 @@
 #include "records/DomainRows.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <set>
@@ -15,6 +16,7 @@
 #include "records/Domains.h"
 #include "records/FastUserDelete.h"
 #include "records/ImmediateTransaction.h"
+#include "records/OsAdminProps.h"
 #include "records/OsUserProps.h"
 #include "records/RandomPassword.h"
 #include "records/SqlText.h"
@@ -61,6 +63,10 @@ void DeleteAccountRows(CDatabase& db, const Account& account) {
   if (account.forward) db.ExecuteSQL(FormatFilter("delete from [Forwards] where [ID] = %ld", account.userId));
 }
 
+bool IsBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
 bool SameNameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -99,10 +105,18 @@ DeletedDomain DeleteDomainAndAccounts(CDatabase& db, long id) {
 std::string DomainCheck::Text() const {
   switch (refusal) {
     case DomainRefusal::kNone: return {};
+    case DomainRefusal::kNameMissing: return "Please enter the domain's name.";
+    case DomainRefusal::kAddressMissing: return "Please enter the domain's IP address.";
     case DomainRefusal::kDirectoryNotAbsolute: return kAbsolutePathText;
     case DomainRefusal::kNameTaken: return "A domain named \"" + other + "\" already exists.";
     case DomainRefusal::kDirectoryTaken:
       return "The directory \"" + dir + "\" already holds the mail of the domain \"" + other + "\".";
+    case DomainRefusal::kDirectoryInsideOther:
+      return "The directory \"" + dir + "\" lies inside the directory of the domain \"" + other + "\".";
+    case DomainRefusal::kDirectoryHoldsOther:
+      return "The directory \"" + dir + "\" holds the directory of the domain \"" + other + "\".";
+    case DomainRefusal::kQueueDirectory:
+      return "The directory \"" + dir + "\" is, holds or lies inside the queue directory \"" + other + "\".";
     case DomainRefusal::kMailboxNotSetAside:
       return EarlierMailNotSetAsideText(other, dir);
     case DomainRefusal::kDomainGone: return "The domain no longer exists.";
@@ -110,14 +124,24 @@ std::string DomainCheck::Text() const {
   return {};
 }
 
-DomainCheck CheckDomainFields(CDatabase& db, std::string_view name, std::string_view dir, long ownId) {
-  const auto normal = NormalDomainDirectory(dir);
-  if (!normal) return Refused(DomainRefusal::kDirectoryNotAbsolute, std::string(dir), {});
+DomainCheck CheckApartFromQueue(std::string_view dir, std::string_view queueDir) {
+  const std::string normal = NormalDomainDirectory(dir).value_or(std::string(dir));
+  if (!queueDir.empty() && (IsWithinDirectory(normal, queueDir) || IsWithinDirectory(queueDir, normal))) {
+    return Refused(DomainRefusal::kQueueDirectory, normal, std::string(queueDir));
+  }
+  return {DomainRefusal::kNone, normal, {}};
+}
+
+DomainCheck CheckDomainFields(CDatabase& db, const DomainFields& fields, long ownId) {
+  if (IsBlank(fields.name)) return Refused(DomainRefusal::kNameMissing, fields.dir, {});
+  if (IsBlank(fields.ip)) return Refused(DomainRefusal::kAddressMissing, fields.dir, {});
+  const auto normal = NormalDomainDirectory(fields.dir);
+  if (!normal) return Refused(DomainRefusal::kDirectoryNotAbsolute, fields.dir, {});
   CDomains domains(&db, {"ID", "Name", "Dir"});
   domains.Open();
   for (; !domains.IsEOF(); domains.MoveNext()) {
     if (domains.m_ID == ownId) continue;
-    if (SameNameNoCase(domains.m_Name, name)) return Refused(DomainRefusal::kNameTaken, *normal, domains.m_Name);
+    if (SameNameNoCase(domains.m_Name, fields.name)) return Refused(DomainRefusal::kNameTaken, *normal, domains.m_Name);
   }
   domains.Requery();
   for (; !domains.IsEOF(); domains.MoveNext()) {
@@ -125,6 +149,18 @@ DomainCheck CheckDomainFields(CDatabase& db, std::string_view name, std::string_
     if (IsSameDirectory(domains.m_Dir, *normal)) {
       return Refused(DomainRefusal::kDirectoryTaken, *normal, domains.m_Name);
     }
+    if (IsWithinDirectory(*normal, domains.m_Dir)) {
+      return Refused(DomainRefusal::kDirectoryInsideOther, *normal, domains.m_Name);
+    }
+    if (IsWithinDirectory(domains.m_Dir, *normal)) {
+      return Refused(DomainRefusal::kDirectoryHoldsOther, *normal, domains.m_Name);
+    }
+  }
+  OsAdminProps admin(&db, {"QueDir"});
+  admin.Open();
+  for (; !admin.IsEOF(); admin.MoveNext()) {
+    DomainCheck queue = CheckApartFromQueue(*normal, admin.m_QueDir);
+    if (!queue.Accepted()) return queue;
   }
   return {DomainRefusal::kNone, *normal, {}};
 }
@@ -133,13 +169,13 @@ AddedDomain AddDomainWithBuiltInAccounts(CDatabase& db, const DomainFields& fiel
   AddedDomain added;
   // Checked before any file is touched (no other domain's mailboxes are moved),
   // and again inside the transaction that writes the rows.
-  added.check = CheckDomainFields(db, fields.name, fields.dir);
+  added.check = CheckDomainFields(db, fields);
   if (!added.check.Accepted()) return added;
   added.check = SetAsideBuiltInMailboxes(added.check.dir);
   if (!added.check.Accepted()) return added;
 
   CImmediateTransaction transaction(db);
-  added.check = CheckDomainFields(db, fields.name, fields.dir);
+  added.check = CheckDomainFields(db, fields);
   if (!added.check.Accepted()) return added;
   CDomains domain(&db, {"ID", "Name", "IP", "Dir", "EmailLimit"});
   domain.AddNew();
@@ -164,7 +200,7 @@ DomainCheck UpdateDomainRow(CDatabase& db, long id, const DomainFields& fields) 
   domain.m_strFilter = FormatFilter("ID = %ld", id);
   domain.Open();
   if (domain.IsEOF()) return Refused(DomainRefusal::kDomainGone, fields.dir, {});
-  DomainCheck check = CheckDomainFields(db, fields.name, fields.dir, id);
+  DomainCheck check = CheckDomainFields(db, fields, id);
   if (!check.Accepted()) return check;
   domain.Edit();
   domain.m_Name = fields.name;

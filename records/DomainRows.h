@@ -28,9 +28,14 @@ struct DomainFields {
 // Why a domain's values are not stored.
 enum class DomainRefusal {
   kNone,
+  kNameMissing,           // the name is empty or blank
+  kAddressMissing,        // the IP address is empty or blank
   kDirectoryNotAbsolute,  // the directory is not an absolute path
   kNameTaken,             // another domain has the name (letter case aside)
   kDirectoryTaken,        // another domain keeps its mail in the directory
+  kDirectoryInsideOther,  // the directory lies inside another domain's
+  kDirectoryHoldsOther,   // another domain's directory lies inside it
+  kQueueDirectory,        // it is, holds or lies inside the queue directory
   kMailboxNotSetAside,    // mail files a built-in account would be handed could not be moved aside
   kDomainGone,            // the domain being changed no longer exists
 };
@@ -39,21 +44,33 @@ enum class DomainRefusal {
 struct DomainCheck {
   DomainRefusal refusal = DomainRefusal::kNone;
   std::string dir;    // the directory in its stored (normal) form
-  std::string other;  // the other domain's name, or the account whose mail stayed
+  std::string other;  // the other domain's name, the queue directory, or the account whose mail stayed
 
   bool Accepted() const { return refusal == DomainRefusal::kNone; }
   // The refusal in words, without a line ending; empty when accepted.
   std::string Text() const;
 };
 
-// Checks the name and directory a domain is to have: the directory must be
-// absolute (it is normalised, see NormalDomainDirectory), no other domain may
-// have the name, compared without regard to letter case, or use the directory
-// (stored directories are normalised too before they are compared, and an
-// existing directory that is another's under a second name counts as taken).
-// `ownId`: the domain being changed, whose own row is no "other" domain; 0
-// when adding. Throws CDBException on a database error.
-DomainCheck CheckDomainFields(CDatabase& db, std::string_view name, std::string_view dir, long ownId = 0);
+// Checks the values a domain is to have: a name and an IP address that are not
+// blank; an absolute directory (it is normalised, see NormalDomainDirectory);
+// no other domain may have the name, compared without regard to letter case,
+// or use the directory (stored directories are normalised too before they are
+// compared, and an existing directory that is another's under a second name
+// counts as taken). Nor may the directory hold another domain's or lie inside
+// one, or hold, be or lie inside the queue directory stored in [Admin]: an
+// auto-responder's text file may be any file of its domain's directory, and a
+// new account's earlier mail is moved aside there, so a directory that reaches
+// into another's would hand out or move that domain's mail or the queued
+// messages (compared as by IsWithinDirectory, links and all). `ownId`: the
+// domain being changed, whose own row is no "other" domain; 0 when adding.
+// The limit of accounts is not looked at. Throws CDBException on a database
+// error.
+DomainCheck CheckDomainFields(CDatabase& db, const DomainFields& fields, long ownId = 0);
+
+// The refusal kQueueDirectory when the directory `dir` is, holds or lies inside
+// `queueDir` (for a queue directory that is about to be stored); accepted, with
+// `dir` in normal form, otherwise and when `queueDir` is empty.
+DomainCheck CheckApartFromQueue(std::string_view dir, std::string_view queueDir);
 
 // What AddDomainWithBuiltInAccounts did.
 struct AddedDomain {

@@ -7,9 +7,13 @@
 #
 # The servers are found by their window endpoints in <run directory>/windows/,
 # whose names carry the owner's pid ("<title>@<hash>@<pid>@<sequence>.sock").
+# The run directory is shared by every local user: only a process that runs as
+# the user running this script (real and effective uid) is signalled, never
+# another user's copy of a server nor a process a forged name points at.
 set -euo pipefail
 run_dir="${OSTRANE_RUN_DIR:-/run/ostrane}"
 wait_seconds="${OSTRANE_STOP_WAIT:-15}"
+me="$(id -u)"
 
 declare -A servers=()
 shopt -s nullglob
@@ -17,6 +21,9 @@ for endpoint in "$run_dir"/windows/*.sock; do
   name="${endpoint##*/}"
   IFS='@' read -r _ _ pid _ <<<"$name"
   [[ "$pid" =~ ^[0-9]+$ ]] || continue
+  uids="$(grep -m1 '^Uid:' "/proc/$pid/status" 2>/dev/null || true)"
+  read -r _ real effective _ <<<"$uids" || true
+  [ "$real" = "$me" ] && [ "$effective" = "$me" ] || continue
   comm="$(cat "/proc/$pid/comm" 2>/dev/null || true)"
   case "$comm" in
     corvane|sellivo|dunmere) servers[$pid]="$comm" ;;

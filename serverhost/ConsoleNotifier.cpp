@@ -37,7 +37,7 @@ class ConsoleLookup {
         return console_;
       }
     }
-    std::optional<WindowRef> console = FindWindow(kConsoleWindowTitle);
+    std::optional<WindowRef> console = FindOwnWindow(kConsoleWindowTitle);
     std::lock_guard<std::mutex> lock(mutex_);
     valid_ = listed;
     dir_ = dir;

@@ -10,7 +10,7 @@ namespace ostrane {
 DelayedReply::~DelayedReply() { Cancel(); }
 
 void DelayedReply::AnswerPassword(LoginPenalty& penalty, std::string_view address, std::string_view account,
-                                  bool failed, std::function<void()> send) {
+                                  std::function<bool()> send) {
   EventLoop* loop = EventLoop::Current();
   if (loop == nullptr) {
     send();  // no loop to wait on
@@ -24,7 +24,7 @@ void DelayedReply::AnswerPassword(LoginPenalty& penalty, std::string_view addres
   auto onTurn = [loop, this](LoginPenalty::TimePoint due) {
     loop->Post(Msg{this, kTurnMessage, static_cast<WPARAM>(due.time_since_epoch().count()), 0});
   };
-  const LoginPenalty::Request request = penalty.Ask(address, account, failed, std::move(onTurn), Clock::Get().Now());
+  const LoginPenalty::Request request = penalty.Ask(address, account, std::move(onTurn), Clock::Get().Now());
   ticket_ = request.ticket;
   if (request.due) WaitFor(*request.due);
 }
@@ -57,12 +57,12 @@ void DelayedReply::Send() {
   // Taken out first: sending may ask for another answer or end the session.
   LoginPenalty* penalty = std::exchange(penalty_, nullptr);
   const LoginPenalty::Ticket ticket = std::exchange(ticket_, 0);
-  std::function<void()> send = std::move(send_);
+  std::function<bool()> send = std::move(send_);
   send_ = nullptr;
   // The answer leaves before the next request of its queues hears that its
   // turn has come, so answers leave in their turns' order.
-  if (send) send();
-  if (penalty != nullptr) penalty->Answered(ticket, Clock::Get().Now());
+  const bool loggedIn = send && send();
+  if (penalty != nullptr) penalty->Answered(ticket, Clock::Get().Now(), !loggedIn);
 }
 
 void DelayedReply::Cancel() {

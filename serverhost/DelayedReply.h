@@ -22,12 +22,14 @@ class DelayedReply : public MessageTarget {
   // A pending answer leaves its queues.
   ~DelayedReply() override;
 
-  // Runs `send`, the answer to a password for `account` that was wrong
-  // (`failed`) or right, once the request has had its turns in `penalty`
-  // (at once when the thread has no loop). `penalty` outlives the
-  // session.
-  void AnswerPassword(LoginPenalty& penalty, std::string_view address, std::string_view account, bool failed,
-                      std::function<void()> send);
+  // Runs `send`, the answer to a password for `account`, once the request has
+  // had its turns in `penalty` (at once when the thread has no loop). The
+  // password is checked there, when the answer goes out, against the account
+  // as it is then; `send` returns true when it logged in, false when it
+  // refused, which counts as a failure of the address. `penalty` outlives
+  // the session.
+  void AnswerPassword(LoginPenalty& penalty, std::string_view address, std::string_view account,
+                      std::function<bool()> send);
   bool Pending() const { return static_cast<bool>(send_); }
   // The session ends: a pending answer is dropped and leaves its queues.
   void Cancel();
@@ -46,7 +48,7 @@ class DelayedReply : public MessageTarget {
 
   LoginPenalty* penalty_ = nullptr;
   LoginPenalty::Ticket ticket_ = 0;
-  std::function<void()> send_;
+  std::function<bool()> send_;
 };
 
 }  // namespace ostrane

@@ -19,6 +19,22 @@ LineReader::ReceiveResult LineReader::ReceiveFrom(CAsyncSocket& socket, std::siz
   return received == 0 ? ReceiveResult::kPeerClosed : ReceiveResult::kReceived;
 }
 
+LineReader::HoldResult LineReader::HoldFrom(CAsyncSocket& socket, std::size_t most) {
+  for (;;) {
+    const std::size_t held = UnreadBytes();
+    if (held > most) return HoldResult::kTooMuch;
+    switch (ReceiveFrom(socket, most - held + 1)) {
+      case ReceiveResult::kReceived:
+        continue;  // at least one byte more: the loop ends
+      case ReceiveResult::kWouldBlock:
+        return HoldResult::kHeld;
+      case ReceiveResult::kPeerClosed:
+      case ReceiveResult::kFailed:
+        return HoldResult::kPeerGone;
+    }
+  }
+}
+
 void LineReader::Append(std::string_view bytes) {
   unread_.erase(0, unreadPos_);
   unreadPos_ = 0;

@@ -48,6 +48,17 @@ class LineReader {
   // Reads what the socket has, at most `maxBytes` bytes (one Receive, which
   // re-arms the socket's read notification), and keeps it.
   ReceiveResult ReceiveFrom(CAsyncSocket& socket, std::size_t maxBytes);
+  // While a session takes no command lines (a password's answer waits for its
+  // turn) it still reads, so that a client that hangs up is noticed at once:
+  // reads everything the socket has and keeps it for later, as long as no
+  // more than `most` bytes wait unread (one byte beyond is read to tell a
+  // client that sends more).
+  enum class HoldResult {
+    kHeld,      // all that came is kept; the socket's read notification is armed again
+    kPeerGone,  // the peer ended its side or the connection failed
+    kTooMuch    // more than `most` bytes wait: the client sends more than a waiting session keeps
+  };
+  HoldResult HoldFrom(CAsyncSocket& socket, std::size_t most);
   // Keeps bytes that came some other way.
   void Append(std::string_view bytes);
 
@@ -57,6 +68,7 @@ class LineReader {
 
   // True when bytes wait that Next has not looked at.
   bool HasUnread() const { return unreadPos_ < unread_.size(); }
+  std::size_t UnreadBytes() const { return unread_.size() - unreadPos_; }
   // Takes the bytes Next has not looked at, for input that is not made of
   // lines (a message body); the line being assembled stays.
   std::string TakeUnread();

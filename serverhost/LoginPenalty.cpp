@@ -80,14 +80,13 @@ std::string LoginPenalty::LoginKey(std::string_view address, std::string_view ac
   return key;
 }
 
-LoginPenalty::Request LoginPenalty::Ask(std::string_view address, std::string_view account, bool failed,
-                                        TurnCallback onTurn, TimePoint now) {
+LoginPenalty::Request LoginPenalty::Ask(std::string_view address, std::string_view account, TurnCallback onTurn,
+                                        TimePoint now) {
   std::lock_guard lock(mutex_);
   const Ticket ticket = nextTicket_++;
   Pending request;
   request.address = std::string(address);
   request.account = std::string(account);
-  request.failed = failed;
   // Decided by what the address did before, never by this password.
   request.takesAccountTurn = !logins_.Contains(LoginKey(address, account));
   request.onTurn = std::move(onTurn);
@@ -128,17 +127,17 @@ void LoginPenalty::CountFailure(Queue& address, TimePoint now) const {
   address.notBefore = std::max(address.notBefore, now + address.lastWait);
 }
 
-void LoginPenalty::Answered(Ticket ticket, TimePoint now) {
+void LoginPenalty::Answered(Ticket ticket, TimePoint now, bool failed) {
   std::lock_guard lock(mutex_);
-  Leave(ticket, now, true);
+  Leave(ticket, now, true, !failed);
 }
 
 void LoginPenalty::Withdraw(Ticket ticket, TimePoint now) {
   std::lock_guard lock(mutex_);
-  Leave(ticket, now, false);
+  Leave(ticket, now, false, false);
 }
 
-void LoginPenalty::Leave(Ticket ticket, TimePoint now, bool answered) {
+void LoginPenalty::Leave(Ticket ticket, TimePoint now, bool answered, bool loggedIn) {
   auto found = pending_.find(ticket);
   if (found == pending_.end()) return;
   Pending request = std::move(found->second);
@@ -163,7 +162,7 @@ void LoginPenalty::Leave(Ticket ticket, TimePoint now, bool answered) {
 
   Queue& byAddress = addresses_.At(request.address);
   drop(byAddress);
-  if (answered && !request.failed) {
+  if (loggedIn) {
     byAddress.lastWait = {};
     byAddress.notBefore = std::min(byAddress.notBefore, now);
     logins_.Remember(LoginKey(request.address, request.account));

@@ -82,17 +82,18 @@ class LoginPenalty {
 
   explicit LoginPenalty(Waits waits = {}) : waits_(waits) {}
 
-  // Queues the answer to a password for `account` that was wrong (`failed`)
-  // or right, from `address`. What is right or wrong counts only once the
-  // answer went out or the request was withdrawn.
-  Request Ask(std::string_view address, std::string_view account, bool failed, TurnCallback onTurn,
-              TimePoint now);
+  // Queues the answer to a password for `account` from `address`. Whether it
+  // is right is not asked: it is known, and counts, only once the answer went
+  // out (the account may change while the answer waits), or the request was
+  // withdrawn.
+  Request Ask(std::string_view address, std::string_view account, TurnCallback onTurn, TimePoint now);
   // The time last told for `ticket` has come. Returns the time its answer is
   // due when that is known (at or before `now`: answer it now), or nothing
   // when its callback will tell the time of its next turn.
   std::optional<TimePoint> Reached(Ticket ticket, TimePoint now);
-  // The answer of `ticket` went out: the next requests of its queues get their turn.
-  void Answered(Ticket ticket, TimePoint now);
+  // The answer of `ticket` went out, a refusal (`failed`) or a login: the next
+  // requests of its queues get their turn.
+  void Answered(Ticket ticket, TimePoint now, bool failed);
   // The session of `ticket` ended before its answer went out.
   void Withdraw(Ticket ticket, TimePoint now);
 
@@ -148,7 +149,6 @@ class LoginPenalty {
   struct Pending {
     std::string address;
     std::string account;
-    bool failed = false;
     bool takesAccountTurn = true;  // false: the address has logged in to the account before
     bool inAccountQueue = false;   // its address's turn has passed
     std::optional<TimePoint> due;  // of the turn it waits for, once that turn is given
@@ -161,8 +161,9 @@ class LoginPenalty {
   // Gives the head of `queue` the time of its turn; `callBack`: tells it
   // through its callback (else the caller hands the time over).
   void GiveTurn(Queue& queue, Turn turn, TimePoint now, bool callBack);
-  // Takes `ticket` out of its queues and lets the requests now at their heads have their turn.
-  void Leave(Ticket ticket, TimePoint now, bool answered);
+  // Takes `ticket` out of its queues and lets the requests now at their heads
+  // have their turn; `loggedIn`: its answer went out and was a login.
+  void Leave(Ticket ticket, TimePoint now, bool answered, bool loggedIn);
   void CountFailure(Queue& address, TimePoint now) const;
 
   const Waits waits_;

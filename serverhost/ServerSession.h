@@ -20,6 +20,10 @@ class CServerSession : public CAsyncSocket {
  public:
   // Every reply is formatted into a buffer of this many bytes (at most 299 characters).
   static constexpr std::size_t kReplyBufferSize = 300;
+  // Input a session keeps unread while a password's answer waits for its turn
+  // (commands pipelined behind the PASS): a client that sends more is closed,
+  // so that a waiting session never holds more than this of anyone's input.
+  static constexpr std::size_t kHeldInputMax = 1024;
 
   explicit CServerSession(CSessionThread& thread) : thread_(thread) {}
   ~CServerSession() override = default;

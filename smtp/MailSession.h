@@ -203,7 +203,8 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   std::string ReceivingAddressNumber() const;
 
   // ---- local delivery (SmtpLocalDelivery.cpp) ------------------------------------
-  static LockWait MailboxLockWait();
+  // Up to 50 s, ended early when the server stops.
+  LockWait MailboxLockWait() const;
   // nullptr when every recipient got the message, else the reply for the failure.
   const char* DeliverLocal();
 
@@ -228,7 +229,10 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   bool PrepareCopies();
   // Removes the copies written (the message was refused after all).
   void DiscardCopies();
-  // The message was taken: local copies go into their mailboxes, the others to delivery.
+  // Appends the queue numbers of the copies written.
+  void CopyNumbers(std::vector<std::uint32_t>& numbers) const;
+  // The message was taken and its copies renamed to their queue names: local
+  // copies go into their mailboxes, the others to delivery.
   void ReleaseCopies();
   bool ForwardAll();
   // `steps`: the forward accounts the copy has gone through (the recipient's one is 1).

@@ -13,6 +13,7 @@
 #include "smtp/resolver/DnsCache.h"
 #include "smtp/SpoolRecycler.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -57,12 +58,19 @@ class CMainFrame : public CServerFrame {
   SpoolRecycler& Spools() { return spools_; }
   // The senders the auto-responders answered lately (a file of the queue directory).
   AutoReplyMemory& AutoReplies() { return *autoReplies_; }
+  // Set once the server begins to stop: a session's wait for a busy mailbox
+  // ends then, so that its message is refused before the process ends.
+  const std::atomic<bool>& StopRequested() const { return stopRequested_; }
 
  protected:
   bool OnCreate() override;
   CSessionListener& Listener() override { return mailBox_; }
   void OnTimer(unsigned timerId) override;
   void OnSweep() override;
+  void OnClose() override {
+    stopRequested_.store(true);
+    CServerFrame::OnClose();
+  }
   void BeforeTerminate() override {
     spools_.Close();
     eventLog_.Drain(EventLogWriter::kShutdownDrain);
@@ -84,6 +92,7 @@ class CMainFrame : public CServerFrame {
   CMailBox mailBox_;
   std::unique_ptr<COutgoingQueue> outgoing_;
   std::unique_ptr<AutoReplyMemory> autoReplies_;
+  std::atomic<bool> stopRequested_{false};
   std::string queueDir_;
   std::vector<std::string> spoolDirs_;  // the domains' directories
   long checkQue_ = 1;

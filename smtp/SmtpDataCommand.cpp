@@ -12,6 +12,7 @@
 #include "mailstore/StoreStatus.h"
 
 #include "serverhost/TraceLog.h"
+#include "smtp/address/MailAddress.h"
 #include "smtp/MainFrame.h"
 #include "smtp/queue/QueueFile.h"
 #include "smtp/queue/QueueFileWriter.h"
@@ -88,8 +89,7 @@ void CMailSession::CmdData() {
   }
   std::string head;
   if (!remote_.empty()) {
-    for (const std::string& address : remote_) head += (head.empty() ? "" : ",") + address;
-    head += "\r\n";
+    head += JoinAddressList(remote_) + "\r\n";
   } else if (!local_.empty()) {
     head += "LocalUser\r\n";
   }
@@ -188,9 +188,12 @@ void CMailSession::EndOfMessage() {
     return;
   }
 
+  // Every queue file of the message is written under its pending name and
+  // renamed to its queue name only once the message is taken: a session that
+  // ends before its answer leaves nothing that would be sent after a restart.
   std::optional<std::uint32_t> queued;
   if (!remote_.empty()) {
-    QueueNumberResult result = QueueSpoolFile(frame_.QueueDirectory(), spoolPath_);
+    QueueNumberResult result = QueueSpoolFile(frame_.QueueDirectory(), spoolPath_, QueueFileKind::kPending);
     if (!result.status.ok()) {
       WriteSessionLog("Could not queue the message for its remote recipients\n");
       finish(kLocalError);
@@ -199,7 +202,7 @@ void CMailSession::EndOfMessage() {
     queued = result.number;
   }
   auto unqueue = [&] {
-    if (queued) ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), *queued, QueueFileKind::kFresh).c_str());
+    if (queued) ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), *queued, QueueFileKind::kPending).c_str());
     DiscardCopies();
   };
   // Forward copies and automatic replies are written before anything is
@@ -214,9 +217,28 @@ void CMailSession::EndOfMessage() {
     if (const char* failure = DeliverLocal()) {
       // Nobody was told of the queue files yet: the whole message is refused.
       unqueue();
+      if (frame_.StopRequested().load()) {
+        // The wait was ended by the server's stop: the client is told so.
+        ForceEnd(frame_.Profile().idle.forcedReply);
+        return;
+      }
       finish(failure);
       return;
     }
+  }
+  std::vector<std::uint32_t> numbers;
+  if (queued) numbers.push_back(*queued);
+  CopyNumbers(numbers);
+  if (!PromotePendingFiles(frame_.QueueDirectory(), numbers).ok()) {
+    // Not seen in practice (a rename within one directory): the copies are
+    // dropped rather than sent for a message refused.
+    WriteSessionLog("Could not queue the copies of the message\n");
+    for (std::uint32_t number : numbers) {
+      ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), number, QueueFileKind::kFresh).c_str());
+    }
+    unqueue();
+    finish(kLocalError);
+    return;
   }
   if (queued) frame_.AppendFresh(*queued);
   ReleaseCopies();

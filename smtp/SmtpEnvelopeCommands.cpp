@@ -11,6 +11,7 @@
 #include "records/SqlText.h"
 #include "serverhost/TraceLog.h"
 #include "smtp/MainFrame.h"
+#include "smtp/address/MailAddress.h"
 #include "smtp/resolver/Resolver.h"
 #include "mailstore/MailboxFile.h"
 
@@ -44,22 +45,6 @@ std::string Without(std::string_view text, std::string_view drop) {
 }
 
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
-
-// A comma outside a quoted part separates addresses: a sender holding one
-// would make every notice and reply to it go to several addresses.
-bool HasUnquotedComma(std::string_view address) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < address.size(); ++i) {
-    if (address[i] == '\\' && quoted) {
-      ++i;
-    } else if (address[i] == '"') {
-      quoted = !quoted;
-    } else if (address[i] == ',' && !quoted) {
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -127,12 +112,15 @@ void CMailSession::CmdMail() {
   auto path = PathArgument("from", "MAIL FROM: <sender>",
                            "501 Syntax error while scanning for sender email. Please use MAIL FROM: <sender>\r\n");
   if (!path) return;
-  // The address up to the next blank; parameters after it (SIZE=...) are ignored.
-  std::string address = Without(path->substr(0, path->find_first_of(" \t\r\n\v\f")), "<>");
-  if (HasUnquotedComma(address)) {
+  // The address in its brackets or up to the next blank; parameters after it
+  // (SIZE=...) are ignored. It must be one address: every notice and reply to
+  // the sender is sent to it, and a sender read as several would get several.
+  std::optional<std::string> sender = PathAddress(*path);
+  if (!sender || (!sender->empty() && !IsOneAddress(*sender))) {
     SendReply("501 Syntax error in sender email: one address only. Please use MAIL FROM: <sender>\r\n");
     return;
   }
+  const std::string& address = *sender;
   try {
     if (IsSenderBlocked(receivingDomainId_, address)) {
       SendReply("554 User is blocked from sending email through this server.\r\n");
@@ -188,22 +176,32 @@ void CMailSession::CmdRcpt() {
               "TO:<user@domain>\r\n");
     return;
   }
-  std::string address = path->substr(0, path->find_first_of(" \t\r\n\v\f,"));
-  if (address.empty()) {
+  // The whole address, however it is quoted: a comma or "@" inside a quoted
+  // local part belongs to it, and names no other recipient.
+  std::optional<std::string> address = PathAddress(*path);
+  if (!address || (address->empty() && path->front() != '<')) {
     SendReply("501 Syntax error while scanning for recipient email. Please use RCPT TO:<recipient>\r\n");
     return;
   }
-  std::size_t at = address.find('@');
-  std::string user = Without(std::string_view(address).substr(0, at), "<>\"'");
-  std::string domain = at == std::string::npos ? std::string() : Without(address.substr(at + 1), "<>[]\"'");
+  const bool quotedLocalPart = !address->empty() && address->front() == '"';
+  // The mailbox name: a quoted local part without its quotes and escapes,
+  // else the text without single quotes.
+  std::string user = quotedLocalPart ? LocalPartText(*address) : Without(LocalPartText(*address), "'");
+  std::string domain = Without(DomainPart(*address), "[]'");
   if (user.empty()) {
     SendReply("501 Syntax error while scanning for recipients email. No relay hosts allowed. Please use RCPT "
               "TO:<user@domain>\r\n");
     KillConnWnd();
     return;
   }
+  if (!IsOneAddress(*address)) {
+    SendReply("501 Syntax error while scanning for recipient email. Please use RCPT TO:<recipient>\r\n");
+    return;
+  }
   if (domain.empty()) domain = receivingAddress_;
-  std::string fullAddress = user + "@" + domain;
+  // Relayed, a local part that needs its quotes keeps them: the next server
+  // reads the same address.
+  std::string fullAddress = (quotedLocalPart ? QuoteLocalPart(user) : user) + "@" + domain;
   std::string match = MatchValue(fullAddress, domain);
 
   try {
@@ -332,7 +330,11 @@ std::vector<std::string> CMailSession::ForwardTargets(CDatabase& db, long accoun
   targets.Open();
   std::vector<std::string> addresses;
   for (; !targets.IsEOF(); targets.MoveNext()) {
-    if (!targets.m_EmailAddr.empty()) addresses.push_back(targets.m_EmailAddr);
+    // Blanks around a stored address are not part of it.
+    std::string address = targets.m_EmailAddr;
+    address.erase(0, address.find_first_not_of(" \t"));
+    address.erase(address.find_last_not_of(" \t") + 1);
+    if (!address.empty()) addresses.push_back(std::move(address));
   }
   return addresses;
 }

@@ -1,9 +1,10 @@
 // Copies of a received message for forward targets, and automatic replies.
 //
 // Both are new queue files built from the session's spool or composed here.
-// They are written before the message is answered and handed to delivery only
-// once it is taken, so a copy that cannot be written refuses the message for
-// now and none is sent for a message refused. A copy whose target is a
+// They are written under pending names before the message is answered and
+// become queue work only once it is taken, so a copy that cannot be written
+// refuses the message for now, and none is sent for a message refused or for
+// one whose session ended before its answer (a stop, a crash). A copy whose target is a
 // mailbox of this server goes straight into it; a target that is a forward
 // account or an auto-responder of this server is served as a recipient of
 // that account would be, through at most kMostForwardSteps forward accounts.
@@ -17,6 +18,7 @@
 #include "records/SqlText.h"
 #include "serverhost/TraceLog.h"
 #include "smtp/MainFrame.h"
+#include "smtp/address/MailAddress.h"
 #include "smtp/queue/QueueFile.h"
 #include "smtp/queue/QueueFileWriter.h"
 #include "smtp/relay/FailureNotice.h"
@@ -34,12 +36,6 @@
 
 namespace ostrane {
 namespace {
-
-std::string UpTo(const std::string& text, std::size_t from, std::size_t to) {
-  std::string part = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
-  std::size_t blank = part.find_first_of(" \t\r\n");
-  return blank == std::string::npos ? part : part.substr(0, blank);
-}
 
 std::string WithoutLineEnd(std::string line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -66,6 +62,7 @@ constexpr char kTooManyHopsLine[] =
     "911 The message has passed through too many mail servers (a mail loop?): it was not forwarded.";
 constexpr char kTooManyForwardsLine[] =
     "911 The message went through too many forward accounts (a forward loop?): it was not forwarded.";
+constexpr char kNotOneAddressLine[] = "911 The forward address is not one mail address: the message was not forwarded.";
 constexpr char kMailboxFullLine[] = "911 The mailbox is over its storage allocation: the message was not forwarded.";
 
 // Mail daemons and the empty sender are never answered or told.
@@ -101,7 +98,7 @@ CMailSession::Target CMailSession::FindTarget(const std::string& domain, const s
 
 bool CMailSession::QueueComposed(const std::vector<std::string>& head, const std::vector<std::string>& body,
                                  PendingCopy copy) {
-  QueueNumberResult result = WriteQueueFile(frame_.QueueDirectory(), head, body);
+  QueueNumberResult result = WriteQueueFile(frame_.QueueDirectory(), head, body, QueueFileKind::kPending);
   if (!result.status.ok()) {
     if (switches_.logErrors) LogError("Couldn't write out file to que");
     return false;
@@ -122,6 +119,7 @@ bool CMailSession::QueueNotice(const std::string& recipient, const std::string& 
   options.mailHost = frame_.MailHost();
   options.partialOriginal = true;
   options.date = std::time(nullptr);
+  options.kind = QueueFileKind::kPending;
   QueueNumberResult result = WriteFailureNotice(frame_.QueueDirectory(), spoolPath_, failure, options);
   if (!result.status.ok()) {
     if (switches_.logErrors) LogError("Couldn't write out file to que");
@@ -141,10 +139,14 @@ bool CMailSession::PrepareCopies() {
 
 void CMailSession::DiscardCopies() {
   for (const PendingCopy& copy : copies_) {
-    ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), copy.number, QueueFileKind::kFresh).c_str());
+    ::unlink(QueueFile::PathFor(frame_.QueueDirectory(), copy.number, QueueFileKind::kPending).c_str());
     if (copy.responderId != 0) frame_.AutoReplies().Release(copy.responderId, sender_);
   }
   copies_.clear();
+}
+
+void CMailSession::CopyNumbers(std::vector<std::uint32_t>& numbers) const {
+  for (const PendingCopy& copy : copies_) numbers.push_back(copy.number);
 }
 
 void CMailSession::ReleaseCopies() {
@@ -212,9 +214,11 @@ bool CMailSession::ForwardMessage(const std::string& address, int steps) {
   if (std::find(forwarded_.begin(), forwarded_.end(), address) != forwarded_.end()) return true;
   forwarded_.push_back(address);
 
-  std::size_t at = address.find('@');
-  std::string user = UpTo(address, 0, at);
-  std::string domain = at == std::string::npos ? std::string() : UpTo(address, at + 1, std::string::npos);
+  // A stored target that is not one address (a list, an open quote) would
+  // become several recipients of the copy: it gets none, and the sender is told.
+  if (!IsOneAddress(address)) return QueueNotice(address, kNotOneAddressLine);
+  std::string user = LocalPartText(address);
+  std::string domain(DomainPart(address));
   Target target = FindTarget(domain, user);
   if (target.unknown) return false;  // the copy cannot be made now: refused for now, not dropped
   if (target.local && !target.exists) return true;  // no such account here: dropped

@@ -52,7 +52,12 @@ std::size_t SmtpLineAssembler::FeedData(std::string_view bytes, SmtpLineSink& si
     if (c == '\r') {
       afterCr_ = true;
       dataLinePending_ = true;  // finished when the next byte shows whether LF follows
-    } else if (c == '\n' || c == '\0') {
+    } else if (c == '\n') {
+      // A bare LF ends a message line as CR LF does (header lines too, so
+      // their marks are read); a line it frames never ends the message.
+      FinishDataLine(false, sink);
+      if (!sink.Accepting() || !sink.CollectingData()) return at;
+    } else if (c == '\0') {
       strayBytes_ = true;
     } else if (text_.size() < kLineMax) {
       text_.push_back(c);

@@ -8,12 +8,14 @@
 // collects DATA the assembler takes the raw bytes from the reader instead and
 // frames the message itself, because only the exact sequence CR LF "." CR LF
 // ends a message: a line framed otherwise (a bare CR or a bare LF before or
-// after it, or a NUL or LF inside it) that begins with "." is handed on with
+// after it, or a NUL inside it) that begins with "." is handed on with
 // one more "." in front, as it would have been sent on the wire. No data line
 // is therefore ever a lone ".", and no second message can be smuggled into one
 // DATA. To see whether LF follows the CR of a data line, the line is held until
 // the next byte arrives. The bytes after the end of the message go back to the
-// reader, so commands pipelined behind it are handled in order.
+// reader, so commands pipelined behind it are handled in order. In a message
+// a bare CR or a bare LF ends a line as CR LF does; every message line is
+// stored with CR LF.
 //
 // A line longer than kLineMax characters sets the overflow: its further bytes are
 // dropped, and the sink hears of it once at the line's end outside DATA, or at
@@ -71,7 +73,7 @@ class SmtpLineAssembler {
   bool overflow_ = false;
   // The current line began right after CR LF.
   bool cleanStart_ = false;
-  // An LF or NUL byte was dropped inside the current line.
+  // A NUL byte was dropped inside the current message line.
   bool strayBytes_ = false;
   // The byte before was the CR that ended a line: an LF now completes a CR LF.
   bool afterCr_ = false;

@@ -6,6 +6,7 @@
 #include "smtp/MailSession.h"
 
 #include "serverhost/TraceLog.h"
+#include "smtp/MainFrame.h"
 #include "mailstore/MailboxAppendAll.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@ namespace ostrane {
 // A mailbox held by another writer or a POP3 rewrite is waited for up to 50 s.
 // Appends hold the lock only for a few milliseconds, so the tries stay close
 // together instead of backing off to long pauses.
-LockWait CMailSession::MailboxLockWait() {
-  return LockWait{std::chrono::seconds(50), std::chrono::milliseconds(2), {}};
+LockWait CMailSession::MailboxLockWait() const {
+  return LockWait{std::chrono::seconds(50), std::chrono::milliseconds(2), {}, &frame_.StopRequested()};
 }
 
 // All local recipients get the message or none does: the answer is one for

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -62,6 +63,50 @@ while True:
     with open(log, 'a') as out:
         print('control', file=out)
 )";
+
+// Races for a name: "keep" makes a directory whenever the name is free,
+// "dir" and "link" make a directory or a link to /etc and remove it again.
+// Writes how often it made the name to its log (now and then, replaced whole).
+constexpr const char* kRacer = R"(
+import os, sys
+path, mode, log = sys.argv[1:4]
+made = 0
+while True:
+    try:
+        if mode == 'link':
+            os.symlink('/etc', path)
+        else:
+            os.mkdir(path)
+        made += 1
+        if made % 64 == 0:
+            with open(log + '.new', 'w') as out:
+                out.write(str(made))
+            os.replace(log + '.new', log)
+    except OSError:
+        pass
+    if mode == 'keep':
+        continue
+    try:
+        if mode == 'link':
+            os.unlink(path)
+        else:
+            os.rmdir(path)
+    except OSError:
+        pass
+)";
+
+// Runs the program (argv[0] a full path) to its end; throws unless it exits with 0.
+void RunToEnd(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = -1;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+      ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(args[0] + " failed");
+  }
+}
 
 }  // namespace
 
@@ -137,6 +182,74 @@ int SquattedRunFiles::Received() const {
     if (line == "control") ++received;
   }
   return received;
+}
+
+NameRacers::NameRacers(const fs::path& path)
+    : log_(RunDir() / ("racer-" + std::to_string(::getpid()) + "-")) {
+  for (const char* mode : {"keep", "dir", "link"}) {
+    racers_.push_back(std::make_unique<OtherUserProcess>(
+        std::vector<std::string>{"/usr/bin/python3", "-c", kRacer, path.string(), mode, log_.string() + mode}));
+  }
+}
+
+long NameRacers::Made() const {
+  long made = 0;
+  for (const char* mode : {"keep", "dir", "link"}) {
+    std::ifstream log(log_.string() + mode);
+    long count = 0;
+    if (log >> count) made += count;
+  }
+  return made;
+}
+
+void PlantLinks(const fs::path& dir, const std::string& prefix, const std::vector<std::string>& suffixes) {
+  const fs::path list = RunDir() / ("planted-" + std::to_string(::getpid()) + ".txt");
+  {
+    std::ofstream out(list);
+    for (const std::string& suffix : suffixes) out << prefix << suffix << "\n";
+  }
+  fs::permissions(list, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  OtherUserProcess planter({"/usr/bin/python3", "-c",
+                            "import os, sys\n"
+                            "for name in open(sys.argv[2]).read().split():\n"
+                            "    os.symlink('/etc', os.path.join(sys.argv[1], name))\n",
+                            dir.string(), list.string()});
+  const int status = planter.Wait();
+  fs::remove(list);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("nobody could not plant the links");
+}
+
+OtherUsersServer::OtherUsersServer(const fs::path& executable, const fs::path& database, const fs::path& odbcinstIni,
+                                   const fs::path& odbcIni, const std::string& sql)
+    : dir_(RunDir().parent_path() / ("nobody-" + executable.filename().string())) {
+  for (const char* sub : {"ini", "etc", "xdg", "queue", "mail"}) fs::create_directories(dir_ / sub);
+  const fs::path copy = dir_ / "ostrane.db";
+  fs::copy_file(database, copy);
+  fs::copy_file(odbcinstIni, dir_ / "ini" / "odbcinst.ini");
+  {
+    std::ifstream in(odbcIni);
+    std::ofstream out(dir_ / "ini" / "odbc.ini");
+    for (std::string line; std::getline(in, line);) {
+      out << (line.starts_with("Database") ? "Database = " + copy.string() : line) << "\n";
+    }
+  }
+  const std::string statements = "UPDATE [Admin] SET [QueDir] = '" + (dir_ / "queue").string() +
+                                 "'; UPDATE [Domain] SET [Dir] = '" + (dir_ / "mail").string() + "/' || [Name]; " + sql;
+  RunToEnd({"/usr/bin/sqlite3", "-batch", copy.string(), statements});
+  RunToEnd({"/bin/chown", "-R", "nobody:nogroup", dir_.string()});
+  fs::permissions(dir_, fs::perms::owner_all);
+  server_ = std::make_unique<OtherUserProcess>(std::vector<std::string>{
+      "/usr/bin/env", "ODBCSYSINI=" + (dir_ / "ini").string(), "ODBCINI=" + (dir_ / "ini" / "odbc.ini").string(),
+      "OSTRANE_CONFIG_DIR=" + (dir_ / "etc").string(), "XDG_CONFIG_HOME=" + (dir_ / "xdg").string(),
+      "HOME=" + dir_.string(), "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", executable.string(),
+      (dir_ / "stderr.txt").string()});
+}
+
+std::string OtherUsersServer::Stderr() const {
+  std::ifstream in(dir_ / "stderr.txt");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace ostrane::testing

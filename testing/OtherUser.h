@@ -6,6 +6,7 @@
 #include "testing/TestEnvironment.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,5 +64,45 @@ class SquattedRunFiles {
   std::filesystem::path log_;
   OtherUserProcess squatter_;
 };
+
+// A server program of the suite run by nobody beside this test's, as another
+// local user would run their own copy: with the shared run directory, but its
+// own copy of the database (`database`, reached through the unixODBC files
+// `odbcinstIni` and `odbcIni` given, whose "Database =" line is pointed at the
+// copy), changed by the SQL statements `sql` (its own ports, say); its queue
+// and mailbox directories its own. Killed by the destructor.
+class OtherUsersServer {
+ public:
+  OtherUsersServer(const std::filesystem::path& executable, const std::filesystem::path& database,
+                   const std::filesystem::path& odbcinstIni, const std::filesystem::path& odbcIni,
+                   const std::string& sql);
+  pid_t Pid() const { return server_->Pid(); }
+  // What it wrote to standard error so far.
+  std::string Stderr() const;
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<OtherUserProcess> server_;
+};
+
+// Nobody racing this machine's programs for the name `path` (in a world-
+// writable directory) while it lives: one process keeps making a directory
+// there whenever the name is free, one makes a directory there and removes it
+// again, one does the same with a link to /etc, each as fast as it can.
+class NameRacers {
+ public:
+  explicit NameRacers(const std::filesystem::path& path);
+  // How often the racers made the name so far, as they last noted it (every
+  // 64th time): a lower bound.
+  long Made() const;
+
+ private:
+  std::filesystem::path log_;
+  std::vector<std::unique_ptr<OtherUserProcess>> racers_;
+};
+
+// Links to /etc that nobody plants in `dir`, named `prefix` followed by each
+// of `suffixes`; returns once every one is made.
+void PlantLinks(const std::filesystem::path& dir, const std::string& prefix, const std::vector<std::string>& suffixes);
 
 }  // namespace ostrane::testing

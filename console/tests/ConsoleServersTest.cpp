@@ -2,7 +2,8 @@
 // its own: Start launches them, their sessions show as Python's smtplib and
 // poplib open and end them, Stop lets a server shut down in order, a server
 // run as a service shows so, another user's window under a server's title
-// does not make it look running, and a server that cannot start says why.
+// and another user's copy of a server neither make it look running nor are
+// stopped, and a server that cannot start says why.
 #include "console/ConnectionPage.h"
 #include "console/MailSheet.h"
 #include "console/ServerControl.h"
@@ -187,6 +188,39 @@ TEST_F(ConsoleServersTest, BesideAForgedWindowAStoppedCorvaneOffersStartAndStart
   EXPECT_EQ(Servers().Status(ServerKind::Smtp).text(), "Running...");
   EXPECT_TRUE(ipc::IsProcessAlive(sleeper));
   ::kill(sleeper, SIGKILL);
+  EXPECT_TRUE(ui.Calls().empty());
+}
+
+// Nobody runs the suite's corvane too (its own database, SMTP on 2525, the
+// shared run directory): the console's row shows root's corvane only. While
+// only nobody's runs, the row offers Start, and Start starts root's; Stop
+// stops root's and never nobody's.
+TEST_F(ConsoleServersTest, AnotherUsersCorvaneIsNeitherShownNorStopped) {
+  testing::ShareRunDirectory(run);
+  testing::OtherUsersServer theirs(executableDir / "corvane", db.DatabaseFile(), db.IniDir() / "odbcinst.ini",
+                                   db.OdbcIni(), "UPDATE [Ports] SET [Num] = 2525 WHERE [Name] = 'SMTP';");
+  ASSERT_TRUE(QTest::qWaitFor([] { return PortOpen(2525); }, 30000)) << theirs.Stderr();
+  MakeSheet();
+  QTest::qWait(300);  // several refreshes beside nobody's corvane
+  EXPECT_EQ(Servers().Status(ServerKind::Smtp).text(), "Not Started");
+  EXPECT_EQ(Servers().Button(ServerKind::Smtp).text(), "Start");
+
+  Servers().Button(ServerKind::Smtp).click();
+  ASSERT_TRUE(QTest::qWaitFor([] { return PortOpen(25); }, 20000));
+  EXPECT_EQ(Servers().Status(ServerKind::Smtp).text(), "Running...");
+  const auto ours = ipc::FindProgramWindow("Corvane Server", executableDir / "corvane");
+  ASSERT_TRUE(ours.has_value());
+  EXPECT_NE(ours->owner.Pid(), theirs.Pid());
+
+  QSignalSpy finished(&Servers(), &ServerControl::stopFinished);
+  Servers().Button(ServerKind::Smtp).click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 25000));
+  EXPECT_FALSE(PortOpen(25));
+  QTest::qWait(300);
+  EXPECT_EQ(Servers().Status(ServerKind::Smtp).text(), "Not Started");
+  EXPECT_EQ(Servers().Button(ServerKind::Smtp).text(), "Start");
+  EXPECT_TRUE(ipc::IsProcessAlive(theirs.Pid()));
+  EXPECT_TRUE(PortOpen(2525));
   EXPECT_TRUE(ui.Calls().empty());
 }
 

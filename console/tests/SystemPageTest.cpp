@@ -112,6 +112,7 @@ TEST_F(SystemPageTest, ADirectoryThatCannotBeMadeAddsNothingAndSaysWhy) {
   ui.AnswerModal([&](QDialog& dialog) {
     auto& sheet = static_cast<CInsertDomain&>(dialog);
     sheet.Page().NameEdit().setText("below.test");
+    sheet.Page().IpEdit().setText("127.0.0.9");
     sheet.Page().DirEdit().setText(QString::fromStdString((file / "mail").string()));
     sheet.ClickOK();
     EXPECT_TRUE(dialog.isVisible());  // stays open, so the directory can be put right
@@ -240,6 +241,83 @@ TEST_F(SystemPageTest, DialogRefusesATakenNameAndARelativeOrTakenDirectory) {
   EXPECT_EQ(ui.MessageTexts().last(), taken);
   EXPECT_EQ(QueryText("SELECT IP || '|' || Dir FROM Domain WHERE Name = 'EXAMPLE.org'"),
             "127.0.0.10|" + fresh.toStdString());
+}
+
+// A blank name or address names no domain (yet postmaster and root would be
+// made for it); a directory inside another domain's, or holding one, or nested
+// with the queue directory, also through a link, reaches that mail. Adding and
+// editing refuse each alike: the dialog says why and stays open, nothing is
+// made or written.
+TEST_F(SystemPageTest, DialogRefusesBlankValuesAndNestedDirectoriesWhenAddingAndEditing) {
+  const std::filesystem::path example = db.MailDir("example.test");
+  const std::filesystem::path link = run.root() / "to-example";
+  std::filesystem::create_directory_symlink(example, link);
+  const QString mine = QString::fromStdString((run.root() / "mine").string());
+  ui.AnswerModal([&](QDialog& dialog) {
+    auto& sheet = static_cast<CInsertDomain&>(dialog);
+    sheet.Page().NameEdit().setText("mine.test");
+    sheet.Page().IpEdit().setText("127.0.0.9");
+    sheet.Page().DirEdit().setText(mine);
+    sheet.ClickOK();
+  });
+  Page().AddButton().click();
+  ASSERT_EQ(Domains(), (QStringList{"example.test", "mine.test"}));
+  const std::string rows = QueryText("SELECT group_concat(ID || Name || IP || Dir, ',') FROM Domain");
+
+  const auto text = [](const std::filesystem::path& dir, const std::string& rest) {
+    return QString::fromStdString("The directory \"" + dir.string() + "\" " + rest);
+  };
+  const std::string queue = db.QueueDir().string();
+  struct Case {
+    QString name;
+    QString ip;
+    std::filesystem::path dir;
+    QString refusal;
+  };
+  const std::vector<Case> cases{
+      {"", "127.0.0.9", run.root() / "fresh", "Please enter the domain's name."},
+      {"  ", "127.0.0.9", run.root() / "fresh", "Please enter the domain's name."},
+      {"new.test", "", run.root() / "fresh", "Please enter the domain's IP address."},
+      {"new.test", "127.0.0.9", example / "kid.box",
+       text(example / "kid.box", "lies inside the directory of the domain \"example.test\".")},
+      {"new.test", "127.0.0.9", link / "kid",
+       text(link / "kid", "lies inside the directory of the domain \"example.test\".")},
+      {"new.test", "127.0.0.9", db.Root() / "mail",
+       text(db.Root() / "mail", "holds the directory of the domain \"example.test\".")},
+      {"new.test", "127.0.0.9", db.QueueDir() / "new",
+       text(db.QueueDir() / "new", "is, holds or lies inside the queue directory \"" + queue + "\".")},
+  };
+  for (const bool edit : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE((edit ? "edit " : "add ") + c.name.toStdString() + "|" + c.ip.toStdString() + "|" + c.dir.string());
+      const std::string before = Counts();
+      const bool existed = std::filesystem::exists(c.dir);
+      bool stayedOpen = false;
+      ui.AnswerModal([&](QDialog& dialog) {
+        auto& sheet = static_cast<CInsertDomain&>(dialog);
+        sheet.Page().NameEdit().setText(c.name);
+        sheet.Page().IpEdit().setText(c.ip);
+        sheet.Page().DirEdit().setText(QString::fromStdString(c.dir.string()));
+        sheet.ClickOK();
+        stayedOpen = dialog.isVisible();
+        if (stayedOpen) dialog.reject();
+      });
+      ui.AnswerMessageBox(gui::IDOK);
+      const int boxes = ui.MessageTexts().size();
+      if (edit) {
+        Select("mine.test");
+        emit Page().DomainList().itemDoubleClicked(Page().DomainList().currentItem());
+      } else {
+        Page().AddButton().click();
+      }
+      EXPECT_TRUE(stayedOpen);
+      ASSERT_EQ(ui.MessageTexts().size(), boxes + 1);
+      EXPECT_EQ(ui.MessageTexts().last(), c.refusal);
+      EXPECT_EQ(Counts(), before);
+      EXPECT_EQ(std::filesystem::exists(c.dir), existed);
+    }
+  }
+  EXPECT_EQ(QueryText("SELECT group_concat(ID || Name || IP || Dir, ',') FROM Domain"), rows);
 }
 
 // A database written before names were checked holds two rows of one name: the

@@ -48,5 +48,23 @@ TEST(LockTurnsTest, TurnsComeInOrderAndAWaiterThatGivesUpLeavesTheLine) {
   EXPECT_EQ(served, (std::vector<int>{0, 1, 2}));
 }
 
+// A stop ends a wait for a turn at once, as it ends a wait for a file lock.
+TEST(LockTurnsTest, StopEndsTheWait) {
+  LockTurns& turns = LockTurns::OfProcess();
+  LockTurns::Turn held;
+  ASSERT_TRUE(turns.Take("/turns/c", 0ms, held));
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(50ms);
+    stop = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  LockTurns::Turn waiting;
+  EXPECT_FALSE(turns.Take("/turns/c", 600s, waiting, &stop));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 300s);
+  stopper.join();
+  EXPECT_EQ(turns.Asked("/turns/c"), 1u);
+}
+
 }  // namespace
 }  // namespace ostrane

@@ -25,6 +25,8 @@ TEST(StoreStatusTest, TemporaryFailuresAreTheOnesThatMayPass) {
       {StoreStatus::Fail(StoreError::kIo, EIO), true},
       {StoreStatus::Fail(StoreError::kIo, EMFILE), true},
       {StoreStatus::Fail(StoreError::kSourceUnreadable, ENFILE), true},
+      {StoreStatus::Fail(StoreError::kIo, ENOENT), true},
+      {StoreStatus::Fail(StoreError::kIo, ENOTDIR), true},
       {StoreStatus::Fail(StoreError::kIo, EISDIR), false},
       {StoreStatus::Fail(StoreError::kIo, EACCES), false},
       {StoreStatus::Fail(StoreError::kSourceUnreadable, ENOENT), false},

@@ -11,19 +11,20 @@ namespace {
 
 bool Refuse(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return false;
-  errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+  errno = S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : ENXIO;
   return true;
 }
 
 }  // namespace
 
-int OpenRegularFileForReading(const std::filesystem::path& path) {
+int OpenRegularFileForReading(const std::filesystem::path& path, LinkHandling links) {
+  const bool follow = links == LinkHandling::kFollow;
   // Looked at first, so a device is not even opened (opening some has effects
   // of its own); the open still does not wait, should the path change between
   // the two, and what was opened is looked at again.
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || Refuse(info)) return -1;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0 || Refuse(info)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   const int flags = ::fcntl(fd, F_GETFL);
   if (::fstat(fd, &info) != 0 || Refuse(info) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

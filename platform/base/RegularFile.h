@@ -8,10 +8,13 @@
 
 namespace ostrane {
 
+enum class LinkHandling { kFollow, kRefuse };
+
 // A read-only descriptor (close-on-exec, blocking reads) of the regular file
-// `path` names, following symbolic links; -1 with errno set when it cannot be
-// opened or is not a regular file (EISDIR for a directory, ENXIO otherwise).
-// The open itself never waits for another process.
-int OpenRegularFileForReading(const std::filesystem::path& path);
+// `path` names, following symbolic links unless `links` refuses them; -1 with
+// errno set when it cannot be opened or is not a regular file (EISDIR for a
+// directory, ELOOP for a refused link, ENXIO otherwise). The open itself
+// never waits for another process.
+int OpenRegularFileForReading(const std::filesystem::path& path, LinkHandling links = LinkHandling::kFollow);
 
 }  // namespace ostrane

@@ -30,23 +30,17 @@ std::optional<HeldProcess> HoldWindowOwner(const WindowRef& window, const std::f
 
 std::optional<ProgramWindow> FindProgramWindow(const std::string& title, const std::filesystem::path& executable,
                                                bool traceIgnored) {
-  std::optional<ProgramWindow> found;
   for (WindowRef& window : FindWindowsNoCase(title)) {
     auto owner = HoldWindowOwner(window, executable);
-    if (!owner) {
-      if (traceIgnored) {
-        ServerMessageBox("Window ignored", "\"" + window.title + "\" at " + window.endpoint.string() +
-                                               " is not held by a running " + executable.string() +
-                                               " of the user owning it");
-      }
-      continue;
-    }
-    const bool own = owner->Uid() == ::geteuid();
-    if (!found || (own && found->owner.Uid() != ::geteuid())) {
-      found.emplace(ProgramWindow{std::move(window), std::move(*owner)});
+    if (owner && owner->Uid() == ::geteuid()) return ProgramWindow{std::move(window), std::move(*owner)};
+    if (traceIgnored) {
+      ServerMessageBox("Window ignored", "\"" + window.title + "\" at " + window.endpoint.string() + " is not held by " +
+                                             (owner ? "this user's " : "a running ") + executable.string() +
+                                             (owner ? " (it is uid " + std::to_string(owner->Uid()) + "'s)"
+                                                    : " of the user owning it"));
     }
   }
-  return found;
+  return std::nullopt;
 }
 
 }  // namespace ostrane::ipc

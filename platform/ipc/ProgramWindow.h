@@ -46,9 +46,11 @@ struct ProgramWindow {
 };
 
 // The newest window with that title (ASCII case ignored) whose owner passes
-// HoldWindowOwner; one of this program's own user comes before another
-// user's. With `traceIgnored`, each window of that title that does not pass is
-// named in a line on standard error and the debug channel.
+// HoldWindowOwner and runs as this process's effective user: the servers a
+// program controls are its own user's, and another user's copy of the same
+// program is neither reported, stopped nor waited for. With `traceIgnored`,
+// each newer window of that title that does not count is named in a line on
+// standard error and the debug channel.
 std::optional<ProgramWindow> FindProgramWindow(const std::string& title, const std::filesystem::path& executable,
                                                bool traceIgnored = true);
 

@@ -13,7 +13,10 @@
 // effective user, no access for group or others) before anything in it is
 // used. An entry of that name that fails the check is moved aside when this
 // process may (its own entry, or root, who may rename any entry of the sticky
-// run directory); another user's is refused, loudly.
+// run directory); another user's is refused, loudly. Moving aside is one
+// exchange with a new private directory made under a random name beside it,
+// so neither names planted beside it nor a user re-making the entry while the
+// program starts can keep the directory from being ready.
 
 #include <filesystem>
 #include <string>

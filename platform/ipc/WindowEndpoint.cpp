@@ -213,6 +213,24 @@ std::optional<WindowRef> FindWindow(const std::string& title) {
   return FindNewest(TitlePrefix(title), [&](const std::string& found) { return found == title; });
 }
 
+std::optional<WindowRef> FindOwnWindow(const std::string& title) {
+  const uid_t self = ::geteuid();
+  // The kernel sets a socket's owner at bind and only root changes it; the
+  // record beside it must be this user's too, so that another user cannot
+  // give one of this user's sockets a title of their choosing.
+  auto ownedBySelf = [self](const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && info.st_uid == self;
+  };
+  for (WindowRef& window : FindAll(TitlePrefix(title), [&](const std::string& found) { return found == title; })) {
+    fs::path record = window.endpoint;
+    record.replace_extension();
+    record += kRecordSuffix;
+    if (ownedBySelf(window.endpoint) && ownedBySelf(record)) return std::move(window);
+  }
+  return std::nullopt;
+}
+
 std::optional<WindowRef> FindWindowNoCase(const std::string& title) {
   return FindNewest("", [&](const std::string& found) { return EqualNoCase(found, title); });
 }

@@ -37,6 +37,10 @@ struct WindowRef {
 
 // Exact title.
 std::optional<WindowRef> FindWindow(const std::string& title);
+// Exact title, among the windows this user's programs registered (socket and
+// record owned by the effective user): what a program tells its own user's
+// console, another user's window of that title never receives.
+std::optional<WindowRef> FindOwnWindow(const std::string& title);
 // Title compared without regard to ASCII case.
 std::optional<WindowRef> FindWindowNoCase(const std::string& title);
 // Every window with that title (ASCII case ignored), the most recently registered first.

@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
@@ -44,17 +43,9 @@ bool ConnectionEnded(int fd) {
   return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-// Resolves a dotted address or an IPv4 host name.
-bool ResolveIPv4(const char* address, in_addr& out) {
-  if (::inet_pton(AF_INET, address, &out) == 1) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(address, nullptr, &hints, &found) != 0 || !found) return false;
-  out = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-  ::freeaddrinfo(found);
-  return true;
-}
+// A dotted IPv4 address. Host names are not looked up here: a lookup can wait
+// for seconds, and this runs on the loop thread.
+bool ParseIPv4(const char* address, in_addr& out) { return ::inet_pton(AF_INET, address, &out) == 1; }
 
 bool NameOf(const sockaddr_in& sa, std::string& address, unsigned& port) {
   char text[INET_ADDRSTRLEN];
@@ -213,7 +204,7 @@ bool CAsyncSocket::Connect(const char* address, unsigned port) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (!ResolveIPv4(address, sa.sin_addr)) return Fail(EINVAL);
+  if (!ParseIPv4(address, sa.sin_addr)) return Fail(EINVAL);
   bool done = ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
   int err = errno;
   if (!done && err != EINPROGRESS) return Fail(err);

@@ -66,7 +66,8 @@ class CAsyncSocket {
   bool ShutDown(int how = SD_SEND);
   int Send(const void* buf, int len);  // bytes sent or SOCKET_ERROR (GetLastError()==WSAEWOULDBLOCK ...)
   int Receive(void* buf, int len);     // bytes, 0 at end of stream, or SOCKET_ERROR
-  // Dotted address or host name. Returns false with WSAEWOULDBLOCK while the
+  // A dotted IPv4 address (a host name is refused with WSAEINVAL: it would be
+  // looked up on the loop thread). Returns false with WSAEWOULDBLOCK while the
   // connection is pending (OnConnect tells the result) or true when it was made
   // at once (OnConnect(0) still follows); false with another error when it
   // failed at once.

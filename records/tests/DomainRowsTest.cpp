@@ -105,7 +105,7 @@ TEST_F(DomainRows, AddThatFailsPartWayOrHasNothingToWriteAddsNothing) {
 
   const AddedDomain empty = AddDomainWithBuiltInAccounts(db_, {}, BuiltInAccountOrder::RootFirst);
   EXPECT_EQ(empty.id, 0);
-  EXPECT_EQ(empty.check.refusal, DomainRefusal::kDirectoryNotAbsolute);
+  EXPECT_EQ(empty.check.refusal, DomainRefusal::kNameMissing);
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -146,13 +146,96 @@ TEST_F(DomainRows, RefusesANameOrDirectoryAnotherDomainHasAndAddsNothing) {
   }
 }
 
+// A domain whose directory holds another's, or lies inside one, reaches the
+// other's mail (an auto-responder's text file, an earlier account's mail moved
+// aside); so does one that holds or lies inside the queue directory. A blank
+// name or address names no domain. Each is refused, whichever way it is spelt
+// or linked, when adding and when changing a domain.
+TEST_F(DomainRows, RefusesBlankValuesAndADirectoryNestedWithAnotherDomainsOrTheQueue) {
+  namespace fs = std::filesystem;
+  const fs::path root = fixture_.Root();
+  const std::string example = fixture_.MailDir("example.test").string();
+  // linked.test keeps its mail below a link: <root>/alias -> <root>/real.
+  fs::create_directories(root / "real" / "linked");
+  fs::create_directory_symlink(root / "real", root / "alias");
+  fs::create_directory_symlink(example, root / "to-example");
+  fs::create_directory_symlink(root / "mail", root / "to-mail");
+  fs::create_directories(root / "spool" / "queue");
+  fs::create_directory_symlink(root / "spool", root / "to-spool");
+  db_.ExecuteSQL("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('linked.test', '127.0.0.7', '" +
+                 (root / "alias" / "linked").string() + "')");
+  db_.ExecuteSQL("UPDATE [Admin] SET [QueDir] = '" + (root / "spool" / "queue").string() + "'");
+  ASSERT_EQ(AddDomainWithBuiltInAccounts(db_, {"mine.test", "127.0.0.9", (root / "mine").string()},
+                                         BuiltInAccountOrder::PostmasterFirst)
+                .id,
+            3);
+  const Lines before = Snapshot();
+  struct Case {
+    std::string name;
+    std::string ip;
+    std::string dir;
+    DomainRefusal refusal;
+    std::string other;
+  };
+  const std::string queue = (root / "spool" / "queue").string();
+  for (const Case& c : std::vector<Case>{
+           {"", "127.0.0.9", "/srv/new", DomainRefusal::kNameMissing, ""},
+           {" \t", "127.0.0.9", "/srv/new", DomainRefusal::kNameMissing, ""},
+           {"new.test", "", "/srv/new", DomainRefusal::kAddressMissing, ""},
+           {"new.test", "  ", "/srv/new", DomainRefusal::kAddressMissing, ""},
+           {"new.test", "127.0.0.9", example + "/kid.box", DomainRefusal::kDirectoryInsideOther, "example.test"},
+           {"new.test", "127.0.0.9", example + "/not/made/yet", DomainRefusal::kDirectoryInsideOther, "example.test"},
+           {"new.test", "127.0.0.9", (root / "to-example" / "kid").string(), DomainRefusal::kDirectoryInsideOther,
+            "example.test"},
+           {"new.test", "127.0.0.9", (root / "real" / "linked" / "kid").string(),
+            DomainRefusal::kDirectoryInsideOther, "linked.test"},
+           {"new.test", "127.0.0.9", (root / "mail").string(), DomainRefusal::kDirectoryHoldsOther, "example.test"},
+           {"new.test", "127.0.0.9", (root / "to-mail").string(), DomainRefusal::kDirectoryHoldsOther, "example.test"},
+           {"new.test", "127.0.0.9", (root / "real").string(), DomainRefusal::kDirectoryHoldsOther, "linked.test"},
+           {"new.test", "127.0.0.9", "/", DomainRefusal::kDirectoryHoldsOther, "example.test"},
+           {"new.test", "127.0.0.9", queue, DomainRefusal::kQueueDirectory, queue},
+           {"new.test", "127.0.0.9", queue + "/new", DomainRefusal::kQueueDirectory, queue},
+           {"new.test", "127.0.0.9", (root / "to-spool" / "queue" / "new").string(), DomainRefusal::kQueueDirectory,
+            queue},
+           {"new.test", "127.0.0.9", (root / "spool").string(), DomainRefusal::kQueueDirectory, queue},
+           {"new.test", "127.0.0.9", (root / "to-spool").string(), DomainRefusal::kQueueDirectory, queue},
+       }) {
+    SCOPED_TRACE("\"" + c.name + "\" \"" + c.ip + "\" " + c.dir);
+    const AddedDomain added =
+        AddDomainWithBuiltInAccounts(db_, {c.name, c.ip, c.dir}, BuiltInAccountOrder::PostmasterFirst);
+    EXPECT_EQ(added.id, 0);
+    EXPECT_EQ(added.check.refusal, c.refusal);
+    EXPECT_EQ(added.check.other, c.other);
+    const std::string ownName = c.refusal == DomainRefusal::kNameMissing ? c.name : "mine.test";
+    EXPECT_EQ(UpdateDomainRow(db_, 3, {ownName, c.ip, c.dir}).refusal, c.refusal);
+    EXPECT_EQ(Snapshot(), before);
+  }
+  EXPECT_FALSE(fs::exists(fs::path(example) / "kid.box"));
+  EXPECT_EQ(AddDomainWithBuiltInAccounts(db_, {"new.test", "127.0.0.9", example + "/kid.box"},
+                                         BuiltInAccountOrder::PostmasterFirst)
+                .check.Text(),
+            "The directory \"" + example + "/kid.box\" lies inside the directory of the domain \"example.test\".");
+  EXPECT_EQ(CheckDomainFields(db_, {"new.test", "127.0.0.9", (root / "mail").string()}).Text(),
+            "The directory \"" + (root / "mail").string() + "\" holds the directory of the domain \"example.test\".");
+  EXPECT_EQ(CheckDomainFields(db_, {"new.test", "127.0.0.9", (root / "spool").string()}).Text(),
+            "The directory \"" + (root / "spool").string() + "\" is, holds or lies inside the queue directory \"" +
+                queue + "\".");
+
+  // A sibling whose name begins alike is apart; a domain's own directory and
+  // one below it are no other domain's.
+  EXPECT_TRUE(CheckDomainFields(db_, {"new.test", "127.0.0.9", example + "2"}).Accepted());
+  EXPECT_TRUE(CheckDomainFields(db_, {"new.test", "127.0.0.9", queue + "2"}).Accepted());
+  EXPECT_TRUE(UpdateDomainRow(db_, 3, {"mine.test", "127.0.0.9", (root / "mine" / "moved").string()}).Accepted());
+}
+
 TEST_F(DomainRows, StoresTheDirectoryInNormalForm) {
   const AddedDomain added = AddDomainWithBuiltInAccounts(db_, {"new.test", "127.0.0.9", "/srv//mail/./x/../new.test/"},
                                                          BuiltInAccountOrder::PostmasterFirst);
   ASSERT_EQ(added.id, 2);
   EXPECT_THAT(Rows("SELECT Dir FROM Domain WHERE ID = 2"), ElementsAre("/srv/mail/new.test"));
   // A later spelling of the same directory is the same directory.
-  EXPECT_EQ(CheckDomainFields(db_, "other.test", "/srv/mail/new.test/.").refusal, DomainRefusal::kDirectoryTaken);
+  EXPECT_EQ(CheckDomainFields(db_, {"other.test", "127.0.0.9", "/srv/mail/new.test/."}).refusal,
+            DomainRefusal::kDirectoryTaken);
 }
 
 // A changed domain keeps its own name and directory; another's are refused.

@@ -55,35 +55,43 @@ std::vector<std::string> SplitWords(std::string_view argument) {
 
 std::string FirstWord(std::string_view argument) { return std::string(TakeWord(argument).first); }
 
-long ReadNumber(std::string_view text) {
-  text = SkipBlanks(text);
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+std::optional<long> ParseDomainNumber(std::string_view argument) {
+  auto words = SplitWords(argument);
+  if (words.size() != 1) return std::nullopt;
   long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min<long long>(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
+  for (char c : words[0]) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
   }
-  if (negative) value = -value;
-  return static_cast<long>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+  return static_cast<long>(value);
 }
 
 std::optional<NamePasswordNumber> ParseNamePasswordNumber(std::string_view argument) {
-  auto [name, afterName] = TakeWord(argument);
-  auto [password, afterPassword] = TakeWord(afterName);
-  if (name.empty() || password.empty()) return std::nullopt;
-  return NamePasswordNumber{std::string(name), std::string(password), ReadNumber(TakeWord(afterPassword).first)};
+  auto words = SplitWords(argument);
+  if (words.size() != 2 && words.size() != 3) return std::nullopt;
+  long flag = 0;
+  if (words.size() == 3) {
+    if (words[2] != "0" && words[2] != "1") return std::nullopt;
+    flag = words[2] == "1" ? 1 : 0;
+  }
+  return NamePasswordNumber{words[0], words[1], flag};
+}
+
+std::optional<std::string> ParseOneWord(std::string_view argument) {
+  auto words = SplitWords(argument);
+  if (words.size() != 1) return std::nullopt;
+  return words[0];
 }
 
 std::optional<std::array<std::string, 2>> ParseTwoWords(std::string_view argument) {
   auto words = SplitWords(argument);
-  if (words.size() < 2) return std::nullopt;
+  if (words.size() != 2) return std::nullopt;
   return std::array<std::string, 2>{words[0], words[1]};
 }
 
 std::optional<std::array<std::string, 3>> ParseThreeWords(std::string_view argument) {
   auto words = SplitWords(argument);
-  if (words.size() < 3) return std::nullopt;
+  if (words.size() != 3) return std::nullopt;
   return std::array<std::string, 3>{words[0], words[1], words[2]};
 }
 
@@ -94,6 +102,7 @@ std::optional<std::pair<std::string, std::string>> ParseUserAndPassword(std::str
   std::size_t end = 0;
   while (end < afterBlank.size() && !IsBlank(afterBlank[end])) ++end;
   if (blank == 0 || end == 0) return std::nullopt;
+  if (!SkipBlanks(afterBlank.substr(end)).empty()) return std::nullopt;
   return std::pair<std::string, std::string>{std::string(argument.substr(0, blank)),
                                              std::string(afterBlank.substr(0, end))};
 }

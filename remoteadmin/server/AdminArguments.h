@@ -34,12 +34,16 @@ CommandLine ParseVerb(std::string_view line);
 std::vector<std::string> SplitWords(std::string_view argument);
 std::string FirstWord(std::string_view argument);
 
-// A number as the protocol reads it: optional blanks, an optional sign, then
-// digits; anything that does not start so reads as 0. Clamped to 32 bits.
-long ReadNumber(std::string_view text);
+// The fixed forms are read whole: a line with more words than its form, or
+// with a flag or number that is not one, fits no form and changes nothing, so
+// no word is dropped while the command answers success. Blanks after the last
+// word are no word.
 
-// "%s %s %d": two non-empty words and a number (missing or not a number: 0;
-// anything after the number is ignored).
+// DOMAIN's number: one word of decimal digits (a value past 32 bits reads as
+// the largest, which no list reaches). Nothing for anything else.
+std::optional<long> ParseDomainNumber(std::string_view argument);
+
+// "%s %s %d": two words and, optionally, the disabled flag "1" or "0" (missing: 0).
 struct NamePasswordNumber {
   std::string name;
   std::string password;
@@ -47,14 +51,16 @@ struct NamePasswordNumber {
 };
 std::optional<NamePasswordNumber> ParseNamePasswordNumber(std::string_view argument);
 
-// "%s %s" and "%s %s %s": that many non-empty words (more are ignored).
+// "%s", "%s %s" and "%s %s %s": exactly that many words.
+std::optional<std::string> ParseOneWord(std::string_view argument);
 std::optional<std::array<std::string, 2>> ParseTwoWords(std::string_view argument);
 std::optional<std::array<std::string, 3>> ParseThreeWords(std::string_view argument);
 
 // CHPASS: the user is what precedes the first blank, the password the run of
-// non-blank characters right after that blank. Nothing when the argument
-// holds no blank or either is empty (two blanks would give an empty password,
-// one no client could log in with).
+// non-blank characters right after that blank, and nothing but blanks may
+// follow. Nothing when the argument holds no blank or either is empty (two
+// blanks would give an empty password, one no client could log in with) or a
+// further word follows.
 std::optional<std::pair<std::string, std::string>> ParseUserAndPassword(std::string_view argument);
 
 // Account names become file names in the domain's mailbox directory: a name

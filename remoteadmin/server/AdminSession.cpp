@@ -2,7 +2,6 @@
 
 #include "records/DBException.h"
 #include "records/ImmediateTransaction.h"
-#include "records/OsAdminProps.h"
 #include "remoteadmin/server/AdminArguments.h"
 #include "remoteadmin/server/MainFrame.h"
 #include "serverhost/SessionThread.h"
@@ -53,27 +52,6 @@ CAdminSession::CAdminSession(CSessionThread& thread, CMainFrame& frame)
 
 CAdminSession::~CAdminSession() = default;
 
-// The full administrator's name and password, read once per session: a session
-// sees a CHADMIN only when its first login comes after it. A database error
-// answers its text.
-bool CAdminSession::ReadAdministrator(DatabasePool::Lease& db) {
-  if (adminRead_) return true;
-  try {
-    OsAdminProps admin(&*db, {"Name", "Password"});
-    admin.Open();
-    if (!admin.IsEOF()) {
-      adminName_ = admin.m_Name;
-      adminPassword_ = admin.m_Password;
-    }
-    adminRead_ = true;
-    return true;
-  } catch (const CDBException& e) {
-    db.Discard();
-    SendReply("- %s\r\n", e.m_strError.c_str());
-    return false;
-  }
-}
-
 // ---- replies ------------------------------------------------------------------------------
 
 void CAdminSession::QueueReply(std::string reply) {
@@ -117,13 +95,23 @@ void CAdminSession::OnSend(int /*errorCode*/) {
 void CAdminSession::ResumeInput() {
   inputPaused_ = false;
   RunReceivedLines();
-  if (!inputPaused_) OnReceive(0);
+  // Reads on, or, when a line kept asked for a password's answer, holds what
+  // comes meanwhile.
+  if (!inputPaused_ || loginDelay_.Pending()) OnReceive(0);
 }
 
 // ---- receiving ------------------------------------------------------------------------------
 
 void CAdminSession::OnReceive(int /*errorCode*/) {
   if (end_.Finished()) return;
+  if (loginDelay_.Pending() && !output_.Full()) {
+    // The password's answer waits for its turn: reading goes on, so that a
+    // client that hangs up is noticed at once and leaves its turn, and the
+    // lines that come wait for the answer, within a small bound.
+    inputPaused_ = true;
+    HoldInput();
+    return;
+  }
   if (InputHeld()) {
     inputPaused_ = true;  // no Receive: the read notification stays off
     return;
@@ -139,6 +127,21 @@ void CAdminSession::OnReceive(int /*errorCode*/) {
       break;
   }
   RunReceivedLines();
+  // A line asked for a password's answer: what came behind it is held meanwhile.
+  if (!end_.Finished() && loginDelay_.Pending() && !output_.Full()) HoldInput();
+}
+
+void CAdminSession::HoldInput() {
+  switch (input_.HoldFrom(*this, kHeldInputMax)) {
+    case LineReader::HoldResult::kHeld:
+      return;
+    case LineReader::HoldResult::kTooMuch:
+      WriteSessionLog("More input than is kept while the password's answer waits: closing\n");
+      break;
+    case LineReader::HoldResult::kPeerGone:
+      break;
+  }
+  EndSession();
 }
 
 void CAdminSession::RunReceivedLines() {
@@ -276,49 +279,15 @@ void CAdminSession::CmdPass() {
     CmdQuit();
     return;
   }
-  // The login is checked on a connection borrowed from the server's pool and
-  // given back at once: a session holds a connection of its own only once
-  // logged in, so sessions that only guess cost no database connection.
-  // Failures count per account too: the full administrator, a domain
-  // administrator's account by its ID, or else the name as given. Which one is
-  // decided by the name alone: were a right administrator's password to take
-  // another turn than a wrong one, guesses sent together would be answered at
-  // once exactly when one of them is right.
-  std::string account = "name " + userName_;
-  bool fullAdmin = false;
-  bool domainAdmin = false;
-  {
-    DatabasePool::Lease db;
-    try {
-      db = frame_.SessionDatabases().Acquire();
-    } catch (const CDBException& e) {
-      SendReply("- %s\r\n", e.m_strError.c_str());
-      return;
-    }
-    if (!ReadAdministrator(db)) return;
-    std::string domainAccount;
-    if (!adminName_.empty() && userName_ == adminName_) {
-      account = "admin";
-      fullAdmin = argument_ == adminPassword_;
-    }
-    domainAdmin = !fullAdmin && CheckDomainAdminLogin(db, userName_, argument_, domainAccount);
-    if (account != "admin" && !domainAccount.empty()) account = domainAccount;
-  }
-  if (fullAdmin) {
-    AnswerPassword(account, false, [this] {
-      StartLoggedInSession(true);
-      SendReply("+ Full Admin Server Secured.... ready to proceed.\r\n");
-    });
-  } else if (domainAdmin) {
-    AnswerPassword(account, false, [this] {
-      StartLoggedInSession(false);
-      SendReply("+ Admin Server Secured.... ready to proceed.\r\n");
-    });
-  } else {
-    state_ = ADMIN_STATE_AUTH;
-    ++failedLogins_;
-    AnswerPassword(account, true, [this] { SendReply("- Invalid Login.\r\n"); });
-  }
+  // Which account the name is, and so which turn the answer takes, is decided
+  // by the name alone now; the password is checked when the answer goes out,
+  // against the administrator or account as it is then (AnswerLogin).
+  std::string account;
+  long domainAccountId = 0;
+  if (!LoginAccountKey(account, domainAccountId)) return;
+  AnswerPassword(account, [this, account, domainAccountId, password = argument_] {
+    return AnswerLogin(account, domainAccountId, password);
+  });
 }
 
 // The answer waits for its turns (the client address's, then the account's
@@ -326,14 +295,15 @@ void CAdminSession::CmdPass() {
 // guessing passwords is slow however many connections and addresses the
 // guesser uses and the time of the answer does not give it away; the session
 // takes no command meanwhile.
-void CAdminSession::AnswerPassword(const std::string& account, bool failed, std::function<void()> answer) {
+void CAdminSession::AnswerPassword(const std::string& account, std::function<bool()> answer) {
   unsigned port = 0;
   std::string address;
   GetPeerName(address, port);
-  loginDelay_.AnswerPassword(frame_.LoginPenalties(), address, account, failed, [this, answer = std::move(answer)] {
+  loginDelay_.AnswerPassword(frame_.LoginPenalties(), address, account, [this, answer = std::move(answer)] {
     Thread().TouchActivity();  // the idle time counts from the answer, not from the wait's start
-    answer();
+    const bool loggedIn = answer();
     if (inputPaused_ && !InputHeld()) ResumeInput();
+    return loggedIn;
   });
 }
 

@@ -119,23 +119,35 @@ class CAdminSession : public CServerSession {
   // one transaction, rolled back on an error (work that takes its own passes false).
   // True when the work ran (and, with `writes`, was committed) without a database error.
   bool RunDatabaseCommand(bool writes, const std::function<void(CDatabase&)>& work);
-  // Reads the full administrator's name and password once per session, at its
-  // first PASS; false (the driver's text answered) when the database fails.
-  bool ReadAdministrator(DatabasePool::Lease& db);
-  // Runs `answer` once the turn of the client address and of `account` has come (LoginPenalty).
-  void AnswerPassword(const std::string& account, bool failed, std::function<void()> answer);
+  // Runs `answer` once the turn of the client address and of `account` has
+  // come (LoginPenalty); `answer` returns true when it logged in.
+  void AnswerPassword(const std::string& account, std::function<bool()> answer);
   // True while the session takes no command lines: its replies wait unread or a
   // password's answer waits for its turn.
   bool InputHeld() const { return output_.Full() || loginDelay_.Pending(); }
   // Runs the lines kept while input was held, then reads on.
   void ResumeInput();
+  // While a password's answer waits: reads what comes and keeps it, or ends
+  // the session when the client has gone or sends more than is kept.
+  void HoldInput();
 
   // ---- login and the accounts (AdminSessionAccounts.cpp) --------------------------------
-  // True when `userName` and `password` log a domain administrator in. `account`
-  // becomes the key of the account the name found, whatever the password.
-  bool CheckDomainAdminLogin(DatabasePool::Lease& db, const std::string& userName, const std::string& password,
-                             std::string& account);
+  // The key the answer to a PASS for the USER name waits its turn under: the
+  // full administrator, a domain administrator's account by its ID, or else
+  // the name as given; `domainAccountId` gets the ID of the domain account
+  // the name finds (0: none). False after answering a database failure.
+  bool LoginAccountKey(std::string& account, long& domainAccountId);
+  // The answer to PASS `password`, checked when it goes out against the
+  // administrator or account as it is then, and still the one the name found
+  // when PASS came. True when it logged in.
+  bool AnswerLogin(const std::string& account, long domainAccountId, const std::string& password);
   void StartLoggedInSession(bool fullAdmin);
+  // RunDatabaseCommand for the commands on the locked domain's accounts: the
+  // work runs only while the locked domain still exists; otherwise the answer
+  // says it is gone and nothing is done (false).
+  bool RunInLockedDomain(bool writes, const std::function<void(CDatabase&)>& work);
+  // False after answering "not found" when the current account or its domain is gone.
+  bool CurrentAccountExists(CDatabase& db);
   bool CheckAccountLimit(CDatabase& db, long becomingOrdinary = 0);
   bool IsDuplicateUser(CDatabase& db, const std::string& name);
   long AddAccount(CDatabase& db, AccountType type, const std::string& name, const std::string* password,
@@ -176,9 +188,6 @@ class CAdminSession : public CServerSession {
   bool fullAdmin_ = false;
   std::string userName_;
   int failedLogins_ = 0;
-  bool adminRead_ = false;
-  std::string adminName_;
-  std::string adminPassword_;
   long domainAdminUserId_ = 0;
   std::string lockedDomainName_;
   long lockedDomainId_ = 0;
@@ -191,8 +200,9 @@ class CAdminSession : public CServerSession {
   // Command lines end at CR; only printable characters make them up.
   LineReader input_{LineRule{kLineMax}};
   ReplyQueue output_;
-  // Input stopped because the replies wait unread: the socket's read
-  // notification is off until the queue has shrunk (see OnSend).
+  // Input stopped because the replies wait unread (the socket's read
+  // notification is off until the queue has shrunk, see OnSend) or because a
+  // password's answer waits (what comes is kept meanwhile, see HoldInput).
   bool inputPaused_ = false;
   DelayedReply loginDelay_;
   // The session's own database connection, opened at the first command that

@@ -12,6 +12,7 @@
 #include "records/Domains.h"
 #include "records/FastUserLookup.h"
 #include "records/ForwardList.h"
+#include "records/OsAdminProps.h"
 #include "records/OsUserProps.h"
 #include "records/QueryUsers.h"
 #include "records/SqlText.h"
@@ -55,33 +56,159 @@ const std::string& QueuedOrEmpty(const std::vector<std::string>& queue, std::siz
 
 // ---- login --------------------------------------------------------------------------------
 
-// "account@domain" (the domain by name or address) of an account allowed to
-// administer remotely, with its exact password. Why a login fails is never told.
-bool CAdminSession::CheckDomainAdminLogin(DatabasePool::Lease& db, const std::string& userName,
-                                          const std::string& password, std::string& account) {
+namespace {
+
+struct Administrator {
+  std::string name;
+  std::string password;
+};
+
+// The full administrator's name and password as they are now.
+Administrator ReadAdministrator(CDatabase& db) {
+  OsAdminProps admin(&db, {"Name", "Password"});
+  admin.Open();
+  if (admin.IsEOF()) return {};
+  return {admin.m_Name, admin.m_Password};
+}
+
+struct DomainAdminAccount {
+  long id = 0;
+  std::string password;
+  bool remoteAdmin = false;
+};
+
+// The account "account@domain" names (the domain by its name or its address),
+// whatever its password and rights.
+std::optional<DomainAdminAccount> FindDomainAdminAccount(CDatabase& db, const std::string& userName) {
   std::size_t at = userName.find('@');
-  if (at == std::string::npos || at == 0 || at + 1 == userName.size()) return false;
+  if (at == std::string::npos || at == 0 || at + 1 == userName.size()) return std::nullopt;
   std::string name = userName.substr(0, at);
   std::string domain = userName.substr(at + 1);
-  try {
-    CDomains domains(&*db, {"ID"});
-    domains.m_strFilter = FormatFilter("NAME = '%s' OR IP = '%s'", domain, domain);
-    domains.Open();
-    if (domains.IsEOF()) return false;
+  CDomains domains(&db, {"ID"});
+  domains.m_strFilter = FormatFilter("NAME = '%s' OR IP = '%s'", domain, domain);
+  domains.Open();
+  if (domains.IsEOF()) return std::nullopt;
 
-    CFastUserLookup user(&*db, {"ID", "Password", "RemoteAdmin"});
-    user.m_strFilter = FormatFilter("USERNAME = '%s' AND DOMAINID = %ld", name, domains.m_ID);
-    user.Open();
-    if (user.IsEOF()) return false;
-    account = "user " + std::to_string(user.m_ID);
-    if (user.m_Password != password || !user.m_RemoteAdmin) return false;
-    domainAdminUserId_ = user.m_ID;
+  CFastUserLookup user(&db, {"ID", "Password", "RemoteAdmin"});
+  user.m_strFilter = FormatFilter("USERNAME = '%s' AND DOMAINID = %ld", name, domains.m_ID);
+  user.Open();
+  if (user.IsEOF()) return std::nullopt;
+  return DomainAdminAccount{user.m_ID, user.m_Password, user.m_RemoteAdmin};
+}
+
+constexpr char kFullAdminKey[] = "admin";
+
+std::string DomainAdminKey(long id) { return "user " + std::to_string(id); }
+
+}  // namespace
+
+// Failures count per account too: the full administrator, a domain
+// administrator's account by its ID, or else the name as given. Which one is
+// decided by the name alone: were a right administrator's password to take
+// another turn than a wrong one, guesses sent together would be answered at
+// once exactly when one of them is right. The lookup borrows a connection from
+// the server's pool and gives it back at once: a session holds a connection of
+// its own only once logged in, so sessions that only guess cost none.
+bool CAdminSession::LoginAccountKey(std::string& account, long& domainAccountId) {
+  account = "name " + userName_;
+  domainAccountId = 0;
+  DatabasePool::Lease db;
+  try {
+    db = frame_.SessionDatabases().Acquire();
+    if (auto found = FindDomainAdminAccount(*db, userName_)) {
+      domainAccountId = found->id;
+      account = DomainAdminKey(found->id);
+    }
+    const Administrator administrator = ReadAdministrator(*db);
+    if (!administrator.name.empty() && userName_ == administrator.name) account = kFullAdminKey;
     return true;
   } catch (const CDBException& e) {
-    db.Discard();
-    WriteSessionLog("Domain administrator login failed: %s\n", e.m_strError.c_str());
+    if (db) db.Discard();
+    SendReply("- %s\r\n", e.m_strError.c_str());
     return false;
   }
+}
+
+// The full administrator with the exact name and password the [Admin] row
+// holds now, or an account allowed to administer remotely with its exact
+// password, in both cases still the one the name was when PASS came: an
+// account deleted and made anew under the name, or an administrator renamed,
+// is not the one the answer waited for. Why a login fails is never told: a
+// changed account, a wrong password and a database failure get the same answer
+// and count as a failure alike.
+bool CAdminSession::AnswerLogin(const std::string& account, long domainAccountId, const std::string& password) {
+  bool fullAdmin = false;
+  bool domainAdmin = false;
+  long domainAdminId = 0;
+  {
+    DatabasePool::Lease db;
+    try {
+      db = frame_.SessionDatabases().Acquire();
+      // Both are read whatever the password, so the work, and the time, is the same for a right and a wrong one.
+      const Administrator administrator = ReadAdministrator(*db);
+      const std::optional<DomainAdminAccount> found =
+          domainAccountId != 0 ? FindDomainAdminAccount(*db, userName_) : std::nullopt;
+      fullAdmin = account == kFullAdminKey && !administrator.name.empty() && userName_ == administrator.name &&
+                  password == administrator.password;
+      if (!fullAdmin && found) {
+        domainAdminId = found->id;
+        domainAdmin = found->id == domainAccountId && found->password == password && found->remoteAdmin;
+      }
+    } catch (const CDBException& e) {
+      if (db) db.Discard();
+      WriteSessionLog("Administrator login failed: %s\n", e.m_strError.c_str());
+    }
+  }
+  if (domainAdmin) domainAdminUserId_ = domainAdminId;
+  if (fullAdmin || domainAdmin) {
+    StartLoggedInSession(fullAdmin);
+    SendReply(fullAdmin ? "+ Full Admin Server Secured.... ready to proceed.\r\n"
+                        : "+ Admin Server Secured.... ready to proceed.\r\n");
+    return true;
+  }
+  state_ = ADMIN_STATE_AUTH;
+  ++failedLogins_;
+  SendReply("- Invalid Login.\r\n");
+  return false;
+}
+
+// ---- the locked domain ------------------------------------------------------------------------
+
+// The locked domain is the one DOMAIN locked, by its ID: once deleted it is
+// gone, also when a domain of its name was added since (IDs are never reused).
+// Checked inside the command's transaction, so a DELDOMAIN of another session
+// either comes before the check or after the command's work.
+bool CAdminSession::RunInLockedDomain(bool writes, const std::function<void(CDatabase&)>& work) {
+  bool present = false;
+  bool ran = RunDatabaseCommand(writes, [&](CDatabase& db) {
+    CDomains domain(&db, {"ID"});
+    domain.m_strFilter = FormatFilter("ID = %ld", lockedDomainId_);
+    domain.Open();
+    present = !domain.IsEOF();
+    if (present) work(db);
+  });
+  if (ran && !present) {
+    SendReply("- Domain \"%s\" no longer exists: nothing was done. Lock a domain again; try HELP DOMAIN.\r\n",
+              lockedDomainName_.c_str());
+  }
+  return ran && present;
+}
+
+// The current account (of ADDFWD, ADDAR, EDITFWD, EDITAR) is still there, linked
+// to a domain that is still there; otherwise answers that it is not found.
+bool CAdminSession::CurrentAccountExists(CDatabase& db) {
+  CQueryUsers account(&db, {"UserID", "DomainID"});
+  account.m_strFilter = FormatFilter("UserID = %ld", currentAccountId_);
+  account.Open();
+  bool present = !account.IsEOF();
+  if (present) {
+    CDomains domain(&db, {"ID"});
+    domain.m_strFilter = FormatFilter("ID = %ld", account.m_DomainID);
+    domain.Open();
+    present = !domain.IsEOF();
+  }
+  if (!present) SendReply(kNotFoundNotUpdated);
+  return present;
 }
 
 // ---- adding accounts --------------------------------------------------------------------------
@@ -100,7 +227,7 @@ long CAdminSession::RunAccountCommand(AccountType type, const char* formReply, A
   }
   const std::string* password = type != AccountAutoResponder ? &form->password : nullptr;
   long id = 0;
-  bool ran = RunDatabaseCommand(
+  bool ran = RunInLockedDomain(
       true, [&](CDatabase& db) { id = (this->*write)(db, type, form->name, password, form->number != 0); });
   return ran ? id : 0;
 }
@@ -269,7 +396,7 @@ void CAdminSession::CmdChPass() {
     return;
   }
   bool changed = false;
-  bool ran = RunDatabaseCommand(true, [&](CDatabase& db) { changed = ChangePassword(db, form->first, form->second); });
+  bool ran = RunInLockedDomain(true, [&](CDatabase& db) { changed = ChangePassword(db, form->first, form->second); });
   if (ran && changed) SendReply("+ Password changed successfully.\r\n");
 }
 
@@ -301,7 +428,7 @@ bool CAdminSession::ChangePassword(CDatabase& db, const std::string& name, const
 
 void CAdminSession::CmdGetInfo() {
   if (!Meets(kLogin | kLock | kArgument)) return;
-  RunDatabaseCommand(false, [&](CDatabase& db) { SendAccountInfo(db, argument_); });
+  RunInLockedDomain(false, [&](CDatabase& db) { SendAccountInfo(db, argument_); });
 }
 
 void CAdminSession::SendAccountInfo(CDatabase& db, const std::string& name) {
@@ -353,7 +480,9 @@ void CAdminSession::SendAccountInfo(CDatabase& db, const std::string& name) {
 
 void CAdminSession::CmdList() {
   if (!Meets(kLogin)) return;
-  RunDatabaseCommand(false, [&](CDatabase& db) {
+  // Without a lock the list is empty; with one, of the locked domain while it exists.
+  auto run = lockedDomainId_ != 0 ? &CAdminSession::RunInLockedDomain : &CAdminSession::RunDatabaseCommand;
+  (this->*run)(false, [&](CDatabase& db) {
     CFastUserLookup accounts(&db, {"UserName", "Type", "Disable"});
     accounts.m_strFilter = FormatFilter("DOMAINID = %ld", lockedDomainId_);
     accounts.Open();
@@ -368,13 +497,14 @@ void CAdminSession::CmdList() {
 
 void CAdminSession::CmdDelUser() {
   if (!Meets(kLogin | kLock | kArgument)) return;
-  std::string name = FirstWord(argument_);
-  if (name.empty()) {
+  const std::optional<std::string> word = ParseOneWord(argument_);
+  if (!word) {
     SendReply(kDelUserForm);
     return;
   }
+  const std::string& name = *word;
   bool deleted = false;
-  if (!RunDatabaseCommand(true, [&](CDatabase& db) { deleted = DeleteUser(db, name); })) return;
+  if (!RunInLockedDomain(true, [&](CDatabase& db) { deleted = DeleteUser(db, name); })) return;
   if (deleted) {
     SendReply("+ User deleted successfully.\r\n");
   } else {
@@ -437,7 +567,10 @@ void CAdminSession::CmdInsertFwd() {
     return;
   }
   std::optional<std::string> firstError;
+  bool present = false;
   bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
+    present = CurrentAccountExists(db);
+    if (!present) return;
     db.ExecuteSQL(FormatFilter("delete from Forwards where ID=%ld", currentAccountId_));
     CForwardList forwards(&db, {"ID", "EmailAddr"});
     for (const std::string& address : forwardQueue_) {
@@ -455,6 +588,7 @@ void CAdminSession::CmdInsertFwd() {
   if (!ran) return;
   forwardQueue_.clear();
   ClearCurrentAccount();
+  if (!present) return;
   if (firstError) {
     SendReply("- %s\r\n", firstError->c_str());
   } else {
@@ -472,6 +606,11 @@ void CAdminSession::CmdInsertAr() {
   }
   bool updated = false;
   bool ran = RunDatabaseCommand(true, [&](CDatabase& db) {
+    if (!CurrentAccountExists(db)) {
+      autoResponderQueue_.clear();
+      ClearCurrentAccount();
+      return;
+    }
     OsUserProps user(&db, {"ID", "Type", "City", "Address 1", "Address 2"});
     user.m_strFilter = FormatFilter("ID = %ld", currentAccountId_);
     user.Open();

@@ -15,6 +15,7 @@
 #include "remoteadmin/server/AdminSession.h"
 #include "serverhost/ManagedServers.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -23,8 +24,9 @@ namespace {
 
 constexpr char kDomainNotAdded[] = "- Could not append new data to database. Domain NOT added.\r\n";
 
-// Only a window the kernel shows to be held by the server's own program
-// counts: another local user's endpoint of that title does not make it run.
+// Only a window the kernel shows to be held by the server's own program, run
+// by this server's user, counts: another local user's endpoint of that title,
+// or that user's own copy of the server, does not make it run.
 bool IsRunning(const ManagedServer& server) {
   return ipc::FindProgramWindow(server.windowTitle, ExecutableDir() / server.executable, false).has_value();
 }
@@ -72,8 +74,10 @@ void CAdminSession::CmdDomain() {
     SendReply("+ .\r\n");
     return;
   }
-  long number = ReadNumber(argument_);
-  std::size_t index = number > 0 ? static_cast<std::size_t>(number) : 0;
+  // Only a number picks a domain: any other argument would lock one the
+  // administrator did not name, and the account commands would then act there.
+  const std::optional<long> number = ParseDomainNumber(argument_);
+  const std::size_t index = number ? static_cast<std::size_t>(*number) : domains.size();
   if (index >= domains.size()) {
     SendReply("- Domain # is out of range.\r\n");
     SendReply("- Type DOMAIN to see a current list of domains.\r\n");
@@ -120,7 +124,8 @@ void CAdminSession::CmdNs() {
   SendReply(changed ? "+ Name Server changed\r\n" : "- Name Server could not be changed\r\n");
 }
 
-// Sessions already running keep the administrator they read when they started.
+// Every later login, in any session, is checked against the administrator as
+// it is then (also one whose answer is still waiting).
 void CAdminSession::CmdChAdmin() {
   if (!Meets(kFull | kLogin | kArgument)) return;
   auto words = ParseTwoWords(argument_);
@@ -158,7 +163,7 @@ void CAdminSession::CmdAddDomain() {
   // The name and directory are checked before the directory is made: neither a
   // relative directory nor another domain's is ever made or touched.
   DomainCheck check;
-  if (!RunDatabaseCommand(false, [&](CDatabase& db) { check = CheckDomainFields(db, fields.name, fields.dir); })) {
+  if (!RunDatabaseCommand(false, [&](CDatabase& db) { check = CheckDomainFields(db, fields); })) {
     return;
   }
   if (!check.Accepted()) {
@@ -167,7 +172,8 @@ void CAdminSession::CmdAddDomain() {
   }
   const DomainDirectoryResult made = MakeDomainDirectory(check.dir);
   if (!made.ok) {
-    SendReply(kDomainNotAdded);
+    SendReply("- The directory \"%s\" could not be made: %s. Domain NOT added.\r\n", check.dir.c_str(),
+              std::strerror(made.error));
     return;
   }
   AddedDomain added;
@@ -188,11 +194,12 @@ void CAdminSession::CmdAddDomain() {
 // A session that had the domain locked no longer has.
 void CAdminSession::CmdDelDomain() {
   if (!Meets(kFull | kLogin | kArgument)) return;
-  std::string name = FirstWord(argument_);
-  if (name.empty()) {
+  const std::optional<std::string> word = ParseOneWord(argument_);
+  if (!word) {
     SendReply("- Couldn't parse arguments. Please send in the form DELDOMAIN <domain>\r\n");
     return;
   }
+  const std::string& name = *word;
   DeletedDomain deleted;
   if (!RunDatabaseCommand(false, [&](CDatabase& db) { deleted = DeleteDomainRows(db, name); })) return;
   if (deleted.outcome == DeletedDomain::Outcome::kAmbiguous) {

@@ -60,7 +60,8 @@ const char* RestartFailedLine(const ManagedServer& server) {
                                      : "- Could not restart POP Service.(Sellivo)\r\n";
 }
 
-// A window another user made under the server's title does not keep it "running".
+// Neither a window another user made under the server's title nor another
+// user's own copy of the server keeps it "running".
 bool IsGone(const ManagedServer& server) {
   return !ipc::FindProgramWindow(server.windowTitle, ExecutableDir() / server.executable, false) &&
          QueryServiceStatus(server.serviceName).currentState == SERVICE_STOPPED;

@@ -4,6 +4,7 @@
 // that does not listen; stop.sh ends every server the orderly way.
 
 #include "serverhost/tests/support/LineClient.h"
+#include "serverhost/tests/support/ServerProcess.h"
 #include "testing/OtherUser.h"
 #include "testing/TestEnvironment.h"
 
@@ -157,6 +158,27 @@ TEST_F(RunScriptsTest, RunWritesNoLogThroughLinksAnotherUserLeft) {
     EXPECT_TRUE(S_ISREG(log.st_mode)) << server;
     EXPECT_EQ(log.st_uid, ::geteuid()) << server;
   }
+}
+
+// Nobody runs the suite's corvane too (its own database, SMTP on 2525, the
+// shared run directory): stop.sh stops root's servers and never signals
+// nobody's copy.
+TEST_F(RunScriptsTest, StopLeavesAnotherUsersServerAlone) {
+  ShareRunDirectory(env_);
+  ScriptResult run = Script("run.sh");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  OtherUsersServer theirs(BinDir() / "corvane", env_.root() / "lib" / "ostrane.db", env_.root() / "odbcinst.ini",
+                          env_.root() / "odbc.ini", "UPDATE [Ports] SET [Num] = 2525 WHERE [Name] = 'SMTP';");
+  ASSERT_TRUE(WaitUntil([] { return IsListening(2525); }, std::chrono::seconds(30))) << theirs.Stderr();
+
+  ScriptResult stop = Script("stop.sh");
+  EXPECT_EQ(stop.status, 0) << stop.err;
+  EXPECT_THAT(stop.out, HasSubstr("stopped corvane (pid "));
+  EXPECT_THAT(stop.out, ::testing::Not(HasSubstr("(pid " + std::to_string(theirs.Pid()) + ")")));
+  EXPECT_FALSE(IsListening(25));
+  EXPECT_EQ(::kill(theirs.Pid(), 0), 0);
+  EXPECT_TRUE(IsListening(2525));
+  EXPECT_EQ(Script("stop.sh").out, "no server runs\n");
 }
 
 TEST_F(RunScriptsTest, RunNamesTheServerThatDoesNotListen) {

@@ -135,6 +135,39 @@ TEST_P(HostileLoadTest, ResetsBeforeTheGreetingLeaveNothing) {
       << descriptors << " before): " << DescriptorTargets(Pid()) << "\nbefore: " << before;
 }
 
+// A client that stops reading its replies, so that its session stops taking
+// its commands, and then hangs up is noticed at once: its session ends and
+// gives back its thread and its socket.
+TEST_P(HostileLoadTest, AClientGoneWhileItsRepliesWaitIsNoticed) {
+  std::this_thread::sleep_for(300ms);  // the warm-up session's thread has ended
+  const long threads = ActiveThreads(Pid());
+  const long sockets = Sockets(Pid());
+  const int fd = Connect(GetParam().port);
+  ASSERT_GE(fd, 0);
+  const timeval sendWait{0, 200'000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendWait, sizeof sendWait);
+  // Commands until the server has stopped taking them for a second.
+  std::string block;
+  for (int i = 0; i < 4096; ++i) block += GetParam().flood;
+  int stalls = 0;
+  for (auto until = Clock::now() + 60s; stalls < 5 && Clock::now() < until;) {
+    stalls = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0 ? 0 : stalls + 1;
+  }
+  ASSERT_EQ(stalls, 5) << "the server kept taking commands";
+  ASSERT_GT(ActiveThreads(Pid()), threads);
+  ::close(fd);  // with replies unread: a reset
+  long threadsNow = 0;
+  long socketsNow = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        threadsNow = ActiveThreads(Pid());
+        socketsNow = Sockets(Pid());
+        return threadsNow <= threads && socketsNow <= sockets;
+      },
+      20s))
+      << threadsNow << " threads (" << threads << " before), " << socketsNow << " sockets (" << sockets << " before)";
+}
+
 // A burst of simultaneous connects is greeted whole.
 TEST_P(HostileLoadTest, BurstOfConnectsIsGreeted) {
   constexpr int kClients = 300;

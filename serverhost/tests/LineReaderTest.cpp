@@ -103,6 +103,33 @@ TEST_F(LineReaderSocketTest, ReceivesAtMostTheAskedBytesAndSeesThePeerLeave) {
   EXPECT_EQ(reader.ReceiveFrom(local_, 100), Result::kPeerClosed);
 }
 
+// While an answer waits, what comes is read and kept up to the bound; one
+// byte beyond it, at once or over several reads, tells a client that sends
+// more; a peer that leaves is seen at once.
+TEST_F(LineReaderSocketTest, HoldsInputUpToTheBoundAndSeesThePeerLeave) {
+  using Result = LineReader::HoldResult;
+  LineReader reader(LineRule{255});
+  EXPECT_EQ(reader.HoldFrom(local_, 10), Result::kHeld);
+  PeerWrite("NOOP\rSTA");
+  EXPECT_EQ(reader.HoldFrom(local_, 10), Result::kHeld);
+  PeerWrite("T\r");
+  EXPECT_EQ(reader.HoldFrom(local_, 10), Result::kHeld);  // exactly the bound
+  EXPECT_EQ(reader.UnreadBytes(), 10u);
+  EXPECT_EQ(Lines(reader), (std::vector<std::string>{"NOOP", "STAT"}));
+
+  PeerWrite("LIST\rUID");
+  EXPECT_EQ(reader.HoldFrom(local_, 8), Result::kHeld);
+  PeerWrite("L\rx");
+  EXPECT_EQ(reader.HoldFrom(local_, 8), Result::kTooMuch);
+  EXPECT_EQ(reader.UnreadBytes(), 9u);  // read no further than one byte beyond
+
+  LineReader later(LineRule{255});
+  PeerWrite(std::string(100, 'y'));
+  EXPECT_EQ(later.HoldFrom(local_, 1000), Result::kHeld);
+  ClosePeer();
+  EXPECT_EQ(later.HoldFrom(local_, 1000), Result::kPeerGone);
+}
+
 TEST_F(LineReaderSocketTest, AClosedSocketFailsTheReceive) {
   LineReader reader(LineRule{255});
   local_.Close();

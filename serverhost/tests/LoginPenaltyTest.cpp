@@ -78,7 +78,7 @@ class Play {
     switch (event.kind) {
       case Event::kAsk: {
         auto onTurn = [this, i](LoginPenalty::TimePoint due) { events_.emplace(Since(due), Event{Event::kTurn, i}); };
-        const auto request = penalty_.Ask(login.address, login.account, !login.right, onTurn, Time(at));
+        const auto request = penalty_.Ask(login.address, login.account, onTurn, Time(at));
         tickets_[i] = request.ticket;
         if (request.due) events_.emplace(Since(*request.due), Event{Event::kTurn, i});
         break;
@@ -92,7 +92,7 @@ class Play {
         }
         answered_[i] = at;
         done_[i] = true;
-        penalty_.Answered(tickets_[i], Time(at));
+        penalty_.Answered(tickets_[i], Time(at), !login.right);
         break;
       }
       case Event::kHangUp:

@@ -3,6 +3,7 @@
 #include "mailstore/FileHandle.h"
 #include "mailstore/MailFileReader.h"
 #include "mailstore/MailboxFile.h"
+#include "smtp/address/MailAddress.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,15 +14,6 @@
 namespace ostrane {
 namespace {
 
-std::string JoinRecipients(const std::vector<std::string>& recipients) {
-  std::string line;
-  for (const std::string& recipient : recipients) {
-    if (!line.empty()) line += ',';
-    line += recipient;
-  }
-  return line + "\r\n";
-}
-
 // Writes the .EUQ text from `reader` into `fd`.
 bool CopyReplacingRecipients(MailFileReader& reader, int fd, const std::vector<std::string>& stillFailing) {
   std::string out;
@@ -29,7 +21,7 @@ bool CopyReplacingRecipients(MailFileReader& reader, int fd, const std::vector<s
   for (int number = 1; number <= 3; ++number) {
     if (!reader.ReadLine(line, MailFileReader::kWholeLine)) line.clear();
     if (number == 3 && !stillFailing.empty()) {
-      out += JoinRecipients(stillFailing);
+      out += JoinAddressList(stillFailing) + "\r\n";
     } else {
       out += line;
     }

@@ -14,6 +14,7 @@ const char* QueueFile::Extension(QueueFileKind kind) {
     case QueueFileKind::kFresh: return ".QUE";
     case QueueFileKind::kDelayed: return ".EUQ";
     case QueueFileKind::kTemporary: return ".PMT";
+    case QueueFileKind::kPending: return ".PND";
   }
   return ".QUE";
 }

@@ -2,8 +2,10 @@
 
 // Names of the files in the queue directory: the queue number as eight
 // upper-case hexadecimal digits with ".QUE" (a fresh message to relay), ".EUQ"
-// (the same message for recipients that failed for now) or ".PMT" (an .EUQ being
-// built).
+// (the same message for recipients that failed for now), ".PMT" (an .EUQ being
+// built) or ".PND" (a copy of a message not yet acknowledged: renamed to .QUE
+// once the message is taken, removed when it is not, and a leftover of a run
+// that ended before its answer is removed at start).
 //
 // A queue file is text of CR LF lines: 1 the receiving interface address as an
 // unsigned decimal number, 2 the envelope sender ("<>" when empty), 3 the
@@ -19,7 +21,7 @@
 
 namespace ostrane {
 
-enum class QueueFileKind { kFresh, kDelayed, kTemporary };
+enum class QueueFileKind { kFresh, kDelayed, kTemporary, kPending };
 
 class QueueFile {
  public:

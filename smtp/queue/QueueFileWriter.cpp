@@ -5,6 +5,7 @@
 #include "mailstore/MailboxFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,7 +80,7 @@ QueueStatus QueueFileWriter::CopyFile(const std::string& path, std::int64_t offs
   return QueueStatus::Ok();
 }
 
-QueueNumberResult QueueFileWriter::Commit() {
+QueueNumberResult QueueFileWriter::Commit(QueueFileKind kind) {
   QueueNumberResult result;
   if (!Flush() || ::fdatasync(file_.Get()) != 0) {
     if (failure_.ok()) failure_ = QueueStatus::Fail(QueueError::kIo, errno);
@@ -96,7 +97,10 @@ QueueNumberResult QueueFileWriter::Commit() {
       break;
     }
     if (Exists(QueueFile::PathFor(dir_, next.number, QueueFileKind::kDelayed))) continue;
-    const std::string target = QueueFile::PathFor(dir_, next.number, QueueFileKind::kFresh);
+    // A fresh and a pending file never share a number: a promotion finds its name free.
+    const QueueFileKind other = kind == QueueFileKind::kPending ? QueueFileKind::kFresh : QueueFileKind::kPending;
+    if (Exists(QueueFile::PathFor(dir_, next.number, other))) continue;
+    const std::string target = QueueFile::PathFor(dir_, next.number, kind);
     int linked = tempPath_.empty()
                      ? ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW)
                      : ::link(tempPath_.c_str(), target.c_str());
@@ -119,24 +123,46 @@ QueueNumberResult QueueFileWriter::Commit() {
   return result;
 }
 
-QueueNumberResult QueueSpoolFile(std::string_view queueDir, const std::string& spoolPath) {
+QueueNumberResult QueueSpoolFile(std::string_view queueDir, const std::string& spoolPath, QueueFileKind kind) {
   QueueFileWriter writer(queueDir);
   QueueNumberResult result;
   result.status = writer.Begin();
   if (result.status.ok()) result.status = writer.CopyFile(spoolPath);
   if (!result.status.ok()) return result;
-  return writer.Commit();
+  return writer.Commit(kind);
+}
+
+QueueStatus PromotePendingFiles(std::string_view queueDir, const std::vector<std::uint32_t>& numbers) {
+  if (numbers.empty()) return QueueStatus::Ok();
+  for (std::uint32_t number : numbers) {
+    const std::string pending = QueueFile::PathFor(queueDir, number, QueueFileKind::kPending);
+    const std::string fresh = QueueFile::PathFor(queueDir, number, QueueFileKind::kFresh);
+    if (::renameat2(AT_FDCWD, pending.c_str(), AT_FDCWD, fresh.c_str(), RENAME_NOREPLACE) == 0) continue;
+    // A file system without that rename: a second name, then the first one goes.
+    if ((errno != EINVAL && errno != ENOSYS) || ::link(pending.c_str(), fresh.c_str()) != 0) {
+      return QueueStatus::Fail(QueueError::kIo, errno);
+    }
+    ::unlink(pending.c_str());
+  }
+  if (!SyncDirectory(DirectoryPath(queueDir))) return QueueStatus::Fail(QueueError::kIo, errno);
+  return QueueStatus::Ok();
+}
+
+void RemovePendingFiles(std::string_view queueDir) {
+  std::vector<std::uint32_t> numbers;
+  QueueFile::List(queueDir, QueueFileKind::kPending, numbers);
+  for (std::uint32_t number : numbers) ::unlink(QueueFile::PathFor(queueDir, number, QueueFileKind::kPending).c_str());
 }
 
 QueueNumberResult WriteQueueFile(std::string_view queueDir, const std::vector<std::string>& headLines,
-                                 const std::vector<std::string>& bodyLines) {
+                                 const std::vector<std::string>& bodyLines, QueueFileKind kind) {
   QueueFileWriter writer(queueDir);
   QueueNumberResult result;
   result.status = writer.Begin();
   if (!result.status.ok()) return result;
   for (const std::string& line : headLines) writer.WriteLine(line);
   for (const std::string& line : bodyLines) writer.WriteLine(line);
-  return writer.Commit();
+  return writer.Commit(kind);
 }
 
 }  // namespace ostrane

@@ -7,13 +7,17 @@
 // linked under its final name "%08X.QUE". The link fails when that name exists,
 // so a number that already names a queue file (a reset or wrapped counter) is
 // never overwritten: the next number is taken instead. A number whose ".EUQ"
-// exists is skipped the same way. The directory is flushed before the number is
+// exists is skipped the same way, and so is one of a pending file (".PND", a
+// copy of a message not yet acknowledged). A pending file becomes queue work
+// through PromotePendingFiles. The directory is flushed before the number is
 // handed out.
 
+#include "smtp/queue/QueueFile.h"
 #include "smtp/queue/QueueStatus.h"
 #include "mailstore/FileHandle.h"
 
 #include <string>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +39,10 @@ class QueueFileWriter {
   // Appends the file at `path` from byte `offset` on; kSourceUnreadable or kIo.
   QueueStatus CopyFile(const std::string& path, std::int64_t offset = 0);
 
-  // Flushes the file and names it with the next free queue number. kCounter
-  // when no number can be issued, kNoFreeNumber after 1000 numbers in use, kIo.
-  QueueNumberResult Commit();
+  // Flushes the file and names it with the next free queue number and the
+  // extension of `kind` (kFresh or kPending). kCounter when no number can be
+  // issued, kNoFreeNumber after 1000 numbers in use, kIo.
+  QueueNumberResult Commit(QueueFileKind kind = QueueFileKind::kFresh);
 
  private:
   bool Flush();
@@ -50,11 +55,20 @@ class QueueFileWriter {
   QueueStatus failure_;
 };
 
-// Queues the spool file at `spoolPath` as a new ".QUE" file (an exact copy).
-QueueNumberResult QueueSpoolFile(std::string_view queueDir, const std::string& spoolPath);
-// Writes a new ".QUE" file of `headLines` (lines 1 to 5) and `bodyLines`, each
-// followed by CR LF; the lines are written as given.
+// Queues the spool file at `spoolPath` as a new ".QUE" (or `kind`) file (an exact copy).
+QueueNumberResult QueueSpoolFile(std::string_view queueDir, const std::string& spoolPath,
+                                 QueueFileKind kind = QueueFileKind::kFresh);
+// Writes a new ".QUE" (or `kind`) file of `headLines` (lines 1 to 5) and
+// `bodyLines`, each followed by CR LF; the lines are written as given.
 QueueNumberResult WriteQueueFile(std::string_view queueDir, const std::vector<std::string>& headLines,
-                                 const std::vector<std::string>& bodyLines);
+                                 const std::vector<std::string>& bodyLines,
+                                 QueueFileKind kind = QueueFileKind::kFresh);
+// Renames the pending files of `numbers` to their ".QUE" names and flushes
+// the directory: they are queue work from then on. kIo (nothing renamed
+// after the first failure) when that fails.
+QueueStatus PromotePendingFiles(std::string_view queueDir, const std::vector<std::uint32_t>& numbers);
+// Removes every pending file of `queueDir`: at start, each is a copy of a
+// message a stopped run never acknowledged, whose sender sends it again.
+void RemovePendingFiles(std::string_view queueDir);
 
 }  // namespace ostrane

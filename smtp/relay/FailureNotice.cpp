@@ -118,7 +118,7 @@ QueueNumberResult WriteFailureNotice(const std::string& queueDir, const std::str
   writer.Write(options.partialOriginal ? kPartBegin : kWholeBegin);
   AppendOriginal(writer, queueFilePath, options.partialOriginal);
   writer.Write(options.partialOriginal ? kPartEnd : kWholeEnd);
-  return writer.Commit();
+  return writer.Commit(options.kind);
 }
 
 }  // namespace ostrane

@@ -11,6 +11,7 @@
 // of it otherwise), between cut marks. The composed lines are stored in wire
 // form like every message (a leading "." doubled); the copied message already is.
 
+#include "smtp/queue/QueueFile.h"
 #include "smtp/queue/QueueStatus.h"
 
 #include <cstdint>
@@ -36,6 +37,8 @@ struct NoticeOptions {
   std::string mailHost;    // [System].[Host]; empty: "MAIL-DAEMON" without a domain
   bool partialOriginal = false;  // only the first 14 lines of the failed message
   std::time_t date = 0;    // the notice's date (local time)
+  // Written under its pending name: the notice of a message not yet acknowledged.
+  QueueFileKind kind = QueueFileKind::kFresh;
 };
 
 // The senders that never get a notice: the empty sender ("<>" or nothing),

@@ -42,8 +42,15 @@ HostLookup::~HostLookup() {
 
 void HostLookup::Run(std::string nameServer, ResolverOptions options, std::string address) {
   CResolver resolver(std::move(nameServer), std::move(options));
-  resolver.Resolve(address, answer_.hosts);
+  std::vector<std::string> hosts;
+  resolver.Resolve(address, hosts);
   answer_.nameServerFailed = resolver.NameServerFailed();
+  // The hosts' addresses are asked for here too: the loop connects to
+  // addresses only and never waits on a lookup.
+  if (!hosts.empty()) {
+    answer_.hostsWithoutAddress = resolver.AddressesOf(hosts, answer_.hosts) == 0;
+    answer_.nameServerFailed = resolver.NameServerFailed();
+  }
   // The loop reads the answer only after this message, which the queue's lock
   // orders after the writes above.
   loop_.Post(Msg{this, kAnsweredMessage, 0, 0});

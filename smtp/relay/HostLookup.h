@@ -24,8 +24,11 @@ namespace ostrane {
 class HostLookup : private MessageTarget {
  public:
   struct Answer {
-    std::vector<std::string> hosts;  // in the order to try them (CResolver::Resolve)
+    // The mail hosts' IPv4 addresses, dotted, in the order to try them
+    // (CResolver::Resolve, then CResolver::AddressesOf).
+    std::vector<std::string> hosts;
     bool nameServerFailed = false;   // no usable answer: says nothing about the domain
+    bool hostsWithoutAddress = false;  // mail hosts named, none with an address for now
   };
 
   // Starts looking up `address` with a resolver of `nameServer` and `options`

@@ -1,6 +1,7 @@
 #include "smtp/relay/MailCarrier.h"
 
 #include "platform/loop/Clock.h"
+#include "smtp/address/MailAddress.h"
 #include "smtp/relay/ConnectErrorLines.h"
 #include "smtp/relay/FailureNotice.h"
 
@@ -22,11 +23,13 @@ constexpr std::size_t kBodyChunk = 16 * 1024;
 constexpr int kLinesBeforeBody = 4;
 
 // An address as the dialogue names it: without the angle brackets of a stored
-// "<>" or "<user@domain>".
+// "<>" or "<user@domain>". A bracket inside a quoted local part is part of the
+// address and stays.
 std::string Bare(const std::string& address) {
-  std::string bare;
-  std::copy_if(address.begin(), address.end(), std::back_inserter(bare), [](char c) { return c != '<' && c != '>'; });
-  return bare;
+  if (address.size() >= 2 && address.front() == '<' && address.back() == '>') {
+    return address.substr(1, address.size() - 2);
+  }
+  return address;
 }
 
 std::string WithoutLineEnd(std::string text) {
@@ -101,6 +104,9 @@ void CMailCarrier::OnHostsFound(HostLookup::Answer answer) {
     nameServerFailed_ = answer.nameServerFailed;
     if (nameServerFailed_) {
       Fail(NameServerFailureLine(), false);
+    } else if (answer.hostsWithoutAddress) {
+      // As a host name that cannot be connected to: tried again later.
+      Fail("901 Could not resolve the mail host's address for user: " + recipient_ + "\r\n", false);
     } else {
       Fail("911 Could not resolve Host domain for user: " + recipient_ + "\r\n", false);
     }
@@ -332,7 +338,11 @@ void CMailCarrier::Fail(const std::string& line, bool remoteReply) {
   } else {
     Trace("[Failure(" + sender_ + ")] " + WithoutLineEnd(line));
     // A delayed file's failures for now were told the first time already.
-    if (!IsEmptySender(sender_) && (mode_ == Mode::kQue || permanent)) {
+    if (!IsEmptySender(sender_) && !IsOneAddress(sender_)) {
+      // A sender line no session writes (a file from an older server): a
+      // notice to it would go to every address it could be read as.
+      Trace("[Failure(" + sender_ + ")] The sender is not one address: no notice");
+    } else if (!IsEmptySender(sender_) && (mode_ == Mode::kQue || permanent)) {
       NoticeOptions options;
       options.mailHost = settings_.mailHost;
       options.partialOriginal = mode_ == Mode::kQue && !permanent;

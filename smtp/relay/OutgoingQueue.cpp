@@ -1,6 +1,8 @@
 #include "smtp/relay/OutgoingQueue.h"
 
+#include "smtp/address/MailAddress.h"
 #include "smtp/queue/DelayedQueueFile.h"
+#include "smtp/queue/QueueFileWriter.h"
 #include "mailstore/MailFileReader.h"
 #include "platform/loop/Clock.h"
 #include "smtp/relay/FailureNotice.h"
@@ -19,23 +21,6 @@ namespace {
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
-}
-
-// The recipients of a recipient line: the tokens between ",", CR and LF. A
-// comma inside a quoted local part ("a,b"@host) is part of its address.
-void SplitRecipients(const std::string& line, std::vector<std::string>& recipients) {
-  std::string token;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    if ((c == ',' && !quoted) || c == '\r' || c == '\n') {
-      if (!token.empty()) recipients.push_back(std::move(token));
-      token.clear();
-    } else {
-      token.push_back(c);
-    }
-  }
-  if (!token.empty()) recipients.push_back(std::move(token));
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
@@ -74,6 +59,9 @@ void COutgoingQueue::RebuildQueues() {
   for (std::uint32_t number : unfinished) {
     RemoveFile(QueueFile::PathFor(settings_.queueDir, number, QueueFileKind::kTemporary));
   }
+  // Copies of messages whose sessions ended before their answer: their
+  // senders were not told the message was taken, and send it again.
+  RemovePendingFiles(settings_.queueDir);
   RebuildQueues(QueueFileKind::kFresh);
   RebuildQueues(QueueFileKind::kDelayed);
 }
@@ -205,7 +193,7 @@ void COutgoingQueue::BuildRcptList(Run& run) {
   std::string line;
   if (reader.ReadLine(line, MailFileReader::kWholeLine)) run.bindAddress = CMailCarrier::ReceivingAddress(line);
   if (reader.ReadLine(line, MailFileReader::kWholeLine)) run.sender = WithoutLineEnd(line);
-  if (reader.ReadLine(line, MailFileReader::kWholeLine)) SplitRecipients(line, run.recipients);
+  if (reader.ReadLine(line, MailFileReader::kWholeLine)) run.recipients = SplitAddressList(line);
   run.unreadable = reader.Failed();
   struct stat info {};
   if (::stat(run.path.c_str(), &info) == 0) run.queuedAt = static_cast<std::int64_t>(info.st_mtime);
@@ -360,7 +348,8 @@ bool COutgoingQueue::GiveUpIfExpired(Run& run) {
   std::string recipients;
   for (const std::string& recipient : run.delayed) recipients += (recipients.empty() ? "" : ", ") + recipient;
   settings_.FrameLog("Giving up " + QueueFile::Name(run.number, run.kind) + " for " + recipients);
-  if (!IsEmptySender(run.sender) && !IsMailDaemon(run.sender)) {
+  // A sender line that is not one address (a file from an older server) is not told.
+  if (!IsEmptySender(run.sender) && !IsMailDaemon(run.sender) && IsOneAddress(run.sender)) {
     DeliveryFailure failure;
     failure.sender = run.sender;
     failure.recipient = recipients;

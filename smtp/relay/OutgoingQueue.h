@@ -48,7 +48,9 @@ class COutgoingQueue {
 
   // Refills both lists from the queue directory: the fresh list, then the
   // delayed list, each in ascending number order. Removes the temporary files
-  // (".PMT") of delayed files whose build was cut short.
+  // (".PMT") of delayed files whose build was cut short, and the pending
+  // copies (".PND") of messages a stopped run never acknowledged: called at
+  // start only, before any session runs.
   void RebuildQueues();
   // Refills one list (kFresh or kDelayed). A fresh file whose delayed file
   // already exists is a leftover of an interrupted hand-over and is removed.

@@ -1,9 +1,12 @@
 #include "smtp/resolver/Resolver.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 
 #include "platform/diag/DebugOutput.h"
+#include "smtp/address/MailAddress.h"
 #include "smtp/resolver/DnsCache.h"
 #include "smtp/resolver/DnsQueryMessage.h"
 #include "smtp/resolver/NameServerConnection.h"
@@ -21,6 +24,11 @@ bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 // A domain whose first and last characters are digits is a literal address.
 bool IsLiteralAddress(const std::string& domain) {
   return !domain.empty() && IsDigit(domain.front()) && IsDigit(domain.back());
+}
+
+bool IsDottedAddress(const std::string& text) {
+  in_addr parsed{};
+  return ::inet_pton(AF_INET, text.c_str(), &parsed) == 1;
 }
 
 }  // namespace
@@ -70,8 +78,35 @@ int CResolver::Resolve(const std::string& address, std::vector<std::string>& hos
   return static_cast<int>(hosts.size() - first);
 }
 
+int CResolver::AddressesOf(const std::vector<std::string>& hosts, std::vector<std::string>& addresses) {
+  const std::size_t first = addresses.size();
+  bool unanswered = false;
+  for (const std::string& host : hosts) {
+    if (IsDottedAddress(host)) {
+      addresses.push_back(host);
+      continue;
+    }
+    // A name server that left one question unanswered is not asked about
+    // the other hosts: each question could wait as long again.
+    if (unanswered) continue;
+    lastQueryFailed_ = false;
+    Query(host, kDnsTypeA);
+    unanswered = lastQueryFailed_;
+    // An answer may carry the alias records that led to the address: only
+    // addresses are kept.
+    for (const std::string& result : results_) {
+      if (IsDottedAddress(result)) addresses.push_back(result);
+    }
+  }
+  const int found = static_cast<int>(addresses.size() - first);
+  nameServerFailed_ = found == 0 && unanswered;
+  Trace("Number of mail host addresses: " + std::to_string(found));
+  return found;
+}
+
+// The domain follows the last "@" outside a quoted local part: "a@b"@host is host's.
 std::string CResolver::DomainOf(const std::string& address, bool dropBrackets) {
-  const std::size_t at = address.find('@');
+  const std::size_t at = DomainSeparator(address);
   std::string domain;
   if (at == std::string::npos) return domain;
   for (std::size_t i = at + 1; i < address.size() && !IsSpace(address[i]); ++i) {
@@ -84,13 +119,10 @@ std::string CResolver::DomainOf(const std::string& address, bool dropBrackets) {
 }
 
 bool CResolver::SplitAddress(const std::string& address, bool dropBrackets) {
-  std::size_t localEnd = 0;
-  while (localEnd < address.size() && address[localEnd] != '@' && !IsSpace(address[localEnd])) {
-    ++localEnd;
-  }
-  localPart_ = address.substr(0, localEnd);
+  const std::size_t at = DomainSeparator(address);
+  localPart_ = address.substr(0, at == std::string::npos ? address.size() : at);
   domain_ = DomainOf(address, dropBrackets);
-  return address.find('@') != std::string::npos;
+  return at != std::string::npos;
 }
 
 bool CResolver::AnswerLiteralDomain() {

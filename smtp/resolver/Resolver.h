@@ -28,6 +28,15 @@ class CResolver {
   // answering that the domain has no mail host: a failure for now, not for good.
   bool NameServerFailed() const { return nameServerFailed_; }
 
+  // Appends the IPv4 addresses of the mail hosts `hosts` (as Resolve gives
+  // them) to `addresses` in the same order, each host's addresses in the order
+  // of the answer; a dotted host is its own address. Only the name server is
+  // asked, never the system's resolver; after a question it leaves
+  // unanswered, no further host is asked about. Sets NameServerFailed() when
+  // no address was found and a question went unanswered. Returns the number
+  // appended.
+  int AddressesOf(const std::vector<std::string>& hosts, std::vector<std::string>& addresses);
+
   // MX hosts of the domain of `address` into Results(). Returns their number,
   // -1 on a receive error, 0 without an "@" or without a name server.
   int LookupMX(const std::string& address);

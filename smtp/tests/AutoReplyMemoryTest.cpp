@@ -39,12 +39,32 @@ TEST(AutoReplyMemoryTest, KeepsAtMostItsLimitDroppingTheOldestFirst) {
   constexpr long kMost = 10;
   AutoReplyMemory memory(file, kMost);
   for (long i = 0; i <= kMost; ++i) ASSERT_TRUE(memory.Claim(1, "s" + std::to_string(i) + "@far.test", kNow + i));
+  EXPECT_TRUE(memory.Claim(1, "s0@far.test", kNow + 100));  // the oldest went
+  EXPECT_FALSE(memory.Claim(1, "s" + std::to_string(kMost) + "@far.test", kNow + 100));
+
+  // Changes are appended; the file is rewritten with what is kept before it
+  // holds more than twice the limit.
+  for (long i = 0; i < 5 * kMost; ++i) ASSERT_TRUE(memory.Claim(2, "t" + std::to_string(i) + "@far.test", kNow + 200));
   std::ifstream saved(file);
   std::size_t lines = 0;
   for (std::string line; std::getline(saved, line);) ++lines;
-  EXPECT_LE(lines, static_cast<std::size_t>(kMost));
-  EXPECT_TRUE(memory.Claim(1, "s0@far.test", kNow + 100));  // the oldest went
-  EXPECT_FALSE(memory.Claim(1, "s" + std::to_string(kMost) + "@far.test", kNow + 100));
+  EXPECT_LE(lines, static_cast<std::size_t>(2 * kMost));
+  AutoReplyMemory restarted(file, kMost);
+  EXPECT_FALSE(restarted.Claim(2, "t" + std::to_string(5 * kMost - 1) + "@far.test", kNow + 300));
+  EXPECT_TRUE(restarted.Claim(2, "t0@far.test", kNow + 300));
+}
+
+// A line whose append was cut short (a crash) is not read; the lines before
+// it are, and so is a claim taken back.
+TEST(AutoReplyMemoryTest, LineCutShortIsNotReadAndTakenBackClaimsStayTakenBack) {
+  testing::ScopedTempDir dir;
+  const std::string file = (dir.path() / "replies").string();
+  std::ofstream(file) << "1 " << kNow << " bob@far.test\n1 " << kNow << " eve@far.test\n1 0 eve@far.test\n1 "
+                      << kNow << " ann@far.te";
+  AutoReplyMemory memory(file);
+  EXPECT_FALSE(memory.Claim(1, "bob@far.test", kNow + 1));
+  EXPECT_TRUE(memory.Claim(1, "eve@far.test", kNow + 1));
+  EXPECT_TRUE(memory.Claim(1, "ann@far.te", kNow + 1));
 }
 
 }  // namespace

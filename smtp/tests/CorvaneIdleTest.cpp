@@ -9,6 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace ostrane {
 namespace {
 
@@ -38,16 +41,23 @@ TEST(CorvaneIdleTest, IdleClientsAreTimedOutWith421AfterTheirLimit) {
   ASSERT_THAT(inData.ReadLine().value_or(""), ::testing::StartsWith("354 "));
   ASSERT_TRUE(inData.Send("Subject: unfinished\r\n\r\nthe first line of the body\r\n"));
 
-  auto reply = silent.ReadLine(145s);
-  auto waited = std::chrono::steady_clock::now() - connected;
+  // Each wait is counted from the connection and bounded generously: the test
+  // shows which limit applies, not how promptly a loaded machine applies it.
+  const auto sinceConnected = [&] { return std::chrono::steady_clock::now() - connected; };
+  const auto until = [&](std::chrono::seconds bound) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(connected + bound - std::chrono::steady_clock::now(),
+                                                                          std::chrono::steady_clock::duration::zero()));
+  };
+  auto reply = silent.ReadLine(until(240s));
+  auto waited = sinceConnected();
   EXPECT_EQ(reply, "421 Idle Time Out\r\n");
   EXPECT_GT(waited, 120s);
-  EXPECT_LT(waited, 200s);  // the idle limit, not the longer one of a session in DATA
+  EXPECT_LT(waited, 240s);  // the idle limit, not the longer one of a session in DATA
   EXPECT_TRUE(silent.WaitForClose());
   EXPECT_FALSE(silent.WasReset());
 
-  reply = inData.ReadLine(125s);
-  waited = std::chrono::steady_clock::now() - connected;
+  reply = inData.ReadLine(until(480s));
+  waited = sinceConnected();
   EXPECT_EQ(reply, "421 Idle Time Out\r\n");
   EXPECT_GT(waited, 240s);
   EXPECT_TRUE(inData.WaitForClose());

@@ -26,10 +26,11 @@ constexpr std::uint16_t kTypeMx = 15;
 constexpr char kNameServer[] = "127.0.0.3";
 constexpr char kSecondAddress[] = "127.0.0.6";
 
-// Every domain is its own mail host.
+// Every domain is its own mail host, at the address of the test's hosts file.
 ScriptedReply OwnMailHosts(const Bytes& query) {
   DnsReplyBuilder reply = DnsReplyBuilder::For(query);
   if (QueryType(query) == kTypeMx) reply.Mx(10, QueryName(query));
+  AnswerFromHostsFile(query, reply);
   return Reply(reply);
 }
 

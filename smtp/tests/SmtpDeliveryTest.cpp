@@ -256,6 +256,36 @@ TEST_F(SmtpDeliveryTest, LocalDeliveryOnAFullDiskIsRefusedForNow) {
   EXPECT_TRUE(QueueFiles().empty());
 }
 
+// A recipient's domain directory that is missing when the message ends may
+// be made again: refused for now (451), nothing stored anywhere, and the
+// sender's retry is delivered once the directory is back.
+TEST_F(SmtpDeliveryTest, MissingDomainDirectoryIsRefusedForNowAndDeliveredOnceBack) {
+  AccountSettings inSecond;
+  inSecond.domainId = AddSecondDomain();
+  AddAccount("carol", inSecond);
+  const auto secondDir = db_.MailDir(kSecondDomain);
+  StartServer();
+  auto send = [&](const std::string& body) {
+    auto client = Connect();
+    Envelope(*client, "carol@second.test");
+    EXPECT_EQ(Ask(*client, "RCPT TO:<root@example.test>\r\n"), "250 OK\r\n");
+    EXPECT_THAT(Ask(*client, "DATA\r\n"), StartsWith("354 "));
+    return Ask(*client, "Subject: " + body + "\r\n\r\n" + body + "\r\n.\r\n");
+  };
+  std::filesystem::remove_all(secondDir);
+  EXPECT_EQ(send("first try"), kLocalError);
+  EXPECT_FALSE(std::filesystem::exists(secondDir));
+  // All or none: the other recipient has no copy either.
+  EXPECT_EQ(std::filesystem::exists(MailDir() / "root.vyn") ? ReadIndex(MailDir() / "root.vyn").records.size() : 0u, 0u);
+  EXPECT_TRUE(QueueFiles().empty());
+
+  std::filesystem::create_directory(secondDir);
+  EXPECT_EQ(send("retry"), "250 Message Accepted for Delivery.\r\n");
+  EXPECT_THAT(ReadFile(secondDir / "carol.box"), HasSubstr("\r\nretry\r\n"));
+  EXPECT_EQ(ReadIndex(secondDir / "carol.vyn").records.size(), 1u);
+  EXPECT_EQ(ReadIndex(MailDir() / "root.vyn").records.size(), 1u);
+}
+
 TEST_F(SmtpDeliveryTest, MessageThatCannotBeQueuedIsNotAccepted) {
   StartServer();
   std::filesystem::remove_all(QueueDir());

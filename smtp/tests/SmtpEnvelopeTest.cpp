@@ -105,7 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
               {"501 Syntax error in sender email: one address only. Please use MAIL FROM: <sender>\r\n"}},
              {"MAIL FROM:<a@far.test>,<b@other.test>\r\n",
               {"501 Syntax error in sender email: one address only. Please use MAIL FROM: <sender>\r\n"}},
-             {"MAIL FROM:<\"a,b\"@far.test>\r\n", {"250 OK\r\n"}}}},
+             {"MAIL FROM:<\"a,b\"@far.test>\r\n", {"250 OK\r\n"}},
+             {"MAIL FROM:<\"\\\"a@far.test,b@other.test\"@x.test> SIZE=10\r\n", {"250 OK\r\n"}},
+             {"MAIL FROM:\"a b,c\"@x.test SIZE=10\r\n", {"250 OK\r\n"}},
+             // Each of these could be read as another address, or as several.
+             {"MAIL FROM:<\"\\\"a@far.test,b@other.test@x.test>\r\n"
+              "MAIL FROM:<\"a\\>\r\n"
+              "MAIL FROM:<\"a\"b,c\"@x.test>\r\n"
+              "MAIL FROM:<\"\"a,b\"\"@x.test>\r\n"
+              "MAIL FROM:<a\"b,c\"@x.test>\r\n"
+              "MAIL FROM:<a<b>@x.test>\r\n"
+              "MAIL FROM:<a@x.test\r\n"
+              "MAIL FROM:<a@b@x.test>\r\n"
+              "MAIL FROM:<\"a\x01,b\"@x.test>\r\n"
+              "MAIL FROM:a@far.test,b@other.test\r\n",
+              std::vector<std::string>(
+                  10, "501 Syntax error in sender email: one address only. Please use MAIL FROM: <sender>\r\n")}}},
         DialogueCase{
             "RcptSyntax",
             AfterSender({{"RCPT\r\n", {"501 Syntax error while scanning parameters.\r\n"}},
@@ -119,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                          {"RCPT TO:,x@y.test\r\n",
                           {"501 Syntax error while scanning for recipient email. Please use RCPT "
                            "TO:<recipient>\r\n"}},
+                         {"RCPT TO:<x@y.test,z@y.test>\r\n"
+                          "RCPT TO:<\"x,y\\\"@y.test>\r\n"
+                          "RCPT TO:<\"x\"y\"@y.test>\r\n"
+                          "RCPT TO:<x\"y,z\"@y.test>\r\n"
+                          "RCPT TO:<x@z@y.test>\r\n"
+                          "RCPT TO:<x@y.test>,<z@y.test>\r\n",
+                          std::vector<std::string>(
+                              6, "501 Syntax error while scanning for recipient email. Please use RCPT "
+                                 "TO:<recipient>\r\n")},
                          {"RCPT TO:@hop.test:x@y.test\r\n",
                           {"553 Syntax error while scanning for recipients email. No relay hosts allowed. Please use "
                            "RCPT TO:<user@domain>\r\n"}}})},
@@ -135,6 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"DATA\r\n", {"354 Enter mail, end with \".\" on a line by itself.\r\n"}}})},
         DialogueCase{"ForeignDomainIsRelayed",
                      AfterSender({{"RCPT TO:<\"x\"@[foreign.test]>\r\n", {"250 x@foreign.test... Recipient ok\r\n"}},
+                                  // A quoted local part is taken whole, and quoted still where it must be.
+                                  {"RCPT TO:<\"root,x\"@foreign.test>\r\n",
+                                   {"250 \"root,x\"@foreign.test... Recipient ok\r\n"}},
+                                  {"RCPT TO:<\"\\\"root@example.test,a\"@foreign.test> NOTIFY=NEVER\r\n",
+                                   {"250 \"\\\"root@example.test,a\"@foreign.test... Recipient ok\r\n"}},
+                                  {"RCPT TO:<\"root,x\"@example.test>\r\n"
+                                   "RCPT TO:<\"root'\"@example.test>\r\n",
+                                   std::vector<std::string>(
+                                       2, "550 Requested User Mailbox not found. No such user here.\r\n")},
+                                  {"RCPT TO:<\"root\"@example.test>\r\n", {"250 OK\r\n"}},
                                   {"DATA\r\n", {"354 Enter mail, end with \".\" on a line by itself.\r\n"}}})},
         DialogueCase{"UserPartAloneIsAUserOfTheReceivingDomain",
                      AfterSender({{"RCPT TO:<root>\r\n", {"250 OK\r\n"}}})},

@@ -15,6 +15,7 @@ namespace ostrane {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -150,6 +151,31 @@ TEST_F(SmtpForwardingTest, ForwardAccountQueuesACopyForEachTarget) {
   EXPECT_FALSE(std::filesystem::exists(MailDir() / "fwd.box"));
 }
 
+// A stored target is one address: blanks around it are not part of it, a
+// quoted local part keeps its comma, and a list or an open quote gets no copy
+// (it would be several recipients) but a notice to the sender.
+TEST_F(SmtpForwardingTest, ForwardTargetIsOneAddressOrNone) {
+  AccountSettings forward;
+  forward.type = 1;
+  long id = AddAccount("fwd", forward);
+  AddForward(id, " far@foreign.test\t");
+  AddForward(id, "\"root,x\"@foreign.test");
+  AddForward(id, "root@example.test,away@other.test");
+  AddForward(id, "\"root@example.test");
+  StartServer();
+  Send("fwd@example.test");
+  const std::vector<std::string> envelopes = QueuedEnvelopes();
+  ASSERT_EQ(envelopes.size(), 4u);
+  EXPECT_EQ(envelopes[0], "alice@sender.test\r\nfar@foreign.test");
+  EXPECT_EQ(envelopes[1], "alice@sender.test\r\n\"root,x\"@foreign.test");
+  const std::vector<std::string> queued = QueueFileTexts();
+  for (int i : {2, 3}) {
+    EXPECT_THAT(queued[i], StartsWith("NoDomain\r\nMAIL-DAEMON@mail.example.test\r\nalice@sender.test\r\n"));
+    EXPECT_THAT(queued[i], HasSubstr("911 The forward address is not one mail address"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "root.box"));
+}
+
 TEST_F(SmtpForwardingTest, ForwardAccountThatStoresKeepsItsOwnCopyToo) {
   AccountSettings forward;
   forward.type = 1;
@@ -225,6 +251,29 @@ TEST_F(SmtpForwardingTest, AutoResponderWithoutSubjectAndWithAForeignFile) {
             "Auto-Submitted: auto-replied\r\n\r\n\r\n");
 }
 
+// An auto-responder stored before its text file was checked may name an
+// account's mail file of its own domain, by name or through a link: the reply
+// goes out without it, so no sender reads that account's mail.
+TEST_F(SmtpForwardingTest, AutoResponderNeverSendsAnAccountsMailFile) {
+  std::ofstream(MailDir() / "root.box") << "root's private mail\r\n";
+  std::filesystem::create_symlink(MailDir() / "root.box", MailDir() / "greeting.txt");
+  const std::vector<std::string> files{"root.box", (MailDir() / "root.box").string(), "greeting.txt"};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    AccountSettings responder;
+    responder.type = 2;
+    responder.address2 = files[i];
+    AddAccount("auto" + std::to_string(i), responder);
+  }
+  StartServer();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    Send("auto" + std::to_string(i) + "@example.test");
+    const std::string reply = Queued(static_cast<int>(i) + 1);
+    EXPECT_THAT(reply, EndsWith("Subject: AutoResponce\r\nAuto-Submitted: auto-replied\r\n\r\n\r\n"));
+    EXPECT_THAT(reply, Not(HasSubstr("private")));
+  }
+}
+
 TEST_F(SmtpForwardingTest, MailDaemonsAndTheEmptySenderGetNoAutomaticReply) {
   AccountSettings responder;
   responder.type = 2;
@@ -270,6 +319,37 @@ TEST_F(SmtpForwardingTest, AutoResponderAnswersNoAutomaticMailAndEachSenderOnce)
   StartServer();
   Send("auto@example.test", "b1@sender.test");
   EXPECT_EQ(QueueFileTexts().size(), 2u);
+}
+
+// Header lines ended by a bare LF are header lines as much as those ended by
+// CR LF: their marks count the same.
+TEST_F(SmtpForwardingTest, HeaderMarksEndedByBareLineFeedsCount) {
+  AccountSettings responder;
+  responder.type = 2;
+  AddAccount("auto", responder);
+  StartServer();
+  auto bareLf = [](const std::string& header) {
+    std::string text;
+    for (char c : header) {
+      if (c != '\r') text.push_back(c);
+    }
+    return text;
+  };
+  std::string hops;
+  for (int i = 0; i < 30; ++i) hops += "Received: from hop" + std::to_string(i) + ".test\n";
+  EXPECT_EQ(Submit("root@example.test", "alice@sender.test", hops + kMessage),
+            "554 Too many hops: the message has passed through too many mail servers (a mail loop?).\r\n");
+  EXPECT_FALSE(std::filesystem::exists(MailDir() / "root.box"));
+
+  const char* automatic[] = {"Precedence: bulk\n", "Subject: x\nPrecedence: bulk\n", "Auto-Submitted:\n\tauto-generated\n"};
+  int sender = 0;
+  for (const char* header : automatic) {
+    Send("auto@example.test", "a" + std::to_string(++sender) + "@sender.test", header + std::string(kMessage));
+  }
+  // The whole header with bare LFs, the blank line after it too.
+  Send("auto@example.test", "b1@sender.test", bareLf("Precedence: list\r\n" + std::string(kMessage)) + "\r\n");
+  Send("auto@example.test", "b2@sender.test", "X-Note: plain\n" + std::string(kMessage));
+  EXPECT_THAT(QueuedEnvelopes(), ElementsAre("auto@example.test\r\nb2@sender.test"));
 }
 
 // A forward to a forward account of this server forwards on, a forward to an

@@ -72,6 +72,16 @@ TEST(SmtpLineAssemblerTest, MessageEndsOnlyAtCrLfDotCrLf) {
   }
 }
 
+// A bare LF ends a message line as CR LF does: lines are stored with CR LF,
+// whole, and the header's lines stay lines of their own.
+TEST(SmtpLineAssemblerTest, BareLineFeedEndsAMessageLine) {
+  for (bool byteByByte : {false, true}) {
+    EXPECT_THAT(Assemble("DATA\r\nReceived: a\nPrecedence: bulk\n\nbody\n\r\n.\r\n", byteByByte),
+                ElementsAre("cmd:DATA", "data:Received: a\r\n", "data:Precedence: bulk\r\n", "data:\r\n",
+                            "data:body\r\n", "data:\r\n", "end"));
+  }
+}
+
 // Each variant stands between "a" and "MAIL FROM:<x>" in a message that is then
 // ended properly: none of them ends the message, and the smuggled command is
 // stored as message text.

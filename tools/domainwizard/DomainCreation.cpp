@@ -23,7 +23,7 @@ void RemoveMailboxDirectory(const std::string& dir) { ::rmdir(dir.c_str()); }
 DomainCheck CheckDomainAnswers(const DomainAnswers& answers, const std::string& connect) {
   CDatabase database;
   database.Open(connect);
-  return CheckDomainFields(database, answers.name, answers.dir);
+  return CheckDomainFields(database, {answers.name, answers.ip, answers.dir});
 }
 
 AddedDomain AddDomainToDatabase(const DomainAnswers& answers, const std::string& connect) {
@@ -34,7 +34,7 @@ AddedDomain AddDomainToDatabase(const DomainAnswers& answers, const std::string&
 }
 
 ConsoleNotice NotifyConsoleDomainAdded() {
-  const auto console = FindWindow(kConsoleWindowTitle);
+  const auto console = FindOwnWindow(kConsoleWindowTitle);
   if (!console) return ConsoleNotice::NoConsole;
   return PostMessage(*console, WM_DOMAIN_LIST_CHANGED, 0, 0) ? ConsoleNotice::Posted : ConsoleNotice::PostFailed;
 }

@@ -28,7 +28,8 @@ bool MakeMailboxDirectory(const std::string& dir);
 void RemoveMailboxDirectory(const std::string& dir);
 
 // The check every path that adds a domain makes (CheckDomainFields): a name
-// another domain has or a directory another uses is refused. Throws
+// another domain has, a directory another uses or that reaches into another's
+// or the queue directory, is refused. Throws
 // CDBException on a database error.
 DomainCheck CheckDomainAnswers(const DomainAnswers& answers, const std::string& connect);
 

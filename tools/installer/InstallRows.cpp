@@ -68,7 +68,10 @@ RowsOutcome WriteAdminRow(CDatabase& db, std::string_view queueDir, const Instal
 }
 
 DomainCheck CheckInstalledDomain(CDatabase& db, std::string_view domainDir, const InstallValues& values) {
-  return CheckDomainFields(db, values.domainName, domainDir);
+  const DomainCheck check = CheckDomainFields(db, {values.domainName, values.domainIp, std::string(domainDir)});
+  if (!check.Accepted()) return check;
+  // The queue directory this run stores replaces the stored one.
+  return CheckApartFromQueue(check.dir, values.queueDir);
 }
 
 AddedDomain AddInstalledDomain(CDatabase& db, std::string_view domainDir, const InstallValues& values) {

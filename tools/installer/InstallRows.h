@@ -30,7 +30,9 @@ RowsOutcome WriteSystemRows(CDatabase& db, const InstallValues& values);
 RowsOutcome WriteAdminRow(CDatabase& db, std::string_view queueDir, const InstallValues& values);
 
 // The check every path that adds a domain makes before anything is written or
-// made: a name another domain has, or a directory another uses, is refused.
+// made (CheckDomainFields): a name another domain has, or a directory another
+// uses or that reaches into another's, is refused; so is a directory that is,
+// holds or lies inside the queue directory typed in this run.
 DomainCheck CheckInstalledDomain(CDatabase& db, std::string_view domainDir, const InstallValues& values);
 
 // A new [Domain] row with its accounts "root" and "postmaster" (in that order);

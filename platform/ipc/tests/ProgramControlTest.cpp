@@ -97,21 +97,28 @@ TEST_F(ForgedWindowTest, AForgedWindowNeverGetsItsNamedProcessSignalled) {
   ::close(pidfd);
 }
 
-// Another user may run the program too: its window is its own, so it may be
-// stopped, but a program stops a copy of its own user first.
-TEST_F(ForgedWindowTest, AnotherUsersOwnCopyComesAfterThisUsers) {
-  ostrane::testing::OtherUserProcess theirs({HelperProgram().string(), "idle-window", "Sellivo Server"});
-  ASSERT_TRUE(WaitUntil([] { return FindWindow("Sellivo Server").has_value(); }));
-  auto found = ipc::FindProgramWindow("Sellivo Server", HelperProgram());
-  ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(found->owner.Pid(), theirs.Pid());
-  EXPECT_NE(found->owner.Uid(), ::geteuid());
+// Another user may run the program too: its copy is that user's, and a
+// program controls its own user's copies only. Neither an older nor a newer
+// copy of nobody's is found, asked to close or signalled.
+TEST_F(ForgedWindowTest, AnotherUsersCopyIsNeverTakenForThisUsers) {
+  ostrane::testing::OtherUserProcess older({HelperProgram().string(), "idle-window", "Sellivo Server"});
+  ASSERT_TRUE(WaitUntil([&] { return FindWindow("Sellivo Server")->ownerPid == older.Pid(); }));
+  EXPECT_FALSE(ipc::FindProgramWindow("Sellivo Server", HelperProgram()));
+  EXPECT_EQ(ipc::ProgramStop::Start("Sellivo Server", HelperProgram()), nullptr);
+  EXPECT_FALSE(TerminateProgramByWindow("Sellivo Server", HelperProgram()));
 
   ChildProcess ours({"idle-window", "Sellivo Server"});
   ASSERT_TRUE(WaitUntil([&] { return FindWindow("Sellivo Server")->ownerPid == ours.pid(); }));
-  found = ipc::FindProgramWindow("Sellivo Server", HelperProgram());
+  ostrane::testing::OtherUserProcess newer({HelperProgram().string(), "idle-window", "Sellivo Server"});
+  ASSERT_TRUE(WaitUntil([&] { return FindWindow("Sellivo Server")->ownerPid == newer.Pid(); }));
+  auto found = ipc::FindProgramWindow("Sellivo Server", HelperProgram());
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->owner.Pid(), ours.pid());
+  EXPECT_TRUE(TerminateProgramByWindow("Sellivo Server", HelperProgram()));
+  EXPECT_FALSE(ProcessRuns(ours.pid()));
+  EXPECT_FALSE(TerminateProgramByWindow("Sellivo Server", HelperProgram()));
+  EXPECT_TRUE(ProcessRuns(older.Pid()));
+  EXPECT_TRUE(ProcessRuns(newer.Pid()));
 }
 
 }  // namespace

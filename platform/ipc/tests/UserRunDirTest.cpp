@@ -13,7 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -103,6 +105,43 @@ TEST_F(UserRunDirTest, AnEntryNobodyMadeUnderRootsNameIsMovedAsideAndNeverObeyed
   ASSERT_TRUE(ControlService("CORVANE", SERVICE_CONTROL_STOP));
   EXPECT_TRUE(WaitUntil([&] { return !ipc::testsupport::ProcessRuns(service); }, std::chrono::seconds(20)));
   EXPECT_EQ(squat.Received(), 0);
+}
+
+// Nobody plants links under the names an entry found under root's name used to
+// be moved aside to (for the pids to come), and three processes of nobody's
+// race for root's name as fast as they can (making it whenever it is free;
+// making a directory or a link there and removing it again). Each time root's
+// directory is wanted, it is root's own and ready; what nobody had made there
+// was moved aside, and no directory root made for the exchange is left behind.
+TEST_F(UserRunDirTest, NobodyRacingForRootsNameNeverKeepsItFromBeingReady) {
+  ASSERT_EQ(::geteuid(), 0u) << "needs root";
+  std::vector<std::string> names;
+  for (pid_t pid = ::getpid(); pid < ::getpid() + 100; ++pid) {
+    for (int n = 0; n < 8; ++n) names.push_back(std::to_string(pid) + "-" + std::to_string(n));
+  }
+  ostrane::testing::PlantLinks(env_.RunDir(), "user-0.moved-", names);
+  ostrane::testing::NameRacers racers(ipc::UserRunDir());
+  ASSERT_TRUE(WaitUntil([&] { return racers.Made() > 0; }));
+
+  constexpr int kStarts = 200;
+  const auto began = std::chrono::steady_clock::now();
+  for (int start = 0; start < kStarts; ++start) {
+    std::error_code ec;
+    fs::remove_all(ipc::UserRunDir(), ec);  // root's own from the start before, or whatever is there now
+    ASSERT_EQ(ipc::PrepareUserRunDir("locks"), "") << "start " << start;
+    EXPECT_TRUE(ipc::UserRunDirTrusted()) << "start " << start;
+    EXPECT_TRUE(fs::is_directory(ipc::UserRunDir() / "locks")) << "start " << start;
+  }
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+  std::size_t nobodys = 0;
+  for (const fs::path& moved : MovedAside()) {
+    struct stat entry {};
+    ASSERT_EQ(::lstat(moved.c_str(), &entry), 0);
+    EXPECT_EQ(entry.st_uid, Nobody()) << moved;  // nothing of root's was left beside
+    ++nobodys;
+  }
+  std::cout << kStarts << " starts in " << took.count() << " ms while nobody made the name at least " << racers.Made()
+            << " times; " << nobodys - names.size() << " of nobody's entries moved aside\n";
 }
 
 // Root's entry (a directory, a link) under nobody's name: nobody's program

@@ -198,6 +198,23 @@ TEST_F(WindowEndpointTest, SameTitleTwiceFindsTheNewestRegistration) {
   EXPECT_EQ(FindWindow("Vyn Server")->ownerPid, getpid());
 }
 
+// What a program tells its own user's console (sessions, domains) goes to a
+// window this user registered: nobody's window of the same title, older or
+// newer, is never the one found.
+TEST_F(WindowEndpointTest, AnotherUsersWindowOfTheTitleIsNeverTakenForThisUsers) {
+  ostrane::testing::ShareRunDirectory(env_);
+  ostrane::testing::OtherUserProcess older({ipc::testsupport::HelperProgram().string(), "idle-window", "Vyn Server"});
+  ASSERT_TRUE(WaitUntil([&] { return FindWindow("Vyn Server") && FindWindow("Vyn Server")->ownerPid == older.Pid(); }));
+  EXPECT_FALSE(FindOwnWindow("Vyn Server"));
+
+  WindowEndpoint ours("Vyn Server");
+  ostrane::testing::OtherUserProcess newer({ipc::testsupport::HelperProgram().string(), "idle-window", "Vyn Server"});
+  ASSERT_TRUE(WaitUntil([&] { return FindWindow("Vyn Server") && FindWindow("Vyn Server")->ownerPid == newer.Pid(); }));
+  const auto found = FindOwnWindow("Vyn Server");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->endpoint, ours.Path());
+}
+
 // The windows directory is open to every user. Nobody plants links, under the
 // names the next registrations of this process would be written through, to a
 // file of root's: registering writes nothing through them, and the record found

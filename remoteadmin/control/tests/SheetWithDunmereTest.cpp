@@ -372,6 +372,31 @@ TEST_F(SheetWithDunmereTest, AnOutOfDateDomainListNeverActsOnAnotherDomain) {
   CloseSheet(s);
 }
 
+// Another administrator deletes the domain the page works on: Add New
+// Forward shows the server's refusal, and no account is left behind.
+TEST_F(SheetWithDunmereTest, AddNewForwardInADomainAnotherAdministratorDeletedIsRefused) {
+  auto session = UsersOfFirstDomain();
+  SheetSession& s = *session;
+  {
+    dunmere::testing::AdminClient other;
+    other.Greeting();
+    other.Login();
+    EXPECT_THAT(other.Command("DELDOMAIN example.test", 1), ElementsAre("+ Domain deleted successfully."));
+  }
+  Add(s, UserPage::kAddNewForward, [](QDialog& d) {
+    Fill(d, "userName", "zf");
+    Fill(d, "password", "zfpw");
+    Fill(d, "forwardAddress", "a@one.test");
+    Click(d, "addIt");
+    Click(d, "ok");
+  });
+  EXPECT_EQ(LastBox(), "Falkrin - Forward NOT Added: Sorry, could not add the Forward. Server returned: - Domain "
+                       "\"example.test\" no longer exists: nothing was done. Lock a domain again; try HELP DOMAIN.");
+  EXPECT_EQ(Value("SELECT count(*) FROM [Users]"), "0");
+  EXPECT_EQ(Value("SELECT count(*) FROM [Forwards]"), "0");
+  CloseSheet(s);
+}
+
 TEST_F(SheetWithDunmereTest, AccountsAreAddedEditedListedAndDeletedThroughTheDialogs) {
   auto session = UsersOfFirstDomain();
   SheetSession& s = *session;

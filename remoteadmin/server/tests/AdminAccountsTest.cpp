@@ -249,7 +249,7 @@ TEST_F(AdminAccountsTest, EditChangeAndReadAccounts) {
   EXPECT_THAT(Command("CHPASS root  ignored"), ElementsAre(chPassForm));
   EXPECT_THAT(Command("CHPASS root "), ElementsAre(chPassForm));
   EXPECT_EQ(Value("SELECT Password FROM Users WHERE UserName = 'root'"), "newpw");
-  EXPECT_THAT(Command("CHPASS root abc def"), ElementsAre("+ Password changed successfully."));
+  EXPECT_THAT(Command("CHPASS root abc"), ElementsAre("+ Password changed successfully."));
   EXPECT_EQ(Value("SELECT Password FROM Users WHERE UserName = 'root'"), "abc");
   EXPECT_THAT(Command("CHPASS ghost abc"),
               ElementsAre("- User \"ghost\" could not be found. Password NOT changed."));
@@ -320,7 +320,7 @@ TEST_F(AdminAccountsTest, DelUserRemovesTheAccountWithEverythingThatIsItsOwn) {
       "INSERT INTO [AdminList] ([UserID], [DomainID]) VALUES (2, 1);\n"
       "INSERT INTO [Forwards] ([ID], [EmailAddr]) VALUES (2, 'keep@x.test');\n");
 
-  EXPECT_THAT(Command("DELUSER fw and more"), ElementsAre("+ User deleted successfully."));
+  EXPECT_THAT(Command("DELUSER fw"), ElementsAre("+ User deleted successfully."));
   EXPECT_THAT(Rows("SELECT ID FROM Users ORDER BY ID"), ElementsAre("1", "2"));
   EXPECT_THAT(Rows("SELECT ID, UserID, DomainID FROM DomainList ORDER BY ID"),
               ElementsAre("1|1|1", "2|2|1", "3|999|999"));
@@ -387,6 +387,102 @@ TEST_F(AdminAccountsTest, ConcurrentSessionsEachLearnTheirOwnNewIds) {
   EXPECT_EQ(Value("SELECT count(*) FROM DomainList WHERE DomainID = 1"),
             std::to_string(2 + kSessions * kAccountsEach));
   EXPECT_THAT(Rows("SELECT ID FROM Users WHERE ID NOT IN (SELECT UserID FROM DomainList)"), IsEmpty());
+}
+
+// Every row of the accounts, their links and forwards, and the domains.
+constexpr char kEverything[] =
+    "SELECT 'u', ID, UserName, Password, Type, Disable, City FROM Users UNION ALL SELECT 'l', ID, UserID, DomainID, "
+    "'', '', '' FROM DomainList UNION ALL SELECT 'f', ID, EmailAddr, '', '', '', '' FROM Forwards UNION ALL "
+    "SELECT 'd', ID, Name, IP, Dir, '', '' FROM Domain UNION ALL SELECT 'a', '', Name, Password, '', '', '' FROM Admin "
+    "ORDER BY 1, 2";
+
+// A line with more words than its command's form, or a flag that is not 1 or
+// 0, gets the form reply and changes nothing: no word is dropped while the
+// command answers success. (Tabs never reach a command: the server keeps only
+// printable characters, so a tab joins the words around it.)
+TEST_F(AdminAccountsTest, ExtraWordsAndFlagsThatAreNoNumberChangeNothing) {
+  StartLocked();
+  ExpectAdded("ADDFWD fw pw 0", "fw", "Forward added successfully.");
+  EXPECT_THAT(Command("ADDUSER carol old 0"), ElementsAre("+ User added successfully."));
+  const std::string addUser = "- Couldn't parse arguments. Please send in the form ADDUSER <user> <password> <#>";
+  const std::string addFwd = "- Couldn't parse arguments. Please send in the form ADDFWD <name> <pass> <disable(1,0)>";
+  const std::string editUser = "- Couldn't parse arguments. Please send in the form EDITUSER <user> <password> <#>";
+  const std::string chPass = "- Couldn't parse arguments. Please send in the form CHPASS <user> <password>";
+  const std::string chAdmin = "- Couldn't parse arguments. Please send in the form CHADMIN <user> <password>";
+  const std::string delUser = "- Couldn't parse arguments. Please send in the form DELUSER <user>";
+  const std::string addDomain = "- Couldn't parse arguments. Please send in the form ADDOMAIN <name> <ip> <dir>";
+  const std::string delDomain = "- Couldn't parse arguments. Please send in the form DELDOMAIN <domain>";
+  const std::string dir = (env_.root() / "four").string();
+  const struct {
+    std::string line, reply;
+  } cases[] = {
+      {"CHPASS carol two words here", chPass},
+      {"CHPASS carol new pw", chPass},
+      {"CHPASS carol\tnew", chPass},  // "carolnew": one word
+      {"ADDUSER bob secret words 0", addUser},
+      {"ADDUSER bob secret 0 more", addUser},
+      {"ADDUSER bob secret yes", addUser},
+      {"ADDUSER bob secret 2", addUser},
+      {"ADDUSER bob secret -1", addUser},
+      {"EDITUSER carol new pass 1", editUser},
+      {"EDITUSER carol new x", editUser},
+      {"EDITFWD fw new pass 1", editUser},
+      {"ADDFWD zf zfpw 0 extra", addFwd},
+      {"ADDFWD zf zfpw on", addFwd},
+      {"DELUSER carol fw", delUser},
+      {"CHADMIN boss secret more", chAdmin},
+      {"ADDDOMAIN four.test 127.0.0.4 " + dir + " extra", addDomain},
+      {"DELDOMAIN example.test other.test", delDomain},
+  };
+  const std::vector<std::string> before = Rows(kEverything);
+  for (const auto& c : cases) EXPECT_THAT(Command(c.line), ElementsAre(c.reply)) << c.line;
+  EXPECT_EQ(Rows(kEverything), before);
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  // The same commands in their form still work.
+  EXPECT_THAT(Command("EDITUSER carol new 1"), ElementsAre("+ User updated successfully."));
+  EXPECT_THAT(Command("CHPASS fw newer"), ElementsAre("+ Password changed successfully."));
+  EXPECT_THAT(Rows(kNewAccounts), ElementsAre("fw|newer|1|0|1", "carol|new|0|1|1"));
+}
+
+// Session A has a domain locked, session B deletes it: every account command
+// of A answers that the domain is gone and changes nothing, also once a
+// domain of the same name has been added again (it is another domain).
+TEST_F(AdminAccountsTest, AccountCommandsInADomainAnotherSessionDeletedChangeNothing) {
+  const std::string dir = (env_.root() / "tmpz").string();
+  std::filesystem::create_directories(dir);
+  Sql("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('tmpz.test', '127.0.0.7', '" + dir + "');\n");
+  StartLocked();
+  AdminClient& a = *client_;
+  a.Lock(1, "tmpz.test");
+  EXPECT_THAT(Command("ADDUSER zold pw 0"), ElementsAre("+ User added successfully."));
+  ExpectAdded("ADDFWD zcur pw 0", "zcur", "Forward added successfully.");
+  EXPECT_THAT(Command("QUEFWD x@remote.test"), ElementsAre("+ Qued Forward Addr"));
+
+  AdminClient b;
+  b.Greeting();
+  b.Login();
+  EXPECT_THAT(b.Command("DELDOMAIN tmpz.test", 1), ElementsAre("+ Domain deleted successfully."));
+
+  const std::string gone = "- Domain \"tmpz.test\" no longer exists: nothing was done. Lock a domain again; try HELP DOMAIN.";
+  const std::vector<std::string> commands = {"ADDUSER zu zupw 0", "ADDFWD zf zfpw 0", "ADDAR za",
+                                             "EDITUSER zold pw 1", "EDITFWD zold pw 0", "EDITAR zold",
+                                             "CHPASS zold newpw", "DELUSER zold", "GETINFO zold", "LIST"};
+  const std::vector<std::string> before = Rows(kEverything);
+  for (const std::string& command : commands) EXPECT_THAT(Command(command), ElementsAre(gone)) << command;
+  // The forward chain begun before the deletion: its account is gone with the domain.
+  EXPECT_THAT(Command("INSERTFWD"), ElementsAre("- Could not find user in the database. User NOT updated."));
+  EXPECT_EQ(Rows(kEverything), before);
+
+  // A domain of the same name added since is not the one A locked.
+  EXPECT_THAT(b.Command("ADDDOMAIN tmpz.test 127.0.0.7 " + dir + "2", 1), ElementsAre("+ Domain added successfully."));
+  const std::vector<std::string> recreated = Rows(kEverything);
+  for (const std::string& command : commands) EXPECT_THAT(Command(command), ElementsAre(gone)) << command;
+  EXPECT_EQ(Rows(kEverything), recreated);
+  a.Lock(1, "tmpz.test");
+  EXPECT_THAT(Command("ADDUSER zu zupw 0"), ElementsAre("+ User added successfully."));
+  EXPECT_EQ(Value("SELECT d.Name FROM Users u JOIN DomainList l ON l.UserID = u.ID JOIN Domain d ON d.ID = l.DomainID "
+                  "WHERE u.UserName = 'zu'"),
+            "tmpz.test");
 }
 
 }  // namespace

@@ -34,29 +34,40 @@ TEST(AdminArgumentsTest, NamePasswordNumberForm) {
   EXPECT_EQ(full->password, "secret");
   EXPECT_EQ(full->number, 1);
   EXPECT_EQ(ParseNamePasswordNumber("bob secret")->number, 0);
-  EXPECT_EQ(ParseNamePasswordNumber("bob secret x7")->number, 0);
-  EXPECT_EQ(ParseNamePasswordNumber("bob secret 7x and more")->number, 7);
-  EXPECT_EQ(ParseNamePasswordNumber("bob  secret   -1")->number, -1);
-  EXPECT_EQ(ParseNamePasswordNumber("bob secret 99999999999")->number, 2147483647);
-  EXPECT_FALSE(ParseNamePasswordNumber("bob"));
-  EXPECT_FALSE(ParseNamePasswordNumber("bob "));
-  EXPECT_FALSE(ParseNamePasswordNumber(""));
+  EXPECT_EQ(ParseNamePasswordNumber("bob  secret   0  ")->number, 0);
+  // More words than the form, or a flag that is not 1 or 0, fit no form: a
+  // word dropped would store another password or the wrong flag.
+  for (const char* refused : {"bob", "bob ", "", "bob secret words 0", "bob secret 0 more", "new pass 1x",
+                              "carol new pass 1", "bob secret x7", "bob secret 7x", "bob secret -1", "bob secret 2"}) {
+    EXPECT_FALSE(ParseNamePasswordNumber(refused)) << refused;
+  }
 }
 
-TEST(AdminArgumentsTest, WordForms) {
+TEST(AdminArgumentsTest, WordFormsTakeExactlyTheirWords) {
+  EXPECT_FALSE(ParseOneWord(""));
+  EXPECT_EQ(ParseOneWord(" bob  "), "bob");
+  EXPECT_FALSE(ParseOneWord("bob more"));
   EXPECT_FALSE(ParseTwoWords("one"));
-  EXPECT_EQ((*ParseTwoWords("one  two three"))[1], "two");
+  EXPECT_EQ((*ParseTwoWords("one  two "))[1], "two");
+  EXPECT_FALSE(ParseTwoWords("one  two three"));
   EXPECT_FALSE(ParseThreeWords("one two"));
-  EXPECT_EQ((*ParseThreeWords("a b c d"))[2], "c");
-  EXPECT_EQ(ReadNumber("12abc"), 12);
-  EXPECT_EQ(ReadNumber("abc"), 0);
-  EXPECT_EQ(ReadNumber("-3"), -3);
+  EXPECT_EQ((*ParseThreeWords("a b c"))[2], "c");
+  EXPECT_FALSE(ParseThreeWords("a b c d"));
 }
 
-TEST(AdminArgumentsTest, ChPassTakesTheWordRightAfterTheFirstBlankAndNeverAnEmptyOne) {
+TEST(AdminArgumentsTest, DomainNumberIsOneWordOfDigits) {
+  EXPECT_EQ(ParseDomainNumber("0"), 0);
+  EXPECT_EQ(ParseDomainNumber(" 12 "), 12);
+  EXPECT_EQ(ParseDomainNumber("99999999999"), 2147483647);
+  for (const char* refused : {"", "abc", "-2", "+1", "12abc", "1 2"}) EXPECT_FALSE(ParseDomainNumber(refused)) << refused;
+}
+
+TEST(AdminArgumentsTest, ChPassTakesUserAndPasswordAndNothingMore) {
   EXPECT_EQ(ParseUserAndPassword("bob new"), (std::pair<std::string, std::string>{"bob", "new"}));
-  EXPECT_EQ(ParseUserAndPassword("bob new more"), (std::pair<std::string, std::string>{"bob", "new"}));
-  for (const char* refused : {"bob", "bob  new", "bob ", " new"}) EXPECT_FALSE(ParseUserAndPassword(refused)) << refused;
+  EXPECT_EQ(ParseUserAndPassword("bob new  "), (std::pair<std::string, std::string>{"bob", "new"}));
+  for (const char* refused : {"bob", "bob  new", "bob ", " new", "bob new more", "alice two words here"}) {
+    EXPECT_FALSE(ParseUserAndPassword(refused)) << refused;
+  }
 }
 
 TEST(AdminArgumentsTest, AccountNamesThatCouldLeaveTheMailboxDirectoryAreRefused) {

@@ -56,9 +56,12 @@ TEST_F(AdminDomainsTest, DomainListsEveryDomainAndLocksByNumber) {
   EXPECT_THAT(Command("LIST"), ElementsAre("+ ."));  // the lock stayed on third.test
   EXPECT_THAT(Command("DOMAIN 1"), ElementsAre("+ Domain \"other.test\" locked and ready."));
   EXPECT_THAT(Command("LIST", 2), ElementsAre("+ 0 dave 0", "+ ."));
-  for (const char* first : {"DOMAIN abc", "DOMAIN -2", "DOMAIN 0"}) {
-    EXPECT_THAT(Command(first), ElementsAre("+ Domain \"example.test\" locked and ready.")) << first;
+  // Only a number picks a domain; anything else is out of range and the lock stays.
+  for (const char* notANumber : {"DOMAIN abc", "DOMAIN -2", "DOMAIN 0x", "DOMAIN 0 2"}) {
+    EXPECT_EQ(Command(notANumber, 2), kOutOfRange) << notANumber;
   }
+  EXPECT_THAT(Command("LIST", 2), ElementsAre("+ 0 dave 0", "+ ."));
+  EXPECT_THAT(Command("DOMAIN 0"), ElementsAre("+ Domain \"example.test\" locked and ready."));
 }
 
 // Which servers run is told by the real servers (ServerControlTest); here,
@@ -75,7 +78,10 @@ TEST_F(AdminDomainsTest, NsAndChAdminChangeTheSettings) {
   StartLoggedIn();
   EXPECT_THAT(Command("NS 10.1.2.3"), ElementsAre("+ Name Server changed"));
   EXPECT_EQ(Value("SELECT NameServer FROM System"), "10.1.2.3");
-  EXPECT_THAT(Command("CHADMIN boss hunter2 more"), ElementsAre("+ Admin updated successfully."));
+  EXPECT_THAT(Command("CHADMIN boss hunter2 more"),
+              ElementsAre("- Couldn't parse arguments. Please send in the form CHADMIN <user> <password>"));
+  EXPECT_EQ(Value("SELECT Name || '/' || Password FROM Admin"), "postmaster/lorvex");
+  EXPECT_THAT(Command("CHADMIN boss hunter2"), ElementsAre("+ Admin updated successfully."));
   EXPECT_EQ(Value("SELECT Name || '/' || Password FROM Admin"), "boss/hunter2");
   EXPECT_THAT(Command("INFO"), ElementsAre("+ 10.1.2.3 boss 0 0"));
 
@@ -216,15 +222,23 @@ TEST_F(AdminDomainsTest, AddDomainMakesItsDirectorySoMailArrives) {
   EXPECT_TRUE(std::filesystem::exists(dir / "postmaster.vyn"));
 }
 
-// A directory that cannot be made (below a regular file) adds nothing.
+// A directory that cannot be made (below a regular file, taken by one, or
+// below a directory that does not exist) adds nothing, and the answer says why.
 TEST_F(AdminDomainsTest, AddDomainWhoseDirectoryCannotBeMadeAddsNothing) {
   StartLoggedIn();
   const auto file = env_.root() / "plain-file";
   std::ofstream(file) << "not a directory\n";
-  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + (file / "new").string()),
-              ElementsAre("- Could not append new data to database. Domain NOT added."));
+  const std::string belowFile = (file / "new").string();
+  const std::string noParent = (env_.root() / "missing" / "new").string();
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + belowFile),
+              ElementsAre("- The directory \"" + belowFile + "\" could not be made: Not a directory. Domain NOT added."));
   EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + file.string()),
-              ElementsAre("- Could not append new data to database. Domain NOT added."));
+              ElementsAre("- The directory \"" + file.string() +
+                          "\" could not be made: Not a directory. Domain NOT added."));
+  EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + noParent),
+              ElementsAre("- The directory \"" + noParent +
+                          "\" could not be made: No such file or directory. Domain NOT added."));
+  EXPECT_FALSE(std::filesystem::exists(env_.root() / "missing"));
   EXPECT_EQ(Value("SELECT count(*) FROM Domain"), "1");
   EXPECT_EQ(Value("SELECT count(*) FROM Users"), "2");
 }
@@ -306,6 +320,82 @@ TEST_F(AdminDomainsTest, AddDomainRefusesATakenNameAndARelativeOrTakenDirectory)
   EXPECT_THAT(Command("ADDDOMAIN new.test 127.0.0.9 " + typed), ElementsAre("+ Domain added successfully."));
   EXPECT_EQ(Value("SELECT Dir FROM Domain WHERE Name = 'new.test'"), (env_.root() / "new.test").string());
   EXPECT_TRUE(std::filesystem::is_directory(env_.root() / "new.test"));
+}
+
+// A directory inside another domain's, or holding one, or nested with the
+// queue directory reaches that mail (an auto-responder's text file, the mail
+// an account of the same name left, moved aside): refused whether it is
+// reached by name, through a link or through a second mount of the directory;
+// nothing is made or written.
+TEST_F(AdminDomainsTest, AddDomainRefusesADirectoryNestedWithAnotherDomainsOrTheQueue) {
+  const std::filesystem::path example = db_.MailDir("example.test");
+  const std::filesystem::path mail = db_.Root() / "mail";
+  std::filesystem::create_directory_symlink(example, env_.root() / "alias");
+  for (const auto& [from, to] :
+       {std::pair{example, env_.root() / "bound"}, std::pair{mail, env_.root() / "bound-mail"}}) {
+    std::filesystem::create_directory(to);
+    ASSERT_EQ(::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr), 0) << "needs the test's mount namespace";
+  }
+  StartLoggedIn();
+  const auto inside = [](const std::filesystem::path& dir) {
+    return "- The directory \"" + dir.string() +
+           "\" lies inside the directory of the domain \"example.test\". Domain NOT added.";
+  };
+  const auto holds = [](const std::filesystem::path& dir) {
+    return "- The directory \"" + dir.string() +
+           "\" holds the directory of the domain \"example.test\". Domain NOT added.";
+  };
+  struct Case {
+    std::filesystem::path dir;
+    std::string reply;
+  };
+  for (const Case& c : std::vector<Case>{
+           {example / "kid.box", inside(example / "kid.box")},
+           {env_.root() / "alias" / "kid", inside(env_.root() / "alias" / "kid")},
+           {env_.root() / "bound" / "kid", inside(env_.root() / "bound" / "kid")},
+           {mail, holds(mail)},
+           {env_.root() / "bound-mail", holds(env_.root() / "bound-mail")},
+           {"/", holds("/")},
+           {db_.QueueDir() / "mail",
+            "- The directory \"" + (db_.QueueDir() / "mail").string() +
+                "\" is, holds or lies inside the queue directory \"" + db_.QueueDir().string() +
+                "\". Domain NOT added."},
+       }) {
+    EXPECT_THAT(Command("ADDDOMAIN kid.test 127.0.0.8 " + c.dir.string()), ElementsAre(c.reply)) << c.dir;
+  }
+  EXPECT_EQ(Value("SELECT count(*) FROM Domain"), "1");
+  EXPECT_EQ(Value("SELECT count(*) FROM Users"), "2");
+  for (const char* made : {"kid.box", "kid", "postmaster.lck"}) {
+    EXPECT_FALSE(std::filesystem::exists(example / made)) << made;
+  }
+  EXPECT_FALSE(std::filesystem::exists(db_.QueueDir() / "mail"));
+}
+
+// A database from before that check may still hold kid.test inside
+// example.test's directory, as "kid.box". Adding the account kid to
+// example.test moves only regular mail files aside: kid.test's directory and
+// its mail stay where they are, and, since that directory cannot be kid's
+// mailbox, the account is not added.
+TEST_F(AdminDomainsTest, AddUserLeavesADirectoryOfItsMailboxNameAloneAndIsRefused) {
+  const std::filesystem::path kidDir = db_.MailDir("example.test") / "kid.box";
+  std::filesystem::create_directory(kidDir);
+  std::ofstream(kidDir / "postmaster.box") << "kid.test's mail\n";
+  Sql("INSERT INTO [Domain] ([Name], [IP], [Dir]) VALUES ('kid.test', '127.0.0.8', '" + kidDir.string() + "');\n");
+  StartLoggedIn();
+  EXPECT_THAT(Command("DOMAIN 0"), ElementsAre("+ Domain \"example.test\" locked and ready."));
+  EXPECT_THAT(Command("ADDUSER kid pw 0"),
+              ElementsAre("- The mail an earlier account \"kid\" left in \"" + db_.MailDir("example.test").string() +
+                          "\" could not be moved aside (its mailbox is in use, cannot be renamed, or is a directory "
+                          "or link, not a file). User NOT added."));
+  EXPECT_EQ(Value("SELECT count(*) FROM Users WHERE UserName = 'kid'"), "0");
+  EXPECT_TRUE(std::filesystem::is_directory(kidDir));
+  std::ifstream kept(kidDir / "postmaster.box");
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "kid.test's mail");
+  for (const auto& entry : std::filesystem::directory_iterator(db_.MailDir("example.test"))) {
+    EXPECT_EQ(entry.path().filename().string().find(".kept-"), std::string::npos) << entry.path();
+  }
 }
 
 // A database written before names were checked may hold two domains of one
@@ -397,6 +487,40 @@ TEST_F(DomainAdministratorTest, LoginNamesTheAccountAndItsDomainByNameOrAddress)
                 ElementsAre(attempt.admitted ? "+ Admin Server Secured.... ready to proceed." : "- Invalid Login."))
         << attempt.user << " / " << attempt.password;
   }
+}
+
+// An auto-responder mails its text file to any sender. Its domain's
+// administrator names no account's mail file with it: neither one of its own
+// domain's accounts nor one of a domain a database from before the nesting
+// check keeps inside its directory; an ordinary text file there is fine.
+TEST_F(DomainAdministratorTest, AutoResponderTextFileIsNoAccountsMailFile) {
+  const std::filesystem::path parent = env_.root() / "parent";
+  std::filesystem::create_directories(parent / "second");
+  for (const char* file : {"second/victim.box", "victim.box", "victim.vyn", "away.txt"}) {
+    std::ofstream(parent / file) << "bytes of " << file << "\n";
+  }
+  std::filesystem::create_symlink(parent / "victim.box", parent / "greeting.txt");
+  Sql("UPDATE [Domain] SET [Dir] = '" + parent.string() + "' WHERE [Name] = 'other.test';\n"
+      "UPDATE [Domain] SET [Dir] = '" + (parent / "second").string() + "' WHERE [Name] = 'third.test';\n");
+  StartLoggedIn("alice@example.test", "wonder");
+  EXPECT_THAT(Command("DOMAIN 0"), ElementsAre("+ Domain \"other.test\" locked and ready."));
+  EXPECT_THAT(Command("ADDAR away"), ElementsAre(MatchesRegex("\\+ [0-9]+ Auto Responder added successfully\\.")));
+  for (const std::string& path : {std::string("second/victim.box"), (parent / "second" / "victim.box").string(),
+                                 std::string("victim.box"), std::string("victim.vyn"), std::string("greeting.txt")}) {
+    SCOPED_TRACE(path);
+    Command("QUEAR Away");
+    Command("QUEAR Gone fishing.");
+    Command("QUEAR " + path);
+    EXPECT_THAT(Command("INSERTAR"),
+                ElementsAre("- The auto-responder's text file must not be an account's mail file. AutoResponder NOT "
+                            "updated."));
+    EXPECT_THAT(Rows("SELECT City, [Address 2] FROM Users WHERE UserName = 'away'"), ElementsAre("|"));
+  }
+  Command("QUEAR Away");
+  Command("QUEAR Gone fishing.");
+  Command("QUEAR away.txt");
+  EXPECT_THAT(Command("INSERTAR"), ElementsAre("+ AutoResponder Updated"));
+  EXPECT_THAT(Rows("SELECT City, [Address 2] FROM Users WHERE UserName = 'away'"), ElementsAre("Away|away.txt"));
 }
 
 // A domain administrator's login does not inherit what a full administrator locked before it.

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,73 @@ TEST_F(AdminSessionTest, AdministratorNamedLikeAnAccountWaitsInOneTurnWhateverTh
             std::vector<std::string>{"+ Full Admin Server Secured.... ready to proceed."});
   // The account's answers go out a second apart.
   EXPECT_GE(std::chrono::steady_clock::now() - asked, 950ms);
+}
+
+// A PASS answer waits its turn (8 s after three failures of its address);
+// the administrator it names may change meanwhile. The answer is true for
+// the administrator as it is when it goes out: a domain administrator given
+// another password, or deleted and made anew (even with the same password
+// and rights), and a full administrator changed by CHADMIN are refused with
+// the wrong password's very answer.
+TEST_F(AdminSessionTest, ALoginAnsweredAfterItsAdministratorChangedIsRefused) {
+  constexpr char kDomainAdmin[] =
+      "INSERT INTO [Users] ([UserName], [Password], [RemoteAdmin]) VALUES ('%s', 'oldpw', 1);\n"
+      "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (last_insert_rowid(), 1);\n";
+  for (const char* name : {"dadm", "dgone"}) {
+    char sql[256];
+    std::snprintf(sql, sizeof sql, kDomainAdmin, name);
+    Sql(sql);
+  }
+  StartDunmere();
+  AdminClient observer;
+  observer.Greeting();
+  observer.Login();
+  observer.Lock(0, "example.test");
+
+  struct Case {
+    std::string address, user, password;
+  };
+  const std::vector<Case> cases = {{"127.5.0.1", "dadm@example.test", "oldpw"},
+                                   {"127.5.0.2", "dgone@example.test", "oldpw"},
+                                   {"127.5.0.3", "postmaster", "lorvex"}};
+  std::vector<std::unique_ptr<AdminClient>> guessers;
+  for (const Case& c : cases) {
+    guessers.push_back(std::make_unique<AdminClient>(c.address));
+    guessers.back()->Greeting();
+  }
+  for (int failure = 0; failure < 3; ++failure) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      ASSERT_EQ(guessers[i]->Command("USER " + cases[i].user, 1),
+                std::vector<std::string>{"+ User identified. Please enter PASS"});
+      ASSERT_TRUE(guessers[i]->SendRaw("PASS wrong\r\n"));
+    }
+    for (auto& guesser : guessers) ASSERT_EQ(guesser->ReadLine(30s), "- Invalid Login.");
+  }
+  // A new session from each address: its answer waits for the address's turn.
+  std::vector<std::unique_ptr<AdminClient>> logins;
+  for (const Case& c : cases) {
+    logins.push_back(std::make_unique<AdminClient>(c.address));
+    logins.back()->Greeting();
+    ASSERT_EQ(logins.back()->Command("USER " + c.user, 1), std::vector<std::string>{"+ User identified. Please enter PASS"});
+    ASSERT_TRUE(logins.back()->SendRaw("PASS " + c.password + "\r\n"));
+  }
+  EXPECT_EQ(observer.Command("CHPASS dadm newpw", 1), std::vector<std::string>{"+ Password changed successfully."});
+  EXPECT_EQ(observer.Command("DELUSER dgone", 1), std::vector<std::string>{"+ User deleted successfully."});
+  Sql("INSERT INTO [Users] ([UserName], [Password], [RemoteAdmin]) VALUES ('dgone', 'oldpw', 1);\n"
+      "INSERT INTO [DomainList] ([UserID], [DomainID]) VALUES (last_insert_rowid(), 1);\n");
+  EXPECT_EQ(observer.Command("CHADMIN postmaster newadm", 1), std::vector<std::string>{"+ Admin updated successfully."});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(logins[i]->ReadLine(0ms), kNoLine) << "answered before the change";
+    EXPECT_EQ(logins[i]->ReadLine(30s), "- Invalid Login.") << cases[i].user;
+    EXPECT_EQ(logins[i]->Command("LIST", 1), std::vector<std::string>{"- Invalid Sequence."});
+  }
+  // As they are now, they log in (from an address without failures).
+  for (const auto& [user, password] : {std::pair{"dadm@example.test", "newpw"}, std::pair{"dgone@example.test", "oldpw"},
+                                       std::pair{"postmaster", "newadm"}}) {
+    AdminClient fresh("127.5.0.9");
+    fresh.Greeting();
+    fresh.Login(user, password);
+  }
 }
 
 TEST_F(AdminSessionTest, SessionsAreIndependent) {

@@ -145,5 +145,62 @@ TEST_F(RecreatedAccountTest, EditingAnAccountUnderAnotherCaseKeepsItsMailbox) {
               ::testing::HasSubstr("mail of the first bob"));
 }
 
+// A login's answer waits its turn (here 8 s, after three failures of its
+// address); the account it names may change meanwhile. The answer is true
+// for the account as it is when it goes out: deleted and made anew, given
+// another password or disabled, the right old password is refused with the
+// wrong password's very answer, and never opens what the account has become.
+TEST_F(RecreatedAccountTest, ALoginAnsweredAfterItsAccountChangedIsRefused) {
+  struct Case {
+    std::string address, user, change1, change2;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.2", "ghost", "DELUSER ghost", "ADDUSER ghost newest 0"},
+      {"127.0.0.3", "repass", "CHPASS repass newest", ""},
+      {"127.0.0.4", "idle", "EDITUSER idle oldpw 1", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_THAT(admin_->Command("ADDUSER " + c.user + " oldpw 0", 1), ElementsAre("+ User added successfully."));
+  }
+  const auto sellivo = StartSellivo();
+  std::vector<std::unique_ptr<PopClient>> clients;
+  for (const Case& c : cases) {
+    clients.push_back(std::make_unique<PopClient>(c.address));
+    ASSERT_THAT(clients.back()->Line(), StartsWith("+OK"));
+  }
+  // Three failures from each address, the addresses waiting side by side.
+  for (int failure = 0; failure < 3; ++failure) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      ASSERT_EQ(clients[i]->Command("USER " + cases[i].user + "/example.test"), "+OK\r\n");
+      ASSERT_TRUE(clients[i]->Send("PASS wrong\r\n"));
+    }
+    for (auto& client : clients) ASSERT_EQ(client->Line(std::chrono::seconds(30)), "-ERR Invalid login\r\n");
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(clients[i]->Command("USER " + cases[i].user + "/example.test"), "+OK\r\n");
+    ASSERT_TRUE(clients[i]->Send("PASS oldpw\r\n"));
+  }
+  for (const Case& c : cases) {
+    for (const std::string& change : {c.change1, c.change2}) {
+      if (change.empty()) continue;
+      EXPECT_THAT(admin_->Command(change, 1), ElementsAre(StartsWith("+ "))) << change;
+    }
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    // The changes were made while the answer still waited.
+    ASSERT_EQ(clients[i]->Line(std::chrono::milliseconds(0)), "<none>") << "answered before the change";
+    EXPECT_EQ(clients[i]->Line(std::chrono::seconds(30)), "-ERR Invalid login\r\n") << cases[i].user;
+    EXPECT_EQ(clients[i]->Command("STAT"), "-ERR Must Authenticate Login First\r\n");
+  }
+  // The new ghost and the new password log in from an address without failures.
+  for (const auto& [user, password] : {std::pair{"ghost", "newest"}, std::pair{"repass", "newest"}}) {
+    PopClient fresh("127.0.0.5");
+    fresh.Line();
+    EXPECT_TRUE(fresh.Login(std::string(user) + "/example.test", password)) << user;
+    EXPECT_EQ(fresh.Command("STAT"), "+OK 0 0\r\n");
+    EXPECT_THAT(fresh.Command("QUIT"), StartsWith("+OK"));
+  }
+}
+
 }  // namespace
 }  // namespace ostrane::dunmere::testing

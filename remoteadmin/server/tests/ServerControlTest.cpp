@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -307,6 +308,91 @@ TEST_F(AnotherUsersFilesTest, NeitherKeepRootsServersFromStartingNorReceiveTheir
   EXPECT_TRUE(IsListening(25));
   EXPECT_EQ(QueryServiceStatus("CORVANE").currentState, SERVICE_RUNNING);
   for (const auto& squat : squats) EXPECT_EQ(squat->Received(), 0);
+  EndManagedServers();
+}
+
+// Nobody plants links under the names an entry under root's name used to be
+// moved aside to (for the pids to come), and races for root's name (making it
+// whenever it is free; making a directory or a link there and removing it
+// again) while root's servers start, five times over: corvane, sellivo and
+// dunmere start every time.
+TEST_F(AnotherUsersFilesTest, NobodyRacingForRootsNameNeverKeepsRootsServersFromStarting) {
+  ostrane::testing::ShareRunDirectory(env_);
+  std::vector<std::string> names;
+  for (pid_t pid = ::getpid(); pid < ::getpid() + 4000; ++pid) {
+    for (int n = 0; n < 8; ++n) names.push_back(std::to_string(pid) + "-" + std::to_string(n));
+  }
+  ostrane::testing::PlantLinks(env_.RunDir(), "user-0.moved-", names);
+  ostrane::testing::NameRacers racers(ipc::UserRunDir());
+  ASSERT_TRUE(WaitUntil([&] { return racers.Made() > 0; }));
+  ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", 0));
+  const auto bin = ostrane::testing::BinDir();
+  for (int start = 0; start < 5; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    std::error_code ec;
+    std::filesystem::remove_all(ipc::UserRunDir(), ec);  // root's from the start before, or nobody's
+    std::vector<std::unique_ptr<ostrane::testing::ServerProcess>> servers;
+    for (const char* name : {"corvane", "sellivo", "dunmere"}) {
+      servers.push_back(std::make_unique<ostrane::testing::ServerProcess>(
+          bin / name, std::vector<std::string>{}, env_.root() / (std::string(name) + "-" + std::to_string(start))));
+    }
+    const auto allRunning = [&] {
+      for (const auto& server : servers) {
+        if (!server->Running()) return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return (IsListening(25) && IsListening(110) && IsListening(kAdminPort)) || !allRunning(); },
+                          30s));
+    for (const auto& server : servers) EXPECT_TRUE(server->Running()) << server->Stderr();
+    EXPECT_TRUE(ipc::UserRunDirTrusted());
+    for (const auto& server : servers) server->Kill();
+    EXPECT_TRUE(WaitUntil([] { return !IsListening(25) && !IsListening(110) && !IsListening(kAdminPort); }, 30s));
+  }
+  std::cout << "nobody made root's name at least " << racers.Made() << " times meanwhile\n";
+}
+
+// Nobody runs the suite's corvane too, beside root's: its own database, SMTP
+// on 2525, the shared run directory. Root's dunmere neither reports, stops,
+// nor waits for nobody's copy: INFO, STOP and RESTART act on root's corvane
+// only, whether it runs or not.
+using AnotherUsersCopyTest = DunmereTest;
+
+TEST_F(AnotherUsersCopyTest, DunmereReportsStopsAndRestartsRootsCorvaneOnly) {
+  ostrane::testing::ShareRunDirectory(env_);
+  ostrane::testing::OtherUsersServer theirs(ostrane::testing::BinDir() / "corvane", db_.DatabaseFile(),
+                                            db_.IniDir() / "odbcinst.ini", db_.OdbcIni(),
+                                            "UPDATE [Ports] SET [Num] = 2525 WHERE [Name] = 'SMTP';");
+  ASSERT_TRUE(WaitUntil([] { return IsListening(2525); }, 30s)) << theirs.Stderr();
+  ASSERT_TRUE(RegSetDword(kSuiteKey, "Service", 0));
+  StartDunmere();
+  AdminClient admin;
+  admin.Greeting();
+  admin.Login();
+  const Lines stopped{"+ Attempting to shutdown Corvane service....", "+ Corvane service has been shutdown...."};
+  Lines restarted = stopped;
+  restarted.push_back("+ Preparing to restart Corvane....");
+  restarted.push_back("+ Corvane restarted successfully.");
+
+  // Root's corvane does not run: nobody's is not taken for it.
+  EXPECT_THAT(admin.Command("INFO", 1), ElementsAre("+ 127.0.0.1 postmaster 0 0"));
+  EXPECT_EQ(admin.Command("STOP CORVANE", 2, 30s), stopped);
+  EXPECT_EQ(admin.Command("RESTART CORVANE", 4, 60s), restarted);
+  EXPECT_TRUE(IsListening(25));
+  const pid_t first = FindWindow("Corvane Server")->ownerPid;
+  EXPECT_NE(first, theirs.Pid());
+  EXPECT_THAT(admin.Command("INFO", 1), ElementsAre("+ 127.0.0.1 postmaster 1 0"));
+
+  // Root's runs: RESTART replaces it, STOP ends it, INFO follows.
+  EXPECT_EQ(admin.Command("RESTART CORVANE", 4, 60s), restarted);
+  EXPECT_TRUE(WaitUntil([] { return IsListening(25); }));
+  EXPECT_FALSE(ipc::IsProcessAlive(first));
+  EXPECT_EQ(admin.Command("STOP CORVANE", 2, 30s), stopped);
+  EXPECT_FALSE(IsListening(25));
+  EXPECT_THAT(admin.Command("INFO", 1), ElementsAre("+ 127.0.0.1 postmaster 0 0"));
+
+  EXPECT_TRUE(ipc::IsProcessAlive(theirs.Pid()));
+  EXPECT_TRUE(IsListening(2525));
   EndManagedServers();
 }
 

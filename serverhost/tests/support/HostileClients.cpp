@@ -81,6 +81,16 @@ long Descriptors(pid_t pid, const std::filesystem::path& databaseFile) {
   return CountDescriptors(pid, databaseFile, false);
 }
 
+long Sockets(pid_t pid) {
+  std::error_code ignored;
+  long count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored);
+       it != std::filesystem::directory_iterator(); it.increment(ignored)) {
+    if (std::filesystem::read_symlink(it->path(), ignored).string().rfind("socket:", 0) == 0) ++count;
+  }
+  return count;
+}
+
 long DatabaseDescriptors(pid_t pid, const std::filesystem::path& databaseFile) {
   return CountDescriptors(pid, databaseFile, true);
 }

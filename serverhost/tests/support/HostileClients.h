@@ -71,6 +71,8 @@ long RssKiB(pid_t pid);
 // connection of the process is open, so their number follows the busiest
 // moment, not the sessions alive).
 long Descriptors(pid_t pid, const std::filesystem::path& databaseFile);
+// Open descriptors that are sockets (the listeners' and the connections').
+long Sockets(pid_t pid);
 // Open descriptors of the database's files.
 long DatabaseDescriptors(pid_t pid, const std::filesystem::path& databaseFile);
 // What each open descriptor refers to, for failure messages.

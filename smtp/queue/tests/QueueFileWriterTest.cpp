@@ -82,6 +82,31 @@ TEST(QueueFileWriterTest, NumberInUseIsSkippedNotOverwritten) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "00000003.QUE"));
 }
 
+// A pending copy holds its number against fresh files and the other way
+// round; promoted, it is a fresh file whole; the leftovers of a stopped run go.
+TEST(QueueFileWriterTest, PendingFilesKeepTheirNumberUntilPromotedOrRemoved) {
+  testing::ScopedTempDir dir;
+  const std::string queueDir = dir.path().string();
+  WriteBytes((dir.path() / "INDEX.DAT").string(), CounterBytes(1));
+  WriteBytes((dir.path() / "00000003.PND").string(), "pending of another session");
+  WriteBytes((dir.path() / "00000004.QUE").string(), "older message");
+  QueueNumberResult fresh = WriteQueueFile(queueDir, {"fresh"}, {});
+  ASSERT_TRUE(fresh.status.ok());
+  EXPECT_EQ(fresh.number, 2u);
+  QueueNumberResult pending = WriteQueueFile(queueDir, {"copy"}, {}, QueueFileKind::kPending);
+  ASSERT_TRUE(pending.status.ok());
+  EXPECT_EQ(pending.number, 5u);  // 3 is pending, 4 fresh
+  std::vector<std::uint32_t> listed;
+  ASSERT_TRUE(QueueFile::List(queueDir, QueueFileKind::kFresh, listed));
+  EXPECT_EQ(listed, (std::vector<std::uint32_t>{2, 4}));
+
+  ASSERT_TRUE(PromotePendingFiles(queueDir, {pending.number}).ok());
+  EXPECT_EQ(ReadBytes((dir.path() / "00000005.QUE").string()), "copy\r\n");
+  RemovePendingFiles(queueDir);
+  EXPECT_EQ(FileNames(dir.path()), (std::set<std::string>{"00000002.QUE", "00000004.QUE", "00000005.QUE", "INDEX.DAT"}));
+  EXPECT_FALSE(PromotePendingFiles(queueDir, {3}).ok());  // gone: nothing to promote
+}
+
 TEST(QueueFileWriterTest, FailuresLeaveNoQueueFile) {
   testing::ScopedTempDir dir;
   std::filesystem::create_directory(dir.path() / "INDEX.NEW");  // the counter cannot be written

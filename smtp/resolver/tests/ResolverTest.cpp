@@ -197,6 +197,37 @@ TEST_F(ResolverTest, KeepsTheLastAnswerPerNameAndType) {
   EXPECT_EQ(server.Queries().size(), 3u);
 }
 
+// The mail hosts' addresses come from the name server: a dotted host is its
+// own, alias records in an answer are not addresses, a host without one adds
+// nothing, and only a question left unanswered is a failure of the server.
+TEST_F(ResolverTest, AddressesOfMailHostsComeFromTheNameServer) {
+  ScriptedDnsServer server(kServer, kDnsPort, [](const Bytes& query) {
+    DnsReplyBuilder reply = DnsReplyBuilder::For(query);
+    const std::string name = QueryName(query);
+    if (QueryType(query) != kDnsTypeA) return Reply(reply);
+    if (name == "silent.example.test") return Silent();
+    if (name == "mx1.example.test") reply.A(192, 0, 2, 1);
+    if (name == "alias.example.test") reply.Cname("mx1.example.test").A(192, 0, 2, 3);
+    return Reply(reply);
+  });
+  CResolver resolver(kServer, Options(1s));
+  std::vector<std::string> addresses;
+  EXPECT_EQ(resolver.AddressesOf({"mx1.example.test", "192.0.2.9", "none.example.test", "alias.example.test"},
+                                 addresses),
+            3);
+  EXPECT_THAT(addresses, ElementsAre("192.0.2.1", "192.0.2.9", "192.0.2.3"));
+  EXPECT_FALSE(resolver.NameServerFailed());
+
+  addresses.clear();
+  EXPECT_EQ(resolver.AddressesOf({"none.example.test"}, addresses), 0);
+  EXPECT_FALSE(resolver.NameServerFailed());  // answered: the host has no address
+  EXPECT_EQ(resolver.AddressesOf({"silent.example.test"}, addresses), 0);
+  EXPECT_TRUE(resolver.NameServerFailed());
+  EXPECT_EQ(resolver.AddressesOf({"mx1.example.test", "silent.example.test", "alias.example.test"}, addresses), 1);
+  EXPECT_FALSE(resolver.NameServerFailed());  // one host's address is enough
+  EXPECT_EQ(server.QueriesFor("alias.example.test"), 1);  // not asked again after the silence
+}
+
 TEST_F(ResolverTest, ASilentServerTimesOutAndResolveTriesMxThreeTimes) {
   ScriptedDnsServer server(kServer, kDnsPort, [](const Bytes&) { return Silent(); });
   CResolver resolver(kServer, Options(150ms));

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace ostrane::testing {
@@ -34,6 +36,27 @@ ScriptedReply Silent() {
   ScriptedReply reply;
   reply.silent = true;
   return reply;
+}
+
+void AnswerFromHostsFile(const Bytes& query, DnsReplyBuilder& reply) {
+  constexpr std::uint16_t kTypeA = 1;
+  if (QueryType(query) != kTypeA) return;
+  const std::string name = QueryName(query);
+  std::ifstream hosts("/etc/hosts");
+  std::string line;
+  while (std::getline(hosts, line)) {
+    std::istringstream fields(line.substr(0, line.find('#')));
+    std::string address;
+    std::string alias;
+    in_addr parsed{};
+    if (!(fields >> address) || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1) continue;
+    while (fields >> alias) {
+      if (alias != name) continue;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(&parsed.s_addr);
+      reply.A(bytes[0], bytes[1], bytes[2], bytes[3]);
+      break;
+    }
+  }
 }
 
 ScriptedDnsServer::ScriptedDnsServer(const std::string& address, std::uint16_t port, DnsScript script)

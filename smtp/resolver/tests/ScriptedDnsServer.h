@@ -55,5 +55,9 @@ class ScriptedDnsServer {
 ScriptedReply Reply(const DnsReplyBuilder& builder);
 // No reply at all.
 ScriptedReply Silent();
+// Adds to `reply` the IPv4 addresses /etc/hosts gives the name asked for when
+// `query` asks for addresses (type A): a name server that knows the hosts the
+// test's hosts file names.
+void AnswerFromHostsFile(const Bytes& query, DnsReplyBuilder& reply);
 
 }  // namespace ostrane::testing

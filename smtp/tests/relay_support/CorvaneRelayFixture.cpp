@@ -17,11 +17,12 @@ namespace {
 constexpr std::uint16_t kTypeMx = 15;
 constexpr char kDate[] = "Sat, 12 Dec 2026 10:00:00 +0000 UST";
 
-// remote.test has one mail host, mx.remote.test; every other question an
-// answer without records.
+// remote.test has one mail host, mx.remote.test; the addresses are those of
+// the test's hosts file; every other question an answer without records.
 ScriptedReply RemoteZone(const Bytes& query) {
   DnsReplyBuilder reply = DnsReplyBuilder::For(query);
   if (QueryName(query) == kRemoteDomain && QueryType(query) == kTypeMx) reply.Mx(10, "mx.remote.test");
+  AnswerFromHostsFile(query, reply);
   return Reply(reply);
 }
 

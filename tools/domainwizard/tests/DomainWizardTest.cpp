@@ -202,6 +202,51 @@ TEST_F(DomainWizardTest, ADirectoryAnotherDomainUsesIsRefused) {
   EXPECT_TRUE(NewDomainRows().empty());
 }
 
+// A directory inside another domain's, or holding one, or nested with the
+// queue directory, also through a link, reaches that mail: Finish refuses it
+// and makes nothing.
+TEST_F(DomainWizardTest, ADirectoryNestedWithAnotherDomainsOrTheQueueIsRefused) {
+  const fs::path example = db.MailDir("example.test");
+  fs::create_directory_symlink(example, dirs.path() / "to-example");
+  struct Case {
+    fs::path base;
+    QString dirName;
+    QString box;
+  };
+  const auto inside = [](const fs::path& dir) {
+    return QString::fromStdString("The directory \"" + dir.string() +
+                                  "\" lies inside the directory of the domain \"example.test\".");
+  };
+  const auto queue = [&](const fs::path& dir) {
+    return QString::fromStdString("The directory \"" + dir.string() +
+                                  "\" is, holds or lies inside the queue directory \"" + db.QueueDir().string() +
+                                  "\".");
+  };
+  for (const Case& c : std::vector<Case>{
+           {example, "kid.box", inside(example / "kid.box")},
+           {dirs.path() / "to-example", "kid", inside(dirs.path() / "to-example" / "kid")},
+           {db.Root(), "mail",
+            QString::fromStdString("The directory \"" + (db.Root() / "mail").string() +
+                                   "\" holds the directory of the domain \"example.test\".")},
+           {db.QueueDir(), "second", queue(db.QueueDir() / "second")},
+       }) {
+    SCOPED_TRACE(c.base.string() + " " + c.dirName.toStdString());
+    while (sheet.ActivePage() != sheet.page1) sheet.ClickBack();
+    sheet.page3->dirName->clear();
+    FillPages(QString::fromStdString(c.base.string()), c.dirName);
+    const fs::path target = c.base / c.dirName.toStdString();
+    const bool existed = fs::exists(target);
+    const int boxes = Boxes().size();
+    ui.AnswerMessageBox(gui::IDOK);
+    sheet.ClickFinish();
+    EXPECT_EQ(sheet.ActivePage(), sheet.page4);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().last(), c.box);
+    EXPECT_EQ(fs::exists(target), existed);
+    EXPECT_TRUE(NewDomainRows().empty());
+  }
+}
+
 TEST_F(DomainWizardTest, AnExistingOrUnreachableDirectoryKeepsTheLastPage) {
   fs::create_directories(Mailbox());
   FillPages(QString::fromStdString(dirs.path().string()), "second");

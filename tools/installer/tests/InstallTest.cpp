@@ -85,11 +85,17 @@ TEST_F(KestrinTest, ConfiguredDatabaseIsEditedInPlaceAndGetsASecondDomain) {
 }
 
 // Run on a configured database, kestrin adds a domain like every other path:
-// a name another domain has (any letter case) or a directory another uses is
-// refused before anything is made or written; ".." parts are stored resolved.
-TEST_F(KestrinTest, ATakenDomainNameOrDirectoryIsRefusedBeforeAnythingIsWritten) {
+// a name another domain has (any letter case), a directory another uses, one
+// that holds or lies inside another's (also through a link), or one nested
+// with the stored queue directory or the one typed in this run, is refused
+// before anything is made or written; ".." parts are stored resolved.
+TEST_F(KestrinTest, ATakenOrNestedDomainNameOrDirectoryIsRefusedBeforeAnythingIsWritten) {
   db.SeedFirstInstallation();
   const std::string exampleDir = db.MailDir("example.test").string();
+  const std::string link = (dirs.path() / "to-example").string();
+  fs::create_directory_symlink(exampleDir, link);
+  const std::string typedQueue = Typed().queueDir;
+  const std::string storedQueue = db.QueueDir().string();
   const auto before = QueryRows("SELECT Host, QueDir FROM System, Admin", 2);
   struct Refused {
     std::string name;
@@ -100,6 +106,19 @@ TEST_F(KestrinTest, ATakenDomainNameOrDirectoryIsRefusedBeforeAnythingIsWritten)
            {"EXAMPLE.test", (dirs.path() / "d").string(), "A domain named \"example.test\" already exists."},
            {"second.test", exampleDir + "/",
             "The directory \"" + exampleDir + "\" already holds the mail of the domain \"example.test\"."},
+           {"kid.test", exampleDir + "/kid.box",
+            "The directory \"" + exampleDir + "/kid.box\" lies inside the directory of the domain \"example.test\"."},
+           {"kid.test", link + "/kid",
+            "The directory \"" + link + "/kid\" lies inside the directory of the domain \"example.test\"."},
+           {"parent.test", (db.Root() / "mail").string(),
+            "The directory \"" + (db.Root() / "mail").string() +
+                "\" holds the directory of the domain \"example.test\"."},
+           {"second.test", typedQueue + "/mail",
+            "The directory \"" + typedQueue + "/mail\" is, holds or lies inside the queue directory \"" + typedQueue +
+                "\"."},
+           {"second.test", storedQueue + "/mail",
+            "The directory \"" + storedQueue + "/mail\" is, holds or lies inside the queue directory \"" +
+                storedQueue + "\"."},
        }) {
     SCOPED_TRACE(r.name);
     InstallValues v = Typed();
@@ -191,15 +210,18 @@ TEST_F(KestrinTest, TypedValuesAndTheirFailures) {
          ExpectNoRows();
          EXPECT_TRUE(fs::is_directory(root / "queue")) << "made before the domain directory was refused";
        }},
-      {"the root is a directory that exists",
-       [](InstallValues& v, const fs::path&) {
+      {"the root as the queue holds every domain's directory",
+       [](InstallValues& v, const fs::path& root) {
          v.queueDir = "/";
-         v.domainDir = "/";
+         v.domainDir = (root / "d").string();
        },
-       {}, [](const fs::path&) { return std::string(); },
-       [](const fs::path&) {
-         EXPECT_THAT(QueryRows("SELECT QueDir FROM Admin", 1), ElementsAre("/"));
-         EXPECT_THAT(QueryRows("SELECT Dir FROM Domain", 1), ElementsAre("/"));
+       {},
+       [](const fs::path& root) {
+         return "The directory \"" + (root / "d").string() + "\" is, holds or lies inside the queue directory \"/\".";
+       },
+       [](const fs::path& root) {
+         ExpectNoRows();
+         EXPECT_FALSE(fs::exists(root / "d"));
        }},
       {"accounts read as a number", [](InstallValues& v, const fs::path&) { v.accounts = "25 accounts"; }, {},
        [](const fs::path&) { return std::string(); },
