@@ -53,8 +53,8 @@ bool MessageSource::WriteTo(const Opened& opened, int fd, std::int64_t at) const
   return CopyBytes(opened.file.Get(), opened.offset, fd, at, opened.length);
 }
 
-StoreStatus AppendToOpened(const OpenedMailbox& box, const MessageSource& message,
-                           const MessageSource::Opened& source, MailIndexRecord& record) {
+StoreStatus WriteTextToOpened(const OpenedMailbox& box, const MessageSource& message,
+                              const MessageSource::Opened& source, MailIndexRecord& record) {
   const MailIndexState& before = box.state;
   if (source.length > kMost || before.TextEnd() + source.length > kMost || before.count >= kMost ||
       before.lastId >= kMost) {
@@ -65,14 +65,27 @@ StoreStatus AppendToOpened(const OpenedMailbox& box, const MessageSource& messag
   record.size = static_cast<std::int32_t>(source.length);
   record.endOffset = static_cast<std::int32_t>(before.TextEnd() + source.length);
   record.id = before.lastId + 1;
+  if (!message.WriteTo(source, box.text.Get(), before.TextEnd())) return StoreStatus::Fail(StoreError::kIo, errno);
+  return StoreStatus::Ok();
+}
 
-  if (!message.WriteTo(source, box.text.Get(), before.TextEnd()) || ::fdatasync(box.text.Get()) != 0) {
-    const StoreStatus status = StoreStatus::Fail(StoreError::kIo, errno);
+StoreStatus WriteRecordToOpened(const OpenedMailbox& box, const MailIndexRecord& record) {
+  if (!MailIndexFile::Append(box.index.Get(), box.state, record)) return StoreStatus::Fail(StoreError::kIo, errno);
+  return StoreStatus::Ok();
+}
+
+StoreStatus AppendToOpened(const OpenedMailbox& box, const MessageSource& message,
+                           const MessageSource::Opened& source, MailIndexRecord& record) {
+  StoreStatus status = WriteTextToOpened(box, message, source, record);
+  if (status.error == StoreError::kTooLarge) return status;
+  if (!status.ok() || ::fdatasync(box.text.Get()) != 0) {
+    if (status.ok()) status = StoreStatus::Fail(StoreError::kIo, errno);
     Undo(box, false);
     return status;
   }
-  if (!MailIndexFile::Append(box.index.Get(), before, record) || ::fdatasync(box.index.Get()) != 0) {
-    const StoreStatus status = StoreStatus::Fail(StoreError::kIo, errno);
+  status = WriteRecordToOpened(box, record);
+  if (!status.ok() || ::fdatasync(box.index.Get()) != 0) {
+    if (status.ok()) status = StoreStatus::Fail(StoreError::kIo, errno);
     Undo(box, true);
     return status;
   }

@@ -78,9 +78,17 @@ AppendResult AppendMessage(const MailboxFile& mailbox, const MessageSource& mess
 // record written. On failure nothing was added.
 StoreStatus AppendToOpened(const OpenedMailbox& box, const MessageSource& message,
                            const MessageSource::Opened& source, MailIndexRecord& record);
-// Takes back what AppendToOpened added while the lock is still held (nobody
-// can have read it): text and index return to what `box.state` describes,
-// their lengths before the message. False when a file could not be cut back.
+// The two halves of AppendToOpened, without its flushes, for a caller that
+// appends to several mailboxes and flushes their files together: the text at
+// the end (`record` is the record to write), then, once the text is flushed,
+// the record and counter, which commit the message once flushed. On failure
+// the caller takes the append back (TakeBackAppend).
+StoreStatus WriteTextToOpened(const OpenedMailbox& box, const MessageSource& message,
+                              const MessageSource::Opened& source, MailIndexRecord& record);
+StoreStatus WriteRecordToOpened(const OpenedMailbox& box, const MailIndexRecord& record);
+// Takes back what AppendToOpened (or its halves) added while the lock is still
+// held (nobody can have read it): text and index return to what `box.state`
+// describes, their lengths before the message. False when a file could not be cut back.
 bool TakeBackAppend(const OpenedMailbox& box);
 
 }  // namespace ostrane

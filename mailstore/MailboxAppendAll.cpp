@@ -1,6 +1,11 @@
 #include "mailstore/MailboxAppendAll.h"
 
+#include "mailstore/FlushTogether.h"
+#include "mailstore/LockTurns.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <numeric>
 #include <thread>
 
@@ -18,70 +23,135 @@ std::vector<std::size_t> LockOrder(const std::vector<MailboxFile>& mailboxes) {
   return order;
 }
 
-// Opens every mailbox of `order` for a change, all held at once. `boxes` is
-// filled in the same order; on failure it holds nothing and `failed` names
-// the mailbox that stopped it.
+// How long a delivery waits for one busy lock while it holds the locks before
+// it, which keeps others delivering to those mailboxes waiting too. Deliveries
+// take their locks in one order, so they cannot wait for each other in a
+// circle; the bound is for a holder that keeps a lock long (a POP3 session
+// rewriting a large mailbox, a tool, or a delivery of this process waiting
+// for such a one), and it keeps a queue of deliveries from growing behind one
+// that waits: past it the delivery lets go of all it holds and waits for that
+// lock holding nothing.
+constexpr std::chrono::milliseconds kLongestWaitHoldingOthers{500};
+
+// Opens every mailbox of `order` for a change, all held at once, taking the
+// locks in that order and waiting for each in turn (first for the threads of
+// this process before it, then for the file lock). `boxes` and `turns` are
+// filled in the same order; on failure they hold nothing and `failed` names
+// the mailbox that stopped it. `waited` is the part of the wait already spent.
 StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector<std::size_t>& order,
-                    const LockWait& wait, std::vector<OpenedMailbox>& boxes, std::size_t& failed) {
-  std::chrono::milliseconds waited{0};
-  LockWait rest = wait;
-  rest.sleep = [&](std::chrono::milliseconds step) {
-    waited += step;
+                    const LockWait& wait, std::chrono::milliseconds waited, std::vector<LockTurns::Turn>& turns,
+                    std::vector<OpenedMailbox>& boxes, std::size_t& failed) {
+  LockWait step = wait;
+  step.sleep = [&](std::chrono::milliseconds pause) {
+    waited += pause;
     if (wait.sleep) {
-      wait.sleep(step);
+      wait.sleep(pause);
     } else {
-      std::this_thread::sleep_for(step);
+      std::this_thread::sleep_for(pause);
     }
   };
-  boxes.clear();
-  boxes.resize(order.size());
-  for (;;) {
-    std::size_t busy = order.size();
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const StoreStatus status = OpenMailboxForChange(mailboxes[order[k]], LockWait::Once(), OpenForChange{}, boxes[k]);
-      if (status.ok()) continue;
-      boxes.clear();  // lets go of every lock taken
-      boxes.resize(order.size());
-      failed = order[k];
-      if (status.error != StoreError::kBusy) return status;
-      busy = k;
-      break;
+  auto left = [&] { return std::max(wait.limit - waited, std::chrono::milliseconds(0)); };
+  // This process's turn at the lock of `k`, the time waited for it counted.
+  auto takeTurn = [&](std::size_t k, LockTurns::Turn& turn) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool taken = LockTurns::OfProcess().Take(mailboxes[order[k]].LockPath(), step.limit, turn, wait.stop);
+    waited += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return taken;
+  };
+  auto letGo = [&] {
+    boxes.clear();  // the locks first, so that the next in turn finds them free
+    boxes.resize(order.size());
+    turns.clear();
+    turns.resize(order.size());
+  };
+  letGo();
+  for (std::size_t k = 0; k < order.size();) {
+    step.limit = k == 0 ? left() : std::min(left(), kLongestWaitHoldingOthers);
+    StoreStatus status = takeTurn(k, turns[k]) ? StoreStatus::Ok() : StoreStatus::Fail(StoreError::kBusy);
+    if (status.ok()) {
+      step.limit = k == 0 ? left() : std::min(left(), kLongestWaitHoldingOthers);
+      status = OpenMailboxForChange(mailboxes[order[k]], step, OpenForChange{}, boxes[k]);
     }
-    if (busy == order.size()) return StoreStatus::Ok();
-    if (waited >= wait.limit) return StoreStatus::Fail(StoreError::kBusy);
-    // Holding nothing, wait for the busy one; then all are tried again. The
-    // pause before the next round keeps a crowd of holders from making this
-    // loop spin: every round spends some of the wait.
-    rest.limit = wait.limit - waited;
+    if (status.ok()) {
+      ++k;
+      continue;
+    }
+    failed = order[k];
+    letGo();
+    if (status.error != StoreError::kBusy || waited >= wait.limit || (wait.stop && wait.stop->load())) return status;
+    // Holding nothing, wait for the busy one; then all are taken again.
+    step.limit = left();
+    LockTurns::Turn turn;
+    if (!takeTurn(k, turn)) return StoreStatus::Fail(StoreError::kBusy);
+    step.limit = left();
     MailboxLock probe;
-    const StoreStatus status = probe.Acquire(mailboxes[order[busy]], MailboxLock::Mode::kExclusive, rest);
+    status = probe.Acquire(mailboxes[order[k]], MailboxLock::Mode::kExclusive, step);
     if (!status.ok()) return status;
     probe.Release();
-    if (waited < wait.limit) rest.sleep(std::chrono::milliseconds(1));
+    k = 0;
   }
+  return StoreStatus::Ok();
+}
+
+// After a failure at `boxes[failed]`: the first `written` mailboxes, those
+// written to, go back to what they held before.
+AppendAllResult TakeBackAll(const std::vector<OpenedMailbox>& boxes, const std::vector<std::size_t>& order,
+                            std::size_t failed, std::size_t written, AppendAllResult& result) {
+  const int saved = errno;
+  result.failed = order[failed];
+  for (std::size_t k = 0; k < written; ++k) (void)TakeBackAppend(boxes[k]);
+  errno = saved;
+  return result;
 }
 
 }  // namespace
 
 AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, const MessageSource& message,
-                                   const LockWait& wait) {
+                                   const LockWait& wait, MailboxSlots& slots) {
   AppendAllResult result;
   MessageSource::Opened source;
   result.status = message.Open(source);
   if (!result.status.ok()) return result;
 
   const std::vector<std::size_t> order = LockOrder(mailboxes);
+  if (order.empty()) return result;
+  // Room among the process's open mailboxes first, held until the locks go.
+  const auto start = std::chrono::steady_clock::now();
+  MailboxSlots::Held held;
+  if (!slots.Take(order.size(), wait.limit, held, wait.stop)) {
+    result.status = StoreStatus::Fail(StoreError::kBusy);
+    result.failed = order.front();
+    return result;
+  }
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  // Declared first, ended last: a turn ends after its lock is let go.
+  std::vector<LockTurns::Turn> turns;
   std::vector<OpenedMailbox> boxes;
-  result.status = OpenAll(mailboxes, order, wait, boxes, result.failed);
+  result.status = OpenAll(mailboxes, order, wait, spent, turns, boxes, result.failed);
   if (!result.status.ok()) return result;
 
+  // All texts are written and flushed together, then all records: each
+  // record is written only once every text is on disk, as one append does.
+  std::vector<MailIndexRecord> records(boxes.size());
+  std::vector<int> texts;
+  std::vector<int> indexes;
   for (std::size_t k = 0; k < boxes.size(); ++k) {
-    MailIndexRecord record;
-    result.status = AppendToOpened(boxes[k], message, source, record);
-    if (result.status.ok()) continue;
-    result.failed = order[k];
-    for (std::size_t done = 0; done < k; ++done) (void)TakeBackAppend(boxes[done]);
-    return result;
+    result.status = WriteTextToOpened(boxes[k], message, source, records[k]);
+    if (!result.status.ok()) return TakeBackAll(boxes, order, k, k + 1, result);
+    texts.push_back(boxes[k].text.Get());
+    indexes.push_back(boxes[k].index.Get());
+  }
+  if (!FlushTogether(texts)) {
+    result.status = StoreStatus::Fail(StoreError::kIo, errno);
+    return TakeBackAll(boxes, order, 0, boxes.size(), result);
+  }
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    result.status = WriteRecordToOpened(boxes[k], records[k]);
+    if (!result.status.ok()) return TakeBackAll(boxes, order, k, boxes.size(), result);
+  }
+  if (!FlushTogether(indexes)) {
+    result.status = StoreStatus::Fail(StoreError::kIo, errno);
+    return TakeBackAll(boxes, order, 0, boxes.size(), result);
   }
   return result;
 }

@@ -6,14 +6,25 @@
 // the sender's retry.
 //
 // The locks of all the mailboxes are taken first, each once, in the order of
-// their lock files' paths, with single tries: when one is held by someone
-// else, every lock taken is let go and the caller waits, holding nothing,
-// until that one is free, then tries them all again (two deliveries to the
-// same mailboxes can thus never hold each other up). Holding them all, it
-// appends to each in turn; when an append fails, the copies already made are
-// taken back before the locks go, so no reader ever saw them.
+// their lock files' paths, waiting for each busy one in turn (for the threads
+// of this process in the order they came, LockTurns.h, then for the file
+// lock): two deliveries to the same mailboxes take them in the same order, so
+// neither can hold one the other has passed while waiting for one the other
+// holds. A wait that lasts while others are held is bounded (a holder
+// elsewhere may keep its lock long): past the bound every lock taken is let
+// go, the caller waits for the busy one holding nothing, then takes them all
+// again. Holding them all, it writes the text to each, flushes all texts
+// together, then writes each record and flushes all indexes together
+// (FlushTogether.h): the locks are held for two rounds of flushes, however
+// many mailboxes. When a step fails,
+// the copies already written are taken back before the locks go, so no
+// reader ever saw them.
+//
+// Every mailbox held costs descriptors, so the mailboxes of one call are
+// first counted against the process's budget (MailboxSlots.h).
 
 #include "mailstore/MailboxAppend.h"
+#include "mailstore/MailboxSlots.h"
 
 #include <cstddef>
 #include <vector>
@@ -26,9 +37,9 @@ struct AppendAllResult {
 };
 
 // Appends the message to every mailbox (the same mailbox named twice gets one
-// copy). Waits at most `wait` in all for locks held by others (kBusy after
-// it). On failure no mailbox holds the message.
+// copy). Waits at most about `wait` in all for room in `slots` and for locks
+// held by others (kBusy after it). On failure no mailbox holds the message.
 AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, const MessageSource& message,
-                                   const LockWait& wait);
+                                   const LockWait& wait, MailboxSlots& slots = MailboxSlots::OfProcess());
 
 }  // namespace ostrane

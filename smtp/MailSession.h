@@ -61,6 +61,12 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   static constexpr int kStateRecipients = 3;
   static constexpr int kStateData = 4;  // collecting DATA: the longer idle limit applies
   static constexpr int kStateMessageDone = 5;
+  // Recipients one transaction takes; RCPT answers 452 past them and the
+  // client sends the rest in another transaction. Local delivery holds every
+  // local recipient's mailbox open at once (three descriptors each), so the
+  // count bounds what one message can take from the process's descriptors;
+  // 100 is the least a server must take.
+  static constexpr int kMostRecipients = 100;
 
   // At most this many bytes are read from the socket at a time.
   static constexpr std::size_t kReceiveBufferSize = 4096;

@@ -159,6 +159,10 @@ void CMailSession::CmdRcpt() {
     SendReply("503 Bad Sequence of Commands.\r\n");
     return;
   }
+  if (accepted_ >= kMostRecipients) {
+    SendReply("452 Too many recipients\r\n");
+    return;
+  }
   if (argument_.empty()) {
     SendReply("501 Syntax error while scanning parameters.\r\n");
     return;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <thread>
 
@@ -82,6 +83,37 @@ TEST_F(MailboxAppendAllTest, EveryMailboxGetsOneCopyOnceAllAreFree) {
   ASSERT_TRUE(AppendMessageToAll(boxes, MessageSource::Bytes("hello\r\n"), wait).status.ok());
   EXPECT_EQ(StoredMessages(boxes[0]), std::vector<std::string>{"hello\r\n"});
   EXPECT_EQ(StoredMessages(boxes[1]), std::vector<std::string>{"hello\r\n"});
+}
+
+// A delivery waiting for a lock another process keeps does not keep the
+// mailboxes before it from others for long: it lets go of them while it waits,
+// and still delivers to all once the lock is free.
+TEST_F(MailboxAppendAllTest, WaitForABusyLockDoesNotHoldTheOthersLong) {
+  const MailboxFile a = Box("a");
+  const MailboxFile b = Box("b");
+  MailboxLock held;
+  ASSERT_TRUE(held.Acquire(b, MailboxLock::Mode::kExclusive, LockWait::Once()).ok());
+  std::atomic<bool> done{false};
+  std::thread delivery([&] {
+    EXPECT_TRUE(AppendMessageToAll({a, b}, MessageSource::Bytes("both\r\n"), LockWait::UpTo(std::chrono::seconds(120)))
+                    .status.ok());
+    done = true;
+  });
+  // Once the delivery holds "a" and waits for "b", someone else appends to "a".
+  bool aTaken = false;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       !aTaken && std::chrono::steady_clock::now() < end;) {
+    MailboxLock probe;
+    aTaken = probe.Acquire(a, MailboxLock::Mode::kExclusive, LockWait::Once()).error == StoreError::kBusy;
+  }
+  EXPECT_TRUE(aTaken);
+  const AppendResult other = AppendMessage(a, MessageSource::Bytes("other\r\n"), LockWait::UpTo(std::chrono::seconds(60)));
+  EXPECT_TRUE(other.status.ok());
+  EXPECT_FALSE(done);
+  held.Release();
+  delivery.join();
+  EXPECT_EQ(StoredMessages(a).size(), 2u);
+  EXPECT_EQ(StoredMessages(b), std::vector<std::string>{"both\r\n"});
 }
 
 // Two deliveries naming the same mailboxes in opposite orders never hold each

@@ -4,12 +4,17 @@
 // domain's accounts (a new mailbox each while there are accounts left), over
 // persistent sessions or over a new connection per message. A dnsmasq on
 // 127.0.0.3 answers the server's name-server questions for the domain.
-// Prints messages per second and the server's CPU time per message.
+// Prints messages per second, the server's CPU time per message and the 95th
+// percentile of a message's latency (from MAIL to the answer to its end).
 //
 //   smtp_bench [options] [sessions...]        (default sessions: 1 8 32)
 //     --messages=N        messages per row (default 4000)
 //     --accounts=N        accounts of the domain (default 20000); 0: one
 //                         account per session, every message to it
+//     --recipients=N      recipients per message (default 1), N different
+//                         accounts drawn at random for each message
+//     --runs=N            runs of each row (default 1); with more, each row
+//                         ends with the median and range of its runs
 //     --connect-per-message   a new connection for every message
 //     --no-name-server    no dnsmasq: the server's name server does not answer
 //     --keep-files        leave every row's files (renamed "<dir>.kept") instead of
@@ -30,6 +35,7 @@
 #include "testing/TestDatabase.h"
 #include "testing/TestEnvironment.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -39,6 +45,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <numeric>
+#include <random>
 #include <spawn.h>
 #include <string>
 #include <sstream>
@@ -62,6 +71,8 @@ constexpr char kNameServer[] = "127.0.0.3";
 struct Options {
   int messages = 4000;
   int accounts = 20000;
+  int recipients = 1;
+  int runs = 1;
   bool connectPerMessage = false;
   bool nameServer = true;
   bool keepFiles = false;
@@ -81,6 +92,10 @@ Options ParseOptions(int argc, char** argv) {
       options.messages = std::atoi(count);
     } else if (const char* accounts = value(argv[i], "--accounts=")) {
       options.accounts = std::atoi(accounts);
+    } else if (const char* recipients = value(argv[i], "--recipients=")) {
+      options.recipients = std::max(1, std::atoi(recipients));
+    } else if (const char* runs = value(argv[i], "--runs=")) {
+      options.runs = std::max(1, std::atoi(runs));
     } else if (std::strcmp(argv[i], "--connect-per-message") == 0) {
       options.connectPerMessage = true;
     } else if (std::strcmp(argv[i], "--no-name-server") == 0) {
@@ -96,6 +111,10 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (options.sessions.empty()) options.sessions = {1, 8, 32};
+  if (options.recipients > 1 && options.recipients > options.accounts) {
+    std::fprintf(stderr, "--recipients=%d needs at least as many --accounts\n", options.recipients);
+    std::exit(2);
+  }
   return options;
 }
 
@@ -142,11 +161,46 @@ std::unique_ptr<LineClient> Connect() {
   return client;
 }
 
-bool SendOne(LineClient& client, const std::string& body, const std::string& user) {
-  return Expect(Ask(client, "MAIL FROM:<bench@sender.test>\r\n", kMail), "250 OK") &&
-         Expect(Ask(client, "RCPT TO:<" + user + "@example.test>\r\n", kRcpt), "250 OK") &&
-         Expect(Ask(client, "DATA\r\n", kData), "354 ") &&
-         Expect(Ask(client, body, kText), "250 Message Accepted for Delivery.");
+// Each message's latency in microseconds, from MAIL to the answer to its end.
+std::mutex latencyMutex;
+std::vector<long long> latencies;
+
+bool SendOne(LineClient& client, const std::string& body, const std::vector<std::string>& users) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!Expect(Ask(client, "MAIL FROM:<bench@sender.test>\r\n", kMail), "250 OK")) return false;
+  for (const std::string& user : users) {
+    if (!Expect(Ask(client, "RCPT TO:<" + user + "@example.test>\r\n", kRcpt), "250 OK")) return false;
+  }
+  if (!Expect(Ask(client, "DATA\r\n", kData), "354 ") ||
+      !Expect(Ask(client, body, kText), "250 Message Accepted for Delivery.")) {
+    return false;
+  }
+  const long long micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  std::lock_guard<std::mutex> lock(latencyMutex);
+  latencies.push_back(micros);
+  return true;
+}
+
+// The value below which `share` of `values` lie (sorts them).
+double Percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+// "median (min-max)" of the values.
+std::string Spread(const std::vector<double>& values, int decimals) {
+  if (values.empty()) return "-";
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t n = sorted.size();
+  const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  char text[160];
+  std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, median, decimals, sorted.front(), decimals,
+                sorted.back());
+  return text;
 }
 
 // User and system CPU time of a process (all its threads, ended ones included).
@@ -258,8 +312,12 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const std::string body = Body();
   std::printf("load: %d messages of 4 KiB per row, %s, %s, %s%s\n", options.messages,
-              options.accounts > 0 ? (std::to_string(options.accounts) + " accounts, a new recipient per message").c_str()
-                                   : "one recipient per session",
+              options.recipients > 1
+                  ? (std::to_string(options.recipients) + " recipients per message drawn from " +
+                     std::to_string(options.accounts) + " accounts")
+                        .c_str()
+              : options.accounts > 0 ? (std::to_string(options.accounts) + " accounts, a new recipient per message").c_str()
+                                     : "one recipient per session",
               options.connectPerMessage ? "a new connection per message" : "persistent sessions",
               options.nameServer ? "name server answering" : "no name server",
               options.stalledCapturer ? ", a stopped debug-output capturer" : "");
@@ -272,7 +330,16 @@ int main(int argc, char** argv) {
     std::unique_ptr<TestDatabase> db = std::make_unique<TestDatabase>();
   };
   std::vector<RowFiles> rows;
+  std::vector<int> rowSessions;
   for (int sessions : options.sessions) {
+    for (int run = 0; run < options.runs; ++run) rowSessions.push_back(sessions);
+  }
+  struct RunFigures {
+    double seconds = 0;
+    double p95 = 0;
+  };
+  std::vector<std::pair<int, RunFigures>> figures;
+  for (int sessions : rowSessions) {
     rows.emplace_back();
     IsolatedRunEnvironment& env = *rows.back().env;
     TestDatabase& db = *rows.back().db;
@@ -329,7 +396,18 @@ int main(int argc, char** argv) {
       if (options.accounts <= 0) return "user" + std::to_string(session + 1);
       return "user" + std::to_string(nextRecipient++ % options.accounts + 1);
     };
+    // A message's recipients: one, or --recipients different accounts at random.
+    auto recipientsOf = [&](int session, std::mt19937& random) {
+      if (options.recipients <= 1) return std::vector<std::string>{recipient(session)};
+      std::vector<int> numbers(options.accounts);
+      std::iota(numbers.begin(), numbers.end(), 1);
+      std::shuffle(numbers.begin(), numbers.end(), random);
+      std::vector<std::string> users;
+      for (int i = 0; i < options.recipients; ++i) users.push_back("user" + std::to_string(numbers[i]));
+      return users;
+    };
     for (auto& micros : stepMicros) micros = 0;
+    latencies.clear();
     const long long flushesBefore = DeviceFlushes(env.root());
     const auto cpuBefore = ProcessCpu(server.Pid());
     const auto start = std::chrono::steady_clock::now();
@@ -338,14 +416,15 @@ int main(int argc, char** argv) {
     for (int s = 0; s < (options.smtpSource ? 0 : sessions); ++s) {
       int share = options.messages / sessions + (s < options.messages % sessions ? 1 : 0);
       threads.emplace_back([&, share, s] {
+        std::mt19937 random(static_cast<unsigned>(s + 1));
         for (int i = 0; i < share; ++i) {
           if (options.connectPerMessage) {
             auto client = Connect();
-            if (!client || !SendOne(*client, body, recipient(s))) return;
+            if (!client || !SendOne(*client, body, recipientsOf(s, random))) return;
             ++accepted;
             Ask(*client, "QUIT\r\n", kQuit);
           } else {
-            if (!SendOne(*clients[s], body, recipient(s))) return;
+            if (!SendOne(*clients[s], body, recipientsOf(s, random))) return;
             ++accepted;
           }
         }
@@ -356,10 +435,15 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto cpu = ProcessCpu(server.Pid()) - cpuBefore;
     const long long flushes = DeviceFlushes(env.root()) - flushesBefore;
-    std::printf("%2d sessions: %d of %d messages in %.2f s = %.0f msg/s, server CPU %lld us/msg, device flushes %.2f/msg\n",
+    std::vector<double> latencyMs;
+    for (long long micros : latencies) latencyMs.push_back(static_cast<double>(micros) / 1000.0);
+    const double p95 = Percentile(latencyMs, 0.95);
+    std::printf("%2d sessions: %d of %d messages in %.2f s = %.0f msg/s, server CPU %lld us/msg, device flushes %.2f/msg, "
+                "latency p95 %.0f ms\n",
                 sessions, accepted.load(), options.messages, seconds, accepted.load() / seconds,
                 accepted > 0 ? static_cast<long long>(cpu.count() / accepted.load()) : 0LL,
-                accepted > 0 && flushesBefore >= 0 ? static_cast<double>(flushes) / accepted.load() : 0.0);
+                accepted > 0 && flushesBefore >= 0 ? static_cast<double>(flushes) / accepted.load() : 0.0, p95);
+    if (accepted == options.messages) figures.push_back({sessions, {seconds, p95}});
     if (accepted > 0 && !options.smtpSource) {
       auto per = [&](Step step) { return stepMicros[step].load() / accepted.load(); };
       std::printf("            waits per message and session: %sMAIL %lld us, RCPT %lld us, DATA %lld us, text and . %lld us%s\n",
@@ -373,6 +457,19 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     clients.clear();
     ::umount("/etc/hosts");
+  }
+  if (options.runs > 1) {
+    for (int sessions : options.sessions) {
+      std::vector<double> seconds;
+      std::vector<double> p95;
+      for (const auto& [count, run] : figures) {
+        if (count != sessions) continue;
+        seconds.push_back(run.seconds);
+        p95.push_back(run.p95);
+      }
+      std::printf("%2d sessions, %zu of %d runs whole: time %s s, latency p95 %s ms\n", sessions, seconds.size(),
+                  options.runs, Spread(seconds, 2).c_str(), Spread(p95, 0).c_str());
+    }
   }
   if (options.keepFiles) {
     for (const RowFiles& row : rows) {

@@ -1,0 +1,20 @@
+#pragma once
+
+// Flushing several files to disk at once. Each fdatasync waits for the device
+// to write the file and empty its write cache; a message appended to fifty
+// mailboxes that flushed them one after another would wait fifty times in a
+// row, holding every mailbox's lock all the while. Flushes issued together are
+// served together (the device empties its cache once for all that wait), so
+// the files are handed to a process-wide crew of flushing threads, and the
+// calling thread flushes too.
+
+#include <vector>
+
+namespace ostrane {
+
+// fdatasync on every descriptor, at once. True when all succeeded; otherwise
+// false with errno from a failed one. Works (one after another) even when no
+// thread can be started.
+bool FlushTogether(const std::vector<int>& fds);
+
+}  // namespace ostrane
