@@ -94,8 +94,6 @@ class CorvaneStopWaitTest : public CorvaneRelayFixture {
     if (silentUdp_ >= 0) ::close(silentUdp_);
   }
 
-  int silentUdp_ = -1;
-
   // Queue files of every kind, pending ones too.
   std::vector<std::string> AllQueueFiles() const {
     std::vector<std::string> names;
@@ -105,6 +103,8 @@ class CorvaneStopWaitTest : public CorvaneRelayFixture {
     }
     return names;
   }
+
+  int silentUdp_ = -1;  // the system resolver's silent name server
 };
 
 TEST_F(CorvaneStopWaitTest, MailHostWhoseAddressIsNeverAnsweredHoldsNeitherGreetingsNorTheStop) {
