@@ -175,8 +175,10 @@ class CMailSession : public CServerSession, private SmtpLineSink {
   std::optional<std::string> PathArgument(const char* keyword, const char* usage, const char* emptyReply);
   bool IsSenderBlocked(long domainId, const std::string& sender);
   bool WithinDiskLimit(const std::string& user, const std::string& directory, long limit) const;
-  // The value a recipient's domain is matched with: the address of its first mail host.
-  std::string MatchValue(const std::string& fullAddress, const std::string& domain) const;
+  // The value a recipient's domain is matched with: the address of its first
+  // mail host, or the domain when it has none with an address; nothing when
+  // the server's stop ended the lookup.
+  std::optional<std::string> MatchValue(const std::string& fullAddress, const std::string& domain) const;
   void AcceptLocalRecipient(CDatabase& db, const Account& account, const std::string& directory);
   void AddLocal(const std::string& user, const std::string& directory);
   void AddForwardTargets(CDatabase& db, long accountId);

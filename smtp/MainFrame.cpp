@@ -12,13 +12,29 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace ostrane {
 
 CMainFrame::CMainFrame(const ServerProfile& profile, bool debugMode)
-    : CServerFrame(profile, debugMode), mailBox_(*this) {}
+    : CServerFrame(profile, debugMode), mailBox_(*this), stopSignal_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  if (stopSignal_ >= 0) ::close(stopSignal_);
+}
+
+// The flag is set before the signal is written: a session whose wait the
+// signal ended finds the flag set.
+void CMainFrame::OnClose() {
+  stopRequested_.store(true);
+  if (stopSignal_ >= 0) {
+    const std::uint64_t stop = 1;
+    (void)!::write(stopSignal_, &stop, sizeof stop);
+  }
+  CServerFrame::OnClose();
+}
 
 // Every failed check shows why and ends the server.
 bool CMainFrame::OnCreate() {

@@ -61,16 +61,17 @@ class CMainFrame : public CServerFrame {
   // Set once the server begins to stop: a session's wait for a busy mailbox
   // ends then, so that its message is refused before the process ends.
   const std::atomic<bool>& StopRequested() const { return stopRequested_; }
+  // A descriptor that becomes readable (and stays so) once the server begins
+  // to stop: a session's wait for the name server polls it and ends then.
+  // -1 when none could be made (the waits then end at their time-outs).
+  int StopSignal() const { return stopSignal_; }
 
  protected:
   bool OnCreate() override;
   CSessionListener& Listener() override { return mailBox_; }
   void OnTimer(unsigned timerId) override;
   void OnSweep() override;
-  void OnClose() override {
-    stopRequested_.store(true);
-    CServerFrame::OnClose();
-  }
+  void OnClose() override;
   void BeforeTerminate() override {
     spools_.Close();
     eventLog_.Drain(EventLogWriter::kShutdownDrain);
@@ -93,6 +94,7 @@ class CMainFrame : public CServerFrame {
   std::unique_ptr<COutgoingQueue> outgoing_;
   std::unique_ptr<AutoReplyMemory> autoReplies_;
   std::atomic<bool> stopRequested_{false};
+  int stopSignal_ = -1;  // an eventfd, written once at the stop
   std::string queueDir_;
   std::vector<std::string> spoolDirs_;  // the domains' directories
   long checkQue_ = 1;

@@ -17,14 +17,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <arpa/inet.h>
 #include <cctype>
-#include <netdb.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 namespace ostrane {
 namespace {
+
+// Winsock's "try again", traced when the name server left the mail host's
+// address unanswered.
+constexpr int kLookupTryAgain = 11002;
 
 // Longest keyword of MAIL and RCPT the replies quote.
 constexpr std::size_t kKeywordMax = 74;
@@ -202,7 +204,13 @@ void CMailSession::CmdRcpt() {
   // Relayed, a local part that needs its quotes keeps them: the next server
   // reads the same address.
   std::string fullAddress = (quotedLocalPart ? QuoteLocalPart(user) : user) + "@" + domain;
-  std::string match = MatchValue(fullAddress, domain);
+  const std::optional<std::string> matched = MatchValue(fullAddress, domain);
+  if (!matched) {
+    // The server's stop ended the lookup: the client is told so.
+    ForceEnd(frame_.Profile().idle.forcedReply);
+    return;
+  }
+  const std::string& match = *matched;
 
   try {
     CDatabase* db = &SessionDatabase();
@@ -263,31 +271,32 @@ void CMailSession::CmdRcpt() {
   }
 }
 
-std::string CMailSession::MatchValue(const std::string& fullAddress, const std::string& domain) const {
-  std::vector<std::string> hosts;
+// The mail hosts and the first host's address are both asked of the
+// configured name server, never of the system's resolver: the server's stop
+// ends every wait for it at once.
+std::optional<std::string> CMailSession::MatchValue(const std::string& fullAddress, const std::string& domain) const {
   ResolverOptions options;
   options.cache = &frame_.DnsAnswers();
+  options.cancelFd = frame_.StopSignal();
   CResolver resolver(frame_.NameServer(), std::move(options));
+  std::vector<std::string> hosts;
   resolver.Resolve(fullAddress, hosts);
-  std::string host = hosts.empty() ? domain : hosts.front();
+  const std::string host = hosts.empty() ? domain : hosts.front();
   WriteSessionLog("Resolver for Rcpt finds: %s\n", host.c_str());
-  if (host.empty()) return domain;
+  if (frame_.StopRequested().load()) return std::nullopt;
+  // Without a mail host the domain's own addresses were asked for already.
+  if (hosts.empty() || host.empty()) return domain;
   if (std::isdigit(static_cast<unsigned char>(host.front())) || std::isdigit(static_cast<unsigned char>(host.back()))) {
     return host;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (result != 0 || found == nullptr) {
-    if (result != EAI_NONAME && result != EAI_NODATA) WriteSessionLog("Error in gethostbyname. %d\n", result);
+  std::vector<std::string> addresses;
+  resolver.AddressesOf({host}, addresses);
+  if (frame_.StopRequested().load()) return std::nullopt;
+  if (addresses.empty()) {
+    if (resolver.NameServerFailed()) WriteSessionLog("Error in gethostbyname. %d\n", kLookupTryAgain);
     return domain;
   }
-  char dotted[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, dotted, sizeof dotted);
-  freeaddrinfo(found);
-  return dotted;
+  return addresses.front();
 }
 
 void CMailSession::AcceptLocalRecipient(CDatabase& db, const Account& account, const std::string& directory) {

@@ -20,9 +20,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iostream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ostrane {
 namespace {
@@ -95,6 +104,35 @@ TEST_F(SellivoHostTest, SigtermLetsTheRewriteFinish) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(env_.RunDir() / "windows"));
   EXPECT_TRUE(std::filesystem::is_empty(ipc::UserRunDir() / "locks"));
+}
+
+// The caller's host name is asked of the system's resolver on the session's
+// own thread. With a name server that takes the question and never answers
+// (a UDP socket on 127.0.0.3), that caller waits for its greeting, but a
+// SIGTERM still ends the process within the stop's grace.
+TEST_F(SellivoHostTest, SilentReverseLookupOfTheCallerDoesNotHoldTheStop) {
+  const auto resolvConf = env_.root() / "resolv.conf";
+  std::ofstream(resolvConf) << "nameserver 127.0.0.3\n";
+  ASSERT_EQ(::mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0);
+  const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in udp{};
+  udp.sin_family = AF_INET;
+  udp.sin_port = htons(53);
+  ::inet_pton(AF_INET, "127.0.0.3", &udp.sin_addr);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&udp), sizeof udp), 0);
+
+  auto server = Start();
+  PopClient caller("127.0.0.9");  // named by no hosts file
+  pollfd question{silent, POLLIN, 0};
+  ASSERT_EQ(::poll(&question, 1, 30000), 1) << "the caller's name was not asked for";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(server->Signal(SIGTERM));
+  auto status = server->WaitForExit(60s);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(status);
+  EXPECT_LT(took, 5s);
+  std::cout << "stop during a reverse lookup " << std::chrono::duration<double>(took).count() << " s\n";
+  ::close(silent);
 }
 
 TEST_F(SellivoHostTest, DashSRunsAsTheSellivoService) {

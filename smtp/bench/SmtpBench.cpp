@@ -17,6 +17,8 @@
 //                         ends with the median and range of its runs
 //     --connect-per-message   a new connection for every message
 //     --no-name-server    no dnsmasq: the server's name server does not answer
+//                         (RCPT then finds no address for example.test, so
+//                         its recipients are relayed, not stored)
 //     --keep-files        leave every row's files (renamed "<dir>.kept") instead of
 //                         deleting them, so that runs one after the other do not
 //                         meet the inodes the last one freed; remove them later

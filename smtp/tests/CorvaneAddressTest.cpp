@@ -27,20 +27,18 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr std::uint16_t kTypeMx = 15;
-constexpr std::uint16_t kTypeA = 1;
 
 // remote.test and far.test have their mail host on 127.0.0.2 (mx.remote.test),
-// other.test and x.test on the senders' host 127.0.0.4 (mx.senders.test).
+// other.test and x.test on the senders' host 127.0.0.4 (mx.senders.test); the
+// addresses are those of the test's hosts file.
 ScriptedReply Zone(const Bytes& query) {
   DnsReplyBuilder reply = DnsReplyBuilder::For(query);
   const std::string name = QueryName(query);
   if (QueryType(query) == kTypeMx) {
     if (name == "remote.test" || name == "far.test") reply.Mx(10, "mx.remote.test");
     if (name == "other.test" || name == "x.test") reply.Mx(10, "mx.senders.test");
-  } else if (QueryType(query) == kTypeA) {
-    if (name == "mx.remote.test") reply.A(127, 0, 0, 2);
-    if (name == "mx.senders.test") reply.A(127, 0, 0, 4);
   }
+  AnswerFromHostsFile(query, reply);
   return Reply(reply);
 }
 

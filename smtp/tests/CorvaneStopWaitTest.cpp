@@ -1,6 +1,6 @@
 // What a stopping corvane waits for, and what it leaves behind: a mail host
-// whose address the name server never gives holds neither the greetings nor
-// the stop, and a message whose local delivery waits for a busy mailbox when
+// whose address the name server never gives holds neither the greetings, nor
+// a RCPT beyond the name server's time-out, nor the stop, and a message whose local delivery waits for a busy mailbox when
 // the server stops is refused with 421 and leaves no copy that a restart would
 // send beside the sender's retry. Each case runs in its own network and mount
 // namespace (see CorvaneRelayFixture.h).
@@ -21,6 +21,8 @@
 #include <fstream>
 #include <iostream>
 #include <netinet/in.h>
+#include <poll.h>
+#include <span>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <thread>
@@ -52,6 +54,46 @@ class CorvaneStopWaitTest : public CorvaneRelayFixture {
     return took;
   }
 
+  // The system's resolver asks 127.0.0.3 too, where a UDP socket takes its
+  // questions and never answers (a lookup through it waits ~10 s); corvane's
+  // own name server there answers remote.test's MX (kUnknownHost) and never
+  // a host's address.
+  void AnswerTheMailHostNeverItsAddress() {
+    const auto resolvConf = env_.root() / "resolv.conf";
+    std::ofstream(resolvConf) << "nameserver " << kNameServer << "\n";
+    ASSERT_EQ(::mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0);
+    silentUdp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in udp{};
+    udp.sin_family = AF_INET;
+    udp.sin_port = htons(53);
+    ::inet_pton(AF_INET, kNameServer, &udp.sin_addr);
+    ASSERT_EQ(::bind(silentUdp_, reinterpret_cast<sockaddr*>(&udp), sizeof udp), 0);
+
+    nameServer_.reset();
+    nameServer_ = std::make_unique<ScriptedDnsServer>(kNameServer, 53, [](const Bytes& query) {
+      if (QueryType(query) == kTypeA) return Silent();
+      DnsReplyBuilder reply = DnsReplyBuilder::For(query);
+      if (QueryName(query) == kRemoteDomain && QueryType(query) == kTypeMx) reply.Mx(10, kUnknownHost);
+      return Reply(reply);
+    });
+  }
+
+  // The questions for kUnknownHost's address the name server received.
+  int AddressQuestions() const {
+    int count = 0;
+    for (const Bytes& query : nameServer_->Queries()) {
+      if (query.size() <= 2) continue;
+      const std::span<const std::uint8_t> message = std::span(query).subspan(2);
+      count += QueryType(message) == kTypeA && QueryName(message) == kUnknownHost;
+    }
+    return count;
+  }
+
+  void TearDown() override {
+    CorvaneRelayFixture::TearDown();
+    if (silentUdp_ >= 0) ::close(silentUdp_);
+  }
+
   // Queue files of every kind, pending ones too.
   std::vector<std::string> AllQueueFiles() const {
     std::vector<std::string> names;
@@ -61,29 +103,12 @@ class CorvaneStopWaitTest : public CorvaneRelayFixture {
     }
     return names;
   }
+
+  int silentUdp_ = -1;  // the system resolver's silent name server
 };
 
-// The system's resolver asks 127.0.0.3 too, where a UDP socket takes its
-// questions and never answers (a lookup through it waits ~10 s); corvane's own
-// name server there answers the MX and never the host's address.
 TEST_F(CorvaneStopWaitTest, MailHostWhoseAddressIsNeverAnsweredHoldsNeitherGreetingsNorTheStop) {
-  const auto resolvConf = env_.root() / "resolv.conf";
-  std::ofstream(resolvConf) << "nameserver " << kNameServer << "\n";
-  ASSERT_EQ(::mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0);
-  const int silentUdp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in udp{};
-  udp.sin_family = AF_INET;
-  udp.sin_port = htons(53);
-  ::inet_pton(AF_INET, kNameServer, &udp.sin_addr);
-  ASSERT_EQ(::bind(silentUdp, reinterpret_cast<sockaddr*>(&udp), sizeof udp), 0);
-
-  nameServer_.reset();
-  nameServer_ = std::make_unique<ScriptedDnsServer>(kNameServer, 53, [](const Bytes& query) {
-    if (QueryType(query) == kTypeA) return Silent();
-    DnsReplyBuilder reply = DnsReplyBuilder::For(query);
-    if (QueryName(query) == kRemoteDomain && QueryType(query) == kTypeMx) reply.Mx(10, kUnknownHost);
-    return Reply(reply);
-  });
+  ASSERT_NO_FATAL_FAILURE(AnswerTheMailHostNeverItsAddress());
   QueueLeft({"bob@remote.test"}, MessageLines("to a host without an address"));
   StartServer();
   Sweep();
@@ -115,7 +140,65 @@ TEST_F(CorvaneStopWaitTest, MailHostWhoseAddressIsNeverAnsweredHoldsNeitherGreet
   ASSERT_TRUE(stopped) << "corvane did not end";
   EXPECT_LT(*stopped, 5s);
   std::cout << "slowest greeting " << Seconds(slowest) << " s, stop " << Seconds(*stopped) << " s\n";
-  ::close(silentUdp);
+}
+
+// RCPT matches the domain by its mail host's address, asked of corvane's own
+// name server (the system's resolver is never asked): unanswered, RCPT
+// answers once that question times out, and a stop ends the question at once
+// with the 421 of an orderly stop.
+TEST_F(CorvaneStopWaitTest, RcptWaitingForAMailHostsAddressAnswersAndIsEndedByTheStop) {
+  ASSERT_NO_FATAL_FAILURE(AnswerTheMailHostNeverItsAddress());
+  StartServer();
+  auto begin = [&] {
+    auto client = Connect();
+    EXPECT_THAT(Ask(*client, "HELO client.test\r\n"), StartsWith("250 "));
+    EXPECT_EQ(Ask(*client, std::string("MAIL FROM:<") + kSender + ">\r\n"), "250 OK\r\n");
+    return client;
+  };
+
+  auto first = begin();
+  auto start = Clock::now();
+  ASSERT_TRUE(first->Send("RCPT TO:<bob@remote.test>\r\n"));
+  // The resolver's own bound: 10 s for the connection, 10 s for the reply.
+  EXPECT_EQ(first->ReadLine(60s).value_or("<none>"), "250 bob@remote.test... Recipient ok\r\n");
+  const auto answered = Clock::now() - start;
+  EXPECT_LT(answered, 30s);
+  const int asked = AddressQuestions();
+  EXPECT_GE(asked, 1) << "the host's address was not asked of the configured name server";
+
+  auto second = begin();
+  ASSERT_TRUE(second->Send("RCPT TO:<carol@remote.test>\r\n"));
+  ASSERT_TRUE(WaitUntil([&] { return AddressQuestions() > asked; }, 30s)) << server_->Stderr();
+  start = Clock::now();
+  ASSERT_TRUE(server_->Signal(SIGTERM));
+  EXPECT_THAT(second->ReadLine(60s).value_or("<none>"), StartsWith("421 "));
+  const auto replied = Clock::now() - start;
+  ASSERT_TRUE(server_->WaitForExit(60s));
+  const auto ended = Clock::now() - start;
+  EXPECT_EQ(server_->Stderr().find("Sanitizer"), std::string::npos) << server_->Stderr();
+  server_.reset();
+  EXPECT_LT(ended, 5s);
+  std::cout << "RCPT answered after " << Seconds(answered) << " s; at the stop 421 after " << Seconds(replied)
+            << " s, ended after " << Seconds(ended) << " s\n";
+}
+
+// The caller's host name is asked of the system's resolver on the session's
+// own thread: a silent one holds that caller's greeting, but the stop ends
+// the process within its grace all the same.
+TEST_F(CorvaneStopWaitTest, SilentReverseLookupOfTheCallerDoesNotHoldTheStop) {
+  ASSERT_NO_FATAL_FAILURE(AnswerTheMailHostNeverItsAddress());
+  db_.RunScript("UPDATE [System] SET [DisableReverseLookup] = 0;");
+  AddLoopbackAddress("127.0.0.9");  // named by no hosts file
+  StartServer();
+  LineClient client("127.0.0.1", kPort, "127.0.0.9");
+  ASSERT_TRUE(client.Connected());
+  // The lookup's question has reached the silent name server.
+  pollfd question{silentUdp_, POLLIN, 0};
+  ASSERT_EQ(::poll(&question, 1, 30000), 1);
+  const auto stopped = Stop();
+  ASSERT_TRUE(stopped) << "corvane did not end";
+  EXPECT_LT(*stopped, 5s);
+  std::cout << "stop during a reverse lookup " << Seconds(*stopped) << " s\n";
 }
 
 // postmaster's mailbox is held by another process; the message is for

@@ -27,6 +27,13 @@ void SmtpServerFixture::SetUp() {
   auto hosts = env_.root() / "hosts";
   std::ofstream(hosts) << "127.0.0.1 localhost\n127.0.0.1 " << kDomain << "\n127.0.0.1 " << kSecondDomain << "\n";
   ASSERT_EQ(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0) << "needs the test's mount namespace";
+  // RCPT asks the configured name server, never the system's resolver, for
+  // the addresses the hosts file gives.
+  hostsNameServer_ = std::make_unique<ScriptedDnsServer>(values.nameServer, 53, [](const Bytes& query) {
+    DnsReplyBuilder reply = DnsReplyBuilder::For(query);
+    AnswerFromHostsFile(query, reply);
+    return Reply(reply);
+  });
 }
 
 void SmtpServerFixture::TearDown() {

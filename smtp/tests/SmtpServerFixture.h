@@ -2,10 +2,12 @@
 
 // A real corvane on a private database, in the test's own network namespace:
 // the domain "example.test" served at 127.0.0.1 (a private /etc/hosts names
-// it), the SMTP port 2525, every event switch on.
+// it, and the configured name server on 127.0.0.1 answers the addresses that
+// file gives), the SMTP port 2525, every event switch on.
 
 #include "serverhost/tests/support/LineClient.h"
 #include "serverhost/tests/support/ServerProcess.h"
+#include "smtp/resolver/tests/ScriptedDnsServer.h"
 #include "testing/TestDatabase.h"
 #include "testing/TestEnvironment.h"
 
@@ -73,6 +75,9 @@ class SmtpServerFixture : public ::testing::Test {
   IsolatedRunEnvironment env_;
   TestDatabase db_;
   std::unique_ptr<ServerProcess> server_;
+  // The name server the database names at first (127.0.0.1, port 53): no
+  // mail hosts, the addresses of the hosts file.
+  std::unique_ptr<ScriptedDnsServer> hostsNameServer_;
 };
 
 }  // namespace ostrane::testing
