@@ -13,6 +13,7 @@
 #include "smtp/MainFrame.h"
 #include "smtp/address/MailAddress.h"
 #include "smtp/resolver/Resolver.h"
+#include "smtp/resolver/HostsFile.h"
 #include "mailstore/MailboxFile.h"
 
 #include <algorithm>
@@ -284,8 +285,12 @@ std::optional<std::string> CMailSession::MatchValue(const std::string& fullAddre
   const std::string host = hosts.empty() ? domain : hosts.front();
   WriteSessionLog("Resolver for Rcpt finds: %s\n", host.c_str());
   if (frame_.StopRequested().load()) return std::nullopt;
-  // Without a mail host the domain's own addresses were asked for already.
-  if (hosts.empty() || host.empty()) return domain;
+  // Without a mail host the name server was asked for the domain's own
+  // addresses already; the hosts file may still name it.
+  if (hosts.empty() || host.empty()) {
+    const std::vector<std::string> listed = HostsFileAddresses(domain);
+    return listed.empty() ? domain : listed.front();
+  }
   if (std::isdigit(static_cast<unsigned char>(host.front())) || std::isdigit(static_cast<unsigned char>(host.back()))) {
     return host;
   }

@@ -8,6 +8,7 @@
 #include "platform/diag/DebugOutput.h"
 #include "smtp/address/MailAddress.h"
 #include "smtp/resolver/DnsCache.h"
+#include "smtp/resolver/HostsFile.h"
 #include "smtp/resolver/DnsQueryMessage.h"
 #include "smtp/resolver/NameServerConnection.h"
 
@@ -85,6 +86,16 @@ int CResolver::AddressesOf(const std::vector<std::string>& hosts, std::vector<st
     if (IsDottedAddress(host)) {
       addresses.push_back(host);
       continue;
+    }
+    // A host the hosts file names is answered there, as the system's
+    // resolver would, with no question to the name server.
+    if (!options_.hostsFile.empty()) {
+      const std::vector<std::string> listed = HostsFileAddresses(host, options_.hostsFile);
+      if (!listed.empty()) {
+        Trace("[Result from " + options_.hostsFile.string() + "] " + host + " " + listed.front());
+        addresses.insert(addresses.end(), listed.begin(), listed.end());
+        continue;
+      }
     }
     // A name server that left one question unanswered is not asked about
     // the other hosts: each question could wait as long again.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct ResolverOptions {
   // a thread of its own that its owner no longer waits for): every wait for
   // the name server then ends at once, as a failed exchange. -1: none.
   int cancelFd = -1;
+  // Read for a host's address before the name server is asked; empty: none.
+  std::filesystem::path hostsFile{"/etc/hosts"};
 };
 
 }  // namespace ostrane
