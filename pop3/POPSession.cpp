@@ -187,16 +187,7 @@ bool CPOPSession::ReadInput() {
 }
 
 void CPOPSession::HoldInput() {
-  switch (input_.HoldFrom(*this, kHeldInputMax)) {
-    case LineReader::HoldResult::kHeld:
-      return;
-    case LineReader::HoldResult::kTooMuch:
-      WriteSessionLog("More input than is kept while the password's answer waits: closing");
-      break;
-    case LineReader::HoldResult::kPeerGone:
-      break;
-  }
-  FinishSession();
+  if (!HoldInputWhileAnswerWaits(input_)) FinishSession();
 }
 
 void CPOPSession::OnSend(int /*errorCode*/) { Pump(); }

@@ -1,5 +1,6 @@
 #include "serverhost/ServerSession.h"
 
+#include "serverhost/LineReader.h"
 #include "serverhost/TraceLog.h"
 
 #include <cstdarg>
@@ -13,6 +14,19 @@ void CServerSession::SendReply(const char* format, ...) {
   std::string reply = FormatBounded(kReplyBufferSize, format, args);
   va_end(args);
   QueueReply(std::move(reply));
+}
+
+bool CServerSession::HoldInputWhileAnswerWaits(LineReader& input) {
+  switch (input.HoldFrom(*this, kHeldInputMax)) {
+    case LineReader::HoldResult::kHeld:
+      return true;
+    case LineReader::HoldResult::kTooMuch:
+      WriteSessionLog("More input than is kept while the password's answer waits: closing\n");
+      return false;
+    case LineReader::HoldResult::kPeerGone:
+      return false;
+  }
+  return false;
 }
 
 void CServerSession::ForceEnd(const std::string& reply) {

@@ -15,6 +15,7 @@
 namespace ostrane {
 
 class CSessionThread;
+class LineReader;
 
 class CServerSession : public CAsyncSocket {
  public:
@@ -52,6 +53,10 @@ class CServerSession : public CAsyncSocket {
  protected:
   // For a session's own ForceEnd: its close path lingers.
   void MarkForced() { forced_ = true; }
+  // While a password's answer waits: reads what comes into `input` and keeps
+  // it (at most kHeldInputMax bytes). False when the session is to end: its
+  // client has gone, or sent more than is kept (traced).
+  bool HoldInputWhileAnswerWaits(LineReader& input);
   // Takes one formatted reply line into the session's reply queue and sends
   // what the socket can take.
   virtual void QueueReply(std::string reply) = 0;

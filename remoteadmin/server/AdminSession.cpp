@@ -132,16 +132,7 @@ void CAdminSession::OnReceive(int /*errorCode*/) {
 }
 
 void CAdminSession::HoldInput() {
-  switch (input_.HoldFrom(*this, kHeldInputMax)) {
-    case LineReader::HoldResult::kHeld:
-      return;
-    case LineReader::HoldResult::kTooMuch:
-      WriteSessionLog("More input than is kept while the password's answer waits: closing\n");
-      break;
-    case LineReader::HoldResult::kPeerGone:
-      break;
-  }
-  EndSession();
+  if (!HoldInputWhileAnswerWaits(input_)) EndSession();
 }
 
 void CAdminSession::RunReceivedLines() {
