@@ -16,40 +16,43 @@ namespace {
 // Threads at most: flushes beyond what the device serves at once gain nothing.
 constexpr std::size_t kMostFlushers = 64;
 
-}  // namespace
+struct Batch {
+  const std::function<void(std::size_t)>* job = nullptr;
+  std::size_t left = 0;  // jobs not yet done
+};
 
-// The process's crew of threads running the jobs of every group.
-class JobCrew {
+struct Job {
+  std::size_t index;
+  Batch* batch;
+};
+
+class Crew {
  public:
-  static JobCrew& Get() {
+  static Crew& Get() {
     // Never destroyed: the threads wait on it until the process ends.
-    static JobCrew* crew = new JobCrew;
+    static Crew* crew = new Crew;
     return *crew;
   }
 
-  // Queues job `index` of `group`; `helpers` callers will work on the queue too.
-  void Add(JobGroup& group, std::size_t index, std::size_t helpers) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back({index, &group});
-    ++group.left_;
-    // Enough threads for the jobs waiting.
-    while (idle_ + helpers < jobs_.size() && threads_ < kMostFlushers) {
+  void Run(std::size_t count, const std::function<void(std::size_t)>& job) {
+    Batch batch;
+    batch.job = &job;
+    batch.left = count;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < count; ++i) jobs_.push_back({i, &batch});
+    // Enough threads for the jobs waiting (the caller is one of them).
+    while (idle_ + 1 < jobs_.size() && threads_ < kMostFlushers) {
       try {
         std::thread([this] { Work(); }).detach();
       } catch (const std::system_error&) {
-        break;  // the caller's Wait runs what no thread takes
+        break;
       }
       ++threads_;
       ++idle_;
     }
-    more_.notify_one();
-  }
-
-  // Until every job of `group` has ended; the caller works too, on its own
-  // group's jobs or others' waiting.
-  void Wait(JobGroup& group) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (group.left_ > 0) {
+    more_.notify_all();
+    // The caller works too, on its own batch's jobs or others' waiting.
+    while (batch.left > 0) {
       if (!jobs_.empty()) {
         RunOne(lock);
       } else {
@@ -59,11 +62,6 @@ class JobCrew {
   }
 
  private:
-  struct Job {
-    std::size_t index;
-    JobGroup* group;
-  };
-
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -79,31 +77,25 @@ class JobCrew {
     const Job job = jobs_.front();
     jobs_.pop_front();
     lock.unlock();
-    job.group->job_(job.index);
+    (*job.batch->job)(job.index);
     lock.lock();
-    if (--job.group->left_ == 0) done_.notify_all();
+    if (--job.batch->left == 0) done_.notify_all();
   }
 
   std::mutex mutex_;
   std::condition_variable more_;  // jobs came
-  std::condition_variable done_;  // a group ended
+  std::condition_variable done_;  // a batch ended
   std::deque<Job> jobs_;
   std::size_t threads_ = 0;
   std::size_t idle_ = 0;
 };
 
-JobGroup::~JobGroup() { Wait(); }
-
-void JobGroup::Start(std::size_t index) { JobCrew::Get().Add(*this, index, 0); }
-
-void JobGroup::Wait() { JobCrew::Get().Wait(*this); }
+}  // namespace
 
 void RunTogether(std::size_t count, const std::function<void(std::size_t)>& job) {
   if (count == 1) job(0);
   if (count <= 1) return;
-  JobGroup group(job);
-  for (std::size_t i = 0; i < count; ++i) JobCrew::Get().Add(group, i, 1);
-  group.Wait();
+  Crew::Get().Run(count, job);
 }
 
 bool FlushTogether(const std::vector<int>& fds) {

@@ -10,12 +10,9 @@
 
 #include <cstddef>
 #include <functional>
-#include <utility>
 #include <vector>
 
 namespace ostrane {
-
-class JobCrew;
 
 // fdatasync on every descriptor, at once. True when all succeeded; otherwise
 // false with errno from a failed one. Works (one after another) even when no
@@ -26,25 +23,5 @@ bool FlushTogether(const std::vector<int>& fds);
 // some too) and returns when all have ended. The jobs must not throw. Runs
 // them one after another when no thread can be started.
 void RunTogether(std::size_t count, const std::function<void(std::size_t)>& job);
-
-// Jobs of one kind started one by one on the same crew while the caller goes
-// on with other work, then waited for together.
-class JobGroup {
- public:
-  explicit JobGroup(std::function<void(std::size_t)> job) : job_(std::move(job)) {}
-  ~JobGroup();  // waits for the jobs started
-  JobGroup(const JobGroup&) = delete;
-  JobGroup& operator=(const JobGroup&) = delete;
-
-  // Starts job(index); it may run on the crew or, at Wait, on the caller.
-  void Start(std::size_t index);
-  // Until every job started has ended (the caller runs some too).
-  void Wait();
-
- private:
-  friend class JobCrew;
-  std::function<void(std::size_t)> job_;
-  std::size_t left_ = 0;  // started and not ended; guarded by the crew's mutex
-};
 
 }  // namespace ostrane

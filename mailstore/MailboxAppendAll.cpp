@@ -35,78 +35,14 @@ std::vector<std::size_t> LockOrder(const std::vector<MailboxFile>& mailboxes) {
 // lock holding nothing.
 constexpr std::chrono::milliseconds kLongestWaitHoldingOthers{500};
 
-// Each mailbox's text, written and flushed on the crew (FlushTogether.h) as
-// soon as its lock is held, while the delivery goes on taking the next locks.
-class TextWrites {
- public:
-  TextWrites(const std::vector<MailboxFile>& mailboxes, const std::vector<std::size_t>& order,
-             const MessageSource& message, const MessageSource::Opened& source, std::vector<OpenedMailbox>& boxes)
-      : records(order.size()),
-        statuses(order.size()),
-        written(order.size(), 0),
-        mailboxes_(mailboxes),
-        order_(order),
-        message_(message),
-        source_(source),
-        boxes_(boxes),
-        group_([this](std::size_t k) { Write(k); }) {}
-
-  // Starts the text of `boxes[k]`, whose lock is held; a single mailbox's
-  // here and now (no other lock is waited for meanwhile).
-  void Start(std::size_t k) {
-    if (order_.size() == 1) {
-      Write(k);
-    } else {
-      group_.Start(k);
-    }
-  }
-  // Until every text started is written and flushed (or failed).
-  void Wait() { group_.Wait(); }
-  // Waits, then takes back every text written (the locks still held).
-  void TakeBack() {
-    group_.Wait();
-    const int saved = errno;
-    for (std::size_t k = 0; k < written.size(); ++k) {
-      if (written[k]) (void)TakeBackAppend(boxes_[k]);
-      written[k] = 0;
-      statuses[k] = StoreStatus::Ok();
-    }
-    errno = saved;
-  }
-
-  std::vector<MailIndexRecord> records;
-  std::vector<StoreStatus> statuses;
-  std::vector<char> written;  // a text was (or may have been) written to boxes[k]
-
- private:
-  void Write(std::size_t k) {
-    StoreStatus status = OpenLockedMailboxForChange(mailboxes_[order_[k]], OpenForChange{}, boxes_[k]);
-    if (status.ok()) {
-      written[k] = 1;  // a text cut short is taken back too
-      status = WriteTextToOpened(boxes_[k], message_, source_, records[k]);
-    }
-    if (status.ok() && ::fdatasync(boxes_[k].text.Get()) != 0) status = StoreStatus::Fail(StoreError::kIo, errno);
-    statuses[k] = status;
-  }
-
-  const std::vector<MailboxFile>& mailboxes_;
-  const std::vector<std::size_t>& order_;
-  const MessageSource& message_;
-  const MessageSource::Opened& source_;
-  std::vector<OpenedMailbox>& boxes_;
-  JobGroup group_;  // last: its jobs end before the rest goes
-};
-
 // Locks every mailbox of `order` for a change, all held at once, taking the
 // locks in that order and waiting for each in turn (first for the threads of
-// this process before it, then for the file lock), and starts each one's
-// text in `texts` once its lock is held. `boxes` and `turns` are filled in
-// the same order; on failure they hold nothing (every text taken back) and
-// `failed` names the mailbox that stopped it. `waited` is the part of the
-// wait already spent.
+// this process before it, then for the file lock); the files are opened later. `boxes` and `turns` are
+// filled in the same order; on failure they hold nothing and `failed` names
+// the mailbox that stopped it. `waited` is the part of the wait already spent.
 StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector<std::size_t>& order,
                     const LockWait& wait, std::chrono::milliseconds waited, std::vector<LockTurns::Turn>& turns,
-                    std::vector<OpenedMailbox>& boxes, TextWrites& texts, std::size_t& failed) {
+                    std::vector<OpenedMailbox>& boxes, std::size_t& failed) {
   LockWait step = wait;
   step.sleep = [&](std::chrono::milliseconds pause) {
     waited += pause;
@@ -125,7 +61,6 @@ StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector
     return taken;
   };
   auto letGo = [&] {
-    texts.TakeBack();
     boxes.clear();  // the locks first, so that the next in turn finds them free
     boxes.resize(order.size());
     turns.clear();
@@ -140,7 +75,6 @@ StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector
       status = boxes[k].lock.Acquire(mailboxes[order[k]], MailboxLock::Mode::kExclusive, step);
     }
     if (status.ok()) {
-      texts.Start(k);
       ++k;
       continue;
     }
@@ -198,18 +132,27 @@ AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, co
   // Declared first, ended last: a turn ends after its lock is let go.
   std::vector<LockTurns::Turn> turns;
   std::vector<OpenedMailbox> boxes;
-  TextWrites texts(mailboxes, order, message, source, boxes);  // its jobs end before the boxes go
-  result.status = OpenAll(mailboxes, order, wait, spent, turns, boxes, texts, result.failed);
+  result.status = OpenAll(mailboxes, order, wait, spent, turns, boxes, result.failed);
   if (!result.status.ok()) return result;
 
-  // Every text is on disk before any record is written, as one append does;
-  // then the records are written and flushed together.
-  texts.Wait();
+  // Each mailbox is opened, its text written and flushed, all mailboxes at
+  // once; only once every text is on disk is any record written, as one
+  // append does. Then the records are written and flushed together.
   const std::size_t count = boxes.size();
-  const std::vector<char>& written = texts.written;
-  const std::vector<MailIndexRecord>& records = texts.records;
+  std::vector<MailIndexRecord> records(count);
+  std::vector<StoreStatus> statuses(count);
+  std::vector<char> written(count, 0);
+  RunTogether(count, [&](std::size_t k) {
+    StoreStatus status = OpenLockedMailboxForChange(mailboxes[order[k]], OpenForChange{}, boxes[k]);
+    if (status.ok()) {
+      written[k] = 1;  // a text cut short is taken back too
+      status = WriteTextToOpened(boxes[k], message, source, records[k]);
+    }
+    if (status.ok() && ::fdatasync(boxes[k].text.Get()) != 0) status = StoreStatus::Fail(StoreError::kIo, errno);
+    statuses[k] = status;
+  });
   for (std::size_t k = 0; k < count; ++k) {
-    if (!texts.statuses[k].ok()) return TakeBackAll(boxes, order, k, written, texts.statuses[k], result);
+    if (!statuses[k].ok()) return TakeBackAll(boxes, order, k, written, statuses[k], result);
   }
   std::vector<int> indexes;
   for (std::size_t k = 0; k < count; ++k) {

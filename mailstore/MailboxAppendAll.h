@@ -13,13 +13,11 @@
 // holds. A wait that lasts while others are held is bounded (a holder
 // elsewhere may keep its lock long): past the bound every lock taken is let
 // go, the caller waits for the busy one holding nothing, then takes them all
-// again. As soon as a mailbox's lock is held, a thread of the crew
-// (JobGroup, FlushTogether.h) opens it, writes its text and flushes it, while
-// the delivery goes on taking the next locks: what one mailbox costs is not
-// waited for once per mailbox while the others' locks are held, and a wait
-// for a busy lock overlaps the texts' flushes. Once every lock is held and
-// every text is on disk it writes each record and flushes all indexes
-// together. When a step fails, or the delivery lets go of its locks to wait,
+// again. Holding them all, it opens each mailbox, writes its text and
+// flushes it, for all mailboxes at once (RunTogether, FlushTogether.h): what
+// one mailbox costs is not waited for once per mailbox while every lock is
+// held. Once every text is on disk it writes each record and flushes all
+// indexes together. When a step fails,
 // the copies already written are taken back before the locks go, so no
 // reader ever saw them.
 //
