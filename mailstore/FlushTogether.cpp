@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,28 +17,29 @@ namespace {
 constexpr std::size_t kMostFlushers = 64;
 
 struct Batch {
-  std::size_t left = 0;  // flushes not yet done
-  int error = 0;         // the errno of a failed one
+  const std::function<void(std::size_t)>* job = nullptr;
+  std::size_t left = 0;  // jobs not yet done
 };
 
 struct Job {
-  int fd;
+  std::size_t index;
   Batch* batch;
 };
 
-class FlushCrew {
+class Crew {
  public:
-  static FlushCrew& Get() {
+  static Crew& Get() {
     // Never destroyed: the threads wait on it until the process ends.
-    static FlushCrew* crew = new FlushCrew;
+    static Crew* crew = new Crew;
     return *crew;
   }
 
-  bool Flush(const std::vector<int>& fds) {
+  void Run(std::size_t count, const std::function<void(std::size_t)>& job) {
     Batch batch;
-    batch.left = fds.size();
+    batch.job = &job;
+    batch.left = count;
     std::unique_lock<std::mutex> lock(mutex_);
-    for (int fd : fds) jobs_.push_back({fd, &batch});
+    for (std::size_t i = 0; i < count; ++i) jobs_.push_back({i, &batch});
     // Enough threads for the jobs waiting (the caller is one of them).
     while (idle_ + 1 < jobs_.size() && threads_ < kMostFlushers) {
       try {
@@ -49,7 +51,7 @@ class FlushCrew {
       ++idle_;
     }
     more_.notify_all();
-    // The caller flushes too, its own batch's files or others' waiting.
+    // The caller works too, on its own batch's jobs or others' waiting.
     while (batch.left > 0) {
       if (!jobs_.empty()) {
         RunOne(lock);
@@ -57,11 +59,6 @@ class FlushCrew {
         done_.wait(lock);
       }
     }
-    if (batch.error != 0) {
-      errno = batch.error;
-      return false;
-    }
-    return true;
   }
 
  private:
@@ -75,14 +72,13 @@ class FlushCrew {
     }
   }
 
-  // Takes the first job and flushes its file without the mutex.
+  // Takes the first job and runs it without the mutex.
   void RunOne(std::unique_lock<std::mutex>& lock) {
     const Job job = jobs_.front();
     jobs_.pop_front();
     lock.unlock();
-    const int error = ::fdatasync(job.fd) == 0 ? 0 : errno;
+    (*job.batch->job)(job.index);
     lock.lock();
-    if (error != 0 && job.batch->error == 0) job.batch->error = error;
     if (--job.batch->left == 0) done_.notify_all();
   }
 
@@ -96,10 +92,22 @@ class FlushCrew {
 
 }  // namespace
 
+void RunTogether(std::size_t count, const std::function<void(std::size_t)>& job) {
+  if (count == 1) job(0);
+  if (count <= 1) return;
+  Crew::Get().Run(count, job);
+}
+
 bool FlushTogether(const std::vector<int>& fds) {
-  if (fds.empty()) return true;
-  if (fds.size() == 1) return ::fdatasync(fds.front()) == 0;
-  return FlushCrew::Get().Flush(fds);
+  std::vector<int> errors(fds.size(), 0);
+  RunTogether(fds.size(), [&](std::size_t i) { errors[i] = ::fdatasync(fds[i]) == 0 ? 0 : errno; });
+  for (int error : errors) {
+    if (error != 0) {
+      errno = error;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace ostrane

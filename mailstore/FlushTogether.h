@@ -8,6 +8,8 @@
 // the files are handed to a process-wide crew of flushing threads, and the
 // calling thread flushes too.
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace ostrane {
@@ -16,5 +18,10 @@ namespace ostrane {
 // false with errno from a failed one. Works (one after another) even when no
 // thread can be started.
 bool FlushTogether(const std::vector<int>& fds);
+
+// Runs job(0) .. job(count - 1) at once on the same crew (the caller runs
+// some too) and returns when all have ended. The jobs must not throw. Runs
+// them one after another when no thread can be started.
+void RunTogether(std::size_t count, const std::function<void(std::size_t)>& job);
 
 }  // namespace ostrane

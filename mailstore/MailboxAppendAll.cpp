@@ -2,12 +2,14 @@
 
 #include "mailstore/FlushTogether.h"
 #include "mailstore/LockTurns.h"
+#include "mailstore/MailboxRecovery.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <numeric>
 #include <thread>
+#include <unistd.h>
 
 namespace ostrane {
 namespace {
@@ -33,9 +35,9 @@ std::vector<std::size_t> LockOrder(const std::vector<MailboxFile>& mailboxes) {
 // lock holding nothing.
 constexpr std::chrono::milliseconds kLongestWaitHoldingOthers{500};
 
-// Opens every mailbox of `order` for a change, all held at once, taking the
+// Locks every mailbox of `order` for a change, all held at once, taking the
 // locks in that order and waiting for each in turn (first for the threads of
-// this process before it, then for the file lock). `boxes` and `turns` are
+// this process before it, then for the file lock); the files are opened later. `boxes` and `turns` are
 // filled in the same order; on failure they hold nothing and `failed` names
 // the mailbox that stopped it. `waited` is the part of the wait already spent.
 StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector<std::size_t>& order,
@@ -70,7 +72,7 @@ StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector
     StoreStatus status = takeTurn(k, turns[k]) ? StoreStatus::Ok() : StoreStatus::Fail(StoreError::kBusy);
     if (status.ok()) {
       step.limit = k == 0 ? left() : std::min(left(), kLongestWaitHoldingOthers);
-      status = OpenMailboxForChange(mailboxes[order[k]], step, OpenForChange{}, boxes[k]);
+      status = boxes[k].lock.Acquire(mailboxes[order[k]], MailboxLock::Mode::kExclusive, step);
     }
     if (status.ok()) {
       ++k;
@@ -93,14 +95,17 @@ StoreStatus OpenAll(const std::vector<MailboxFile>& mailboxes, const std::vector
   return StoreStatus::Ok();
 }
 
-// After a failure at `boxes[failed]`: the first `written` mailboxes, those
-// written to, go back to what they held before.
+// After a failure at `boxes[failed]`: the mailboxes marked in `written` go
+// back to what they held before.
 AppendAllResult TakeBackAll(const std::vector<OpenedMailbox>& boxes, const std::vector<std::size_t>& order,
-                            std::size_t failed, std::size_t written, AppendAllResult& result) {
-  const int saved = errno;
+                            std::size_t failed, const std::vector<char>& written, StoreStatus status,
+                            AppendAllResult& result) {
+  result.status = status;
   result.failed = order[failed];
-  for (std::size_t k = 0; k < written; ++k) (void)TakeBackAppend(boxes[k]);
-  errno = saved;
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    if (written[k]) (void)TakeBackAppend(boxes[k]);
+  }
+  errno = status.sysError;
   return result;
 }
 
@@ -130,28 +135,33 @@ AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, co
   result.status = OpenAll(mailboxes, order, wait, spent, turns, boxes, result.failed);
   if (!result.status.ok()) return result;
 
-  // All texts are written and flushed together, then all records: each
-  // record is written only once every text is on disk, as one append does.
-  std::vector<MailIndexRecord> records(boxes.size());
-  std::vector<int> texts;
+  // Each mailbox is opened, its text written and flushed, all mailboxes at
+  // once; only once every text is on disk is any record written, as one
+  // append does. Then the records are written and flushed together.
+  const std::size_t count = boxes.size();
+  std::vector<MailIndexRecord> records(count);
+  std::vector<StoreStatus> statuses(count);
+  std::vector<char> written(count, 0);
+  RunTogether(count, [&](std::size_t k) {
+    StoreStatus status = OpenLockedMailboxForChange(mailboxes[order[k]], OpenForChange{}, boxes[k]);
+    if (status.ok()) {
+      written[k] = 1;  // a text cut short is taken back too
+      status = WriteTextToOpened(boxes[k], message, source, records[k]);
+    }
+    if (status.ok() && ::fdatasync(boxes[k].text.Get()) != 0) status = StoreStatus::Fail(StoreError::kIo, errno);
+    statuses[k] = status;
+  });
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!statuses[k].ok()) return TakeBackAll(boxes, order, k, written, statuses[k], result);
+  }
   std::vector<int> indexes;
-  for (std::size_t k = 0; k < boxes.size(); ++k) {
-    result.status = WriteTextToOpened(boxes[k], message, source, records[k]);
-    if (!result.status.ok()) return TakeBackAll(boxes, order, k, k + 1, result);
-    texts.push_back(boxes[k].text.Get());
+  for (std::size_t k = 0; k < count; ++k) {
+    StoreStatus status = WriteRecordToOpened(boxes[k], records[k]);
+    if (!status.ok()) return TakeBackAll(boxes, order, k, written, status, result);
     indexes.push_back(boxes[k].index.Get());
   }
-  if (!FlushTogether(texts)) {
-    result.status = StoreStatus::Fail(StoreError::kIo, errno);
-    return TakeBackAll(boxes, order, 0, boxes.size(), result);
-  }
-  for (std::size_t k = 0; k < boxes.size(); ++k) {
-    result.status = WriteRecordToOpened(boxes[k], records[k]);
-    if (!result.status.ok()) return TakeBackAll(boxes, order, k, boxes.size(), result);
-  }
   if (!FlushTogether(indexes)) {
-    result.status = StoreStatus::Fail(StoreError::kIo, errno);
-    return TakeBackAll(boxes, order, 0, boxes.size(), result);
+    return TakeBackAll(boxes, order, 0, written, StoreStatus::Fail(StoreError::kIo, errno), result);
   }
   return result;
 }

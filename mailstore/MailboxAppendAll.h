@@ -13,10 +13,11 @@
 // holds. A wait that lasts while others are held is bounded (a holder
 // elsewhere may keep its lock long): past the bound every lock taken is let
 // go, the caller waits for the busy one holding nothing, then takes them all
-// again. Holding them all, it writes the text to each, flushes all texts
-// together, then writes each record and flushes all indexes together
-// (FlushTogether.h): the locks are held for two rounds of flushes, however
-// many mailboxes. When a step fails,
+// again. Holding them all, it opens each mailbox, writes its text and
+// flushes it, for all mailboxes at once (RunTogether, FlushTogether.h): what
+// one mailbox costs is not waited for once per mailbox while every lock is
+// held. Once every text is on disk it writes each record and flushes all
+// indexes together. When a step fails,
 // the copies already written are taken back before the locks go, so no
 // reader ever saw them.
 //

@@ -74,8 +74,15 @@ StoreStatus OpenMailboxForChange(const MailboxFile& mailbox, const LockWait& wai
   out = OpenedMailbox{};
   StoreStatus status = out.lock.Acquire(mailbox, MailboxLock::Mode::kExclusive, wait);
   if (!status.ok()) return status;
+  return OpenLockedMailboxForChange(mailbox, how, out);
+}
+
+StoreStatus OpenLockedMailboxForChange(const MailboxFile& mailbox, OpenForChange how, OpenedMailbox& out) {
+  out.text.Reset();
+  out.index.Reset();
+  out.state = MailIndexState{};
   if (HasUnfinishedRewrite(mailbox)) {
-    status = FinishInterruptedRewrite(mailbox);
+    StoreStatus status = FinishInterruptedRewrite(mailbox);
     if (!status.ok()) return status;
   }
 

@@ -48,5 +48,8 @@ struct OpenForChange {
 
 StoreStatus OpenMailboxForChange(const MailboxFile& mailbox, const LockWait& wait, OpenForChange how,
                                  OpenedMailbox& out);
+// The same for a caller that already holds `out.lock` (taken with the
+// exclusive mode on this mailbox): the rest of the opening, without the wait.
+StoreStatus OpenLockedMailboxForChange(const MailboxFile& mailbox, OpenForChange how, OpenedMailbox& out);
 
 }  // namespace ostrane
