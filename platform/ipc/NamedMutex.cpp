@@ -32,6 +32,14 @@ NamedMutex::NamedMutex(const std::string& name) {
   path_ = ipc::UserRunDir() / "locks" / (SafeObjectName(name) + ".lock");
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == ENOENT && attempt + 1 < kAttempts) {
+      // Another process of this user taking the directory's name back from
+      // another user may hold it for a moment under a spare directory of its
+      // own: the name is made ready again and the lock tried anew.
+      error_ = ipc::PrepareUserRunDir("locks");
+      if (!error_.empty()) return;
+      continue;
+    }
     if (fd < 0) {
       error_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
       return;

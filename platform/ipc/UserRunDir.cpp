@@ -61,12 +61,19 @@ std::string MakeSpare(const fs::path& path, fs::path& spare) {
   return "cannot find a free name beside " + path.string();
 }
 
-std::string PrepareSubdirectory(const fs::path& dir) {
+// `gone` tells a directory above that vanished meanwhile: another process of
+// this user held the name for a moment under a spare while giving it back.
+std::string PrepareSubdirectory(const fs::path& dir, bool& gone) {
+  gone = false;
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    gone = errno == ENOENT;
     return "cannot create " + dir.string() + ": " + std::strerror(errno);
   }
   struct stat entry {};
-  if (::lstat(dir.c_str(), &entry) != 0) return "cannot read " + dir.string() + ": " + std::strerror(errno);
+  if (::lstat(dir.c_str(), &entry) != 0) {
+    gone = errno == ENOENT;
+    return "cannot read " + dir.string() + ": " + std::strerror(errno);
+  }
   if (!S_ISDIR(entry.st_mode) || entry.st_uid != ::geteuid()) {
     return Describe(dir, entry) + " is not this user's own directory";
   }
@@ -82,7 +89,28 @@ bool UserRunDirTrusted() {
   return ::lstat(UserRunDir().c_str(), &entry) == 0 && IsOwnPrivateDirectory(entry);
 }
 
+namespace {
+
+std::string PrepareOnce(const std::string& sub, bool& gone);
+
+}  // namespace
+
 std::string PrepareUserRunDir(const std::string& sub) {
+  // Made ready again while another process of this user briefly moves the
+  // name (and so the subdirectory just made) aside: a bounded number of times.
+  std::string error;
+  for (int tries = 0; tries < 16; ++tries) {
+    bool gone = false;
+    error = PrepareOnce(sub, gone);
+    if (error.empty() || !gone) break;
+  }
+  return error;
+}
+
+namespace {
+
+std::string PrepareOnce(const std::string& sub, bool& gone) {
+  gone = false;
   const fs::path dir = UserRunDir();
   std::error_code ec;
   fs::create_directories(RunDir(), ec);
@@ -145,7 +173,9 @@ std::string PrepareUserRunDir(const std::string& sub) {
   if (!spare.empty()) ::rmdir(spare.c_str());  // made but not needed
   if (!error.empty()) return error;
   if (!ready) return dir.string() + " kept being replaced by another user";
-  return sub.empty() ? std::string() : PrepareSubdirectory(dir / sub);
+  return sub.empty() ? std::string() : PrepareSubdirectory(dir / sub, gone);
 }
+
+}  // namespace
 
 }  // namespace ostrane::ipc
