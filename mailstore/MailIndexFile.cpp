@@ -120,6 +120,15 @@ bool MailIndexFile::Append(int fd, const MailIndexState& before, const MailIndex
   return WriteAllAt(fd, bytes, sizeof bytes, static_cast<std::int64_t>(before.count) * kRecord);
 }
 
+MailIndexState MailIndexFile::Following(const MailIndexState& before, const MailIndexRecord& record) {
+  MailIndexState after;
+  after.count = before.count + 1;
+  after.last = record;
+  after.lastId = record.id;
+  after.fileLength = after.CleanLength();
+  return after;
+}
+
 std::string MailIndexFile::Encode(const std::vector<MailIndexRecord>& records, std::int32_t lastId) {
   std::string bytes(records.size() * kRecord + kTrailer, '\0');
   auto* out = reinterpret_cast<unsigned char*>(bytes.data());

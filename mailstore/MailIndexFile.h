@@ -61,6 +61,8 @@ class MailIndexFile {
   // Writes `record` and the new counter (its id) in one write where the counter
   // of the clean index `before` is; not flushed.
   static bool Append(int fd, const MailIndexState& before, const MailIndexRecord& record);
+  // The clean index `before` with `record` appended (without `records`).
+  static MailIndexState Following(const MailIndexState& before, const MailIndexRecord& record);
   // The bytes of an index holding `records` and the counter `lastId`.
   static std::string Encode(const std::vector<MailIndexRecord>& records, std::int32_t lastId);
 };

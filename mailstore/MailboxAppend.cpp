@@ -55,7 +55,11 @@ bool MessageSource::WriteTo(const Opened& opened, int fd, std::int64_t at) const
 
 StoreStatus WriteTextToOpened(const OpenedMailbox& box, const MessageSource& message,
                               const MessageSource::Opened& source, MailIndexRecord& record) {
-  const MailIndexState& before = box.state;
+  return WriteTextAfter(box.text.Get(), box.state, message, source, record);
+}
+
+StoreStatus WriteTextAfter(int textFd, const MailIndexState& before, const MessageSource& message,
+                           const MessageSource::Opened& source, MailIndexRecord& record) {
   if (source.length > kMost || before.TextEnd() + source.length > kMost || before.count >= kMost ||
       before.lastId >= kMost) {
     return StoreStatus::Fail(StoreError::kTooLarge);
@@ -65,7 +69,7 @@ StoreStatus WriteTextToOpened(const OpenedMailbox& box, const MessageSource& mes
   record.size = static_cast<std::int32_t>(source.length);
   record.endOffset = static_cast<std::int32_t>(before.TextEnd() + source.length);
   record.id = before.lastId + 1;
-  if (!message.WriteTo(source, box.text.Get(), before.TextEnd())) return StoreStatus::Fail(StoreError::kIo, errno);
+  if (!message.WriteTo(source, textFd, before.TextEnd())) return StoreStatus::Fail(StoreError::kIo, errno);
   return StoreStatus::Ok();
 }
 

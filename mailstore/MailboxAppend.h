@@ -85,6 +85,11 @@ StoreStatus AppendToOpened(const OpenedMailbox& box, const MessageSource& messag
 // the caller takes the append back (TakeBackAppend).
 StoreStatus WriteTextToOpened(const OpenedMailbox& box, const MessageSource& message,
                               const MessageSource::Opened& source, MailIndexRecord& record);
+// The text half for a mailbox that takes several messages under one lock:
+// the text goes where the index `before` ends (the state after the messages
+// written before it, MailIndexFile::Following).
+StoreStatus WriteTextAfter(int textFd, const MailIndexState& before, const MessageSource& message,
+                           const MessageSource::Opened& source, MailIndexRecord& record);
 StoreStatus WriteRecordToOpened(const OpenedMailbox& box, const MailIndexRecord& record);
 // Takes back what AppendToOpened (or its halves) added while the lock is still
 // held (nobody can have read it): text and index return to what `box.state`

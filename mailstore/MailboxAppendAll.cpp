@@ -109,17 +109,11 @@ AppendAllResult TakeBackAll(const std::vector<OpenedMailbox>& boxes, const std::
   return result;
 }
 
-}  // namespace
-
-AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, const MessageSource& message,
-                                   const LockWait& wait, MailboxSlots& slots) {
+// Delivers alone: room in the budget and the locks are waited for as needed.
+AppendAllResult AppendAlone(const std::vector<MailboxFile>& mailboxes, const std::vector<std::size_t>& order,
+                            const MessageSource& message, const MessageSource::Opened& source, const LockWait& wait,
+                            MailboxSlots& slots) {
   AppendAllResult result;
-  MessageSource::Opened source;
-  result.status = message.Open(source);
-  if (!result.status.ok()) return result;
-
-  const std::vector<std::size_t> order = LockOrder(mailboxes);
-  if (order.empty()) return result;
   // Room among the process's open mailboxes first, held until the locks go.
   const auto start = std::chrono::steady_clock::now();
   MailboxSlots::Held held;
@@ -164,6 +158,35 @@ AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, co
     return TakeBackAll(boxes, order, 0, written, StoreStatus::Fail(StoreError::kIo, errno), result);
   }
   return result;
+}
+
+}  // namespace
+
+AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, const MessageSource& message,
+                                   const LockWait& wait, AppendGroups& groups) {
+  AppendAllResult result;
+  MessageSource::Opened source;
+  result.status = message.Open(source);
+  if (!result.status.ok()) return result;
+
+  const std::vector<std::size_t> order = LockOrder(mailboxes);
+  if (order.empty()) return result;
+  GroupDelivery delivery;
+  delivery.mailboxes = &mailboxes;
+  delivery.order = &order;
+  delivery.message = &message;
+  delivery.source = &source;
+  switch (groups.Commit(delivery, wait.stop)) {
+    case AppendGroups::Outcome::kCommitted:
+      return result;
+    case AppendGroups::Outcome::kStopped:
+      result.status = StoreStatus::Fail(StoreError::kBusy);
+      result.failed = order.front();
+      return result;
+    case AppendGroups::Outcome::kAlone:
+      break;
+  }
+  return AppendAlone(mailboxes, order, message, source, wait, groups.Slots());
 }
 
 }  // namespace ostrane

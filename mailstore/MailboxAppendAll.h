@@ -5,6 +5,12 @@
 // so a copy kept for some while the message is refused would be doubled by
 // the sender's retry.
 //
+// A delivery first joins the process's line of deliveries (AppendGroups.h):
+// those that wait together are committed together, sharing their flushes,
+// taking the locks without waiting. One that cannot be committed that way (a
+// busy mailbox, no room in the descriptor budget now, a failure) is
+// delivered alone, as follows.
+//
 // The locks of all the mailboxes are taken first, each once, in the order of
 // their lock files' paths, waiting for each busy one in turn (for the threads
 // of this process in the order they came, LockTurns.h, then for the file
@@ -21,11 +27,11 @@
 // the copies already written are taken back before the locks go, so no
 // reader ever saw them.
 //
-// Every mailbox held costs descriptors, so the mailboxes of one call are
-// first counted against the process's budget (MailboxSlots.h).
+// Every mailbox held costs descriptors, so the mailboxes of one call (or one
+// group) are first counted against the process's budget (MailboxSlots.h).
 
+#include "mailstore/AppendGroups.h"
 #include "mailstore/MailboxAppend.h"
-#include "mailstore/MailboxSlots.h"
 
 #include <cstddef>
 #include <vector>
@@ -38,9 +44,10 @@ struct AppendAllResult {
 };
 
 // Appends the message to every mailbox (the same mailbox named twice gets one
-// copy). Waits at most about `wait` in all for room in `slots` and for locks
-// held by others (kBusy after it). On failure no mailbox holds the message.
+// copy). Waits at most about `wait` in all for room in the budget of
+// `groups` and for locks held by others (kBusy after it, or at once when its
+// stop is set). On failure no mailbox holds the message.
 AppendAllResult AppendMessageToAll(const std::vector<MailboxFile>& mailboxes, const MessageSource& message,
-                                   const LockWait& wait, MailboxSlots& slots = MailboxSlots::OfProcess());
+                                   const LockWait& wait, AppendGroups& groups = AppendGroups::OfProcess());
 
 }  // namespace ostrane

@@ -41,6 +41,12 @@ std::size_t MailboxSlots::InUse() const {
   return inUse_;
 }
 
+std::size_t MailboxSlots::Free() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::size_t capacity = Capacity();
+  return queue_.empty() && inUse_ < capacity ? capacity - inUse_ : 0;
+}
+
 std::size_t MailboxSlots::Waiting() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return queue_.size();

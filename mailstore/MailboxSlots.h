@@ -58,6 +58,8 @@ class MailboxSlots {
   // The budget's size now.
   std::size_t Capacity() const;
   std::size_t InUse() const;
+  // Slots a request could take now without waiting: none while others wait.
+  std::size_t Free() const;
   // Requests waiting for their slots.
   std::size_t Waiting() const;
 

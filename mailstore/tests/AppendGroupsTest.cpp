@@ -1,0 +1,173 @@
+#include "mailstore/AppendGroups.h"
+#include "mailstore/MailboxAppendAll.h"
+
+#include "mailstore/tests/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace ostrane {
+namespace {
+
+using testing::IndexBytes;
+using testing::ReadBytes;
+using testing::StoredMessages;
+using testing::WriteBytes;
+
+class GroupCommitTest : public ::testing::Test {
+ protected:
+  MailboxFile Box(const std::string& user) const { return testing::MailboxIn(dir_, user); }
+
+  // A delivery of `text` to `mailboxes`, kept alive with what it points to.
+  struct Delivery {
+    Delivery(std::vector<MailboxFile> to, std::string body) : mailboxes(std::move(to)), text(std::move(body)) {
+      for (std::size_t i = 0; i < mailboxes.size(); ++i) order.push_back(i);
+      std::sort(order.begin(), order.end(),
+                [&](std::size_t a, std::size_t b) { return mailboxes[a].LockPath() < mailboxes[b].LockPath(); });
+      message = MessageSource::Bytes(text);
+      EXPECT_TRUE(message.Open(source).ok());
+      group.mailboxes = &mailboxes;
+      group.order = &order;
+      group.message = &message;
+      group.source = &source;
+    }
+    std::vector<MailboxFile> mailboxes;
+    std::string text;
+    std::vector<std::size_t> order;
+    MessageSource message = MessageSource::Bytes("");
+    MessageSource::Opened source;
+    GroupDelivery group;
+  };
+
+  static void Commit(std::vector<Delivery*> deliveries) {
+    std::vector<GroupDelivery*> group;
+    for (Delivery* delivery : deliveries) group.push_back(&delivery->group);
+    CommitGroup(group);
+  }
+
+  testing::ScopedTempDir dir_;
+};
+
+// Deliveries that share mailboxes are committed at once: each mailbox holds
+// each message once, in the order of the deliveries, after what it held, with
+// ids and offsets that follow one another.
+TEST_F(GroupCommitTest, DeliveriesSharingMailboxesAreCommittedTogetherInTheirOrder) {
+  const MailboxFile a = Box("a"), b = Box("b"), c = Box("c");
+  ASSERT_TRUE(AppendMessage(a, MessageSource::Bytes("earlier\r\n"), LockWait::Once()).status.ok());
+  Delivery one({a, b}, "one\r\n"), two({c, b}, "two\r\n"), three({a, c}, "three\r\n");
+  Commit({&one, &two, &three});
+  EXPECT_TRUE(one.group.committed && two.group.committed && three.group.committed);
+  EXPECT_EQ(StoredMessages(a), (std::vector<std::string>{"earlier\r\n", "one\r\n", "three\r\n"}));
+  EXPECT_EQ(StoredMessages(b), (std::vector<std::string>{"one\r\n", "two\r\n"}));
+  EXPECT_EQ(StoredMessages(c), (std::vector<std::string>{"two\r\n", "three\r\n"}));
+  for (const MailboxFile& box : {a, b, c}) {
+    const testing::StoredIndex index = testing::ReadIndex(box);
+    EXPECT_TRUE(index.clean) << box.IndexPath();
+    EXPECT_EQ(index.lastId, static_cast<std::int32_t>(index.records.size()));
+  }
+  // Every lock was let go.
+  MailboxLock probe;
+  for (const MailboxFile& box : {a, b, c}) EXPECT_TRUE(probe.Acquire(box, MailboxLock::Mode::kExclusive, LockWait::Once()).ok());
+}
+
+// A delivery whose mailbox another holds is left out, with no copy anywhere,
+// and never holds up the others; a failure in one mailbox takes back every
+// copy of the group, so that each can be delivered alone.
+TEST_F(GroupCommitTest, ABusyMailboxLeavesOutItsDeliveryAndAFailureTakesBackTheWholeGroup) {
+  const MailboxFile a = Box("a"), b = Box("b"), c = Box("c"), zed = Box("zed");
+  {
+    MailboxLock held;
+    ASSERT_TRUE(held.Acquire(b, MailboxLock::Mode::kExclusive, LockWait::Once()).ok());
+    Delivery blocked({a, b}, "blocked\r\n"), free({c, a}, "free\r\n");
+    Commit({&blocked, &free});
+    EXPECT_FALSE(blocked.group.committed);
+    EXPECT_TRUE(free.group.committed);
+    EXPECT_EQ(StoredMessages(a), std::vector<std::string>{"free\r\n"});
+    EXPECT_EQ(StoredMessages(c), std::vector<std::string>{"free\r\n"});
+    EXPECT_EQ(ReadBytes(b.TextPath()), "");
+  }
+
+  // "zed" cannot grow (its ids are used up); "b" is new and goes back to empty.
+  WriteBytes(zed.IndexPath(), IndexBytes({{1, 9, 9, std::numeric_limits<std::int32_t>::max()}},
+                                         std::numeric_limits<std::int32_t>::max()));
+  WriteBytes(zed.TextPath(), "123456789");
+  const std::vector<std::string> before = {ReadBytes(a.TextPath()), ReadBytes(a.IndexPath()), ReadBytes(c.TextPath()),
+                                           ReadBytes(c.IndexPath()), ReadBytes(zed.TextPath()), ReadBytes(zed.IndexPath())};
+  Delivery fine({a, c}, "fine\r\n"), full({b, zed}, "full\r\n");
+  Commit({&fine, &full});
+  EXPECT_FALSE(fine.group.committed);
+  EXPECT_FALSE(full.group.committed);
+  const std::vector<std::string> after = {ReadBytes(a.TextPath()), ReadBytes(a.IndexPath()), ReadBytes(c.TextPath()),
+                                          ReadBytes(c.IndexPath()), ReadBytes(zed.TextPath()), ReadBytes(zed.IndexPath())};
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadBytes(b.TextPath()), "");
+  EXPECT_EQ(ReadBytes(b.IndexPath()), "");
+
+  // Delivered alone, the one that fits arrives and the other names its mailbox.
+  EXPECT_TRUE(AppendMessageToAll({a, c}, MessageSource::Bytes("fine\r\n"), LockWait::Once()).status.ok());
+  const AppendAllResult alone = AppendMessageToAll({b, zed}, MessageSource::Bytes("full\r\n"), LockWait::Once());
+  EXPECT_EQ(alone.status.error, StoreError::kTooLarge);
+  EXPECT_EQ(alone.failed, 1u);
+}
+
+// Many threads delivering to overlapping mailboxes through one line with a
+// small descriptor budget, while another holder keeps taking some of the
+// locks: every message lands exactly once in each of its mailboxes, the
+// indexes stay clean, and the budget is whole again at the end.
+TEST_F(GroupCommitTest, ManyThreadsDeliveringThroughOneLineGetEveryCopyOnce) {
+  constexpr int kThreads = 12;
+  constexpr int kEach = 25;
+  constexpr int kMailboxes = 10;
+  std::vector<MailboxFile> all;
+  for (int i = 0; i < kMailboxes; ++i) all.push_back(Box("u" + std::to_string(i)));
+  MailboxSlots slots(9);
+  AppendGroups groups(slots);
+  std::mutex mutex;
+  std::map<std::string, std::multiset<std::string>> expected;
+  std::atomic<bool> done{false};
+  std::thread holder([&] {
+    std::mt19937 random(7);
+    while (!done) {
+      MailboxLock lock;
+      if (lock.Acquire(all[random() % kMailboxes], MailboxLock::Mode::kExclusive, LockWait::Once()).ok()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      for (int i = 0; i < kEach; ++i) {
+        std::vector<MailboxFile> to = all;
+        std::shuffle(to.begin(), to.end(), random);
+        to.erase(to.begin() + 1 + random() % 4, to.end());
+        const std::string text = "t" + std::to_string(t) + "m" + std::to_string(i) + "\r\n";
+        const AppendAllResult result =
+            AppendMessageToAll(to, MessageSource::Bytes(text), LockWait::UpTo(std::chrono::seconds(60)), groups);
+        ASSERT_TRUE(result.status.ok()) << StoreErrorName(result.status.error);
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const MailboxFile& box : to) expected[box.TextPath()].insert(text);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  done = true;
+  holder.join();
+  for (const MailboxFile& box : all) {
+    const std::vector<std::string> stored = StoredMessages(box);
+    EXPECT_EQ(std::multiset<std::string>(stored.begin(), stored.end()), expected[box.TextPath()]) << box.TextPath();
+    EXPECT_TRUE(testing::ReadIndex(box).clean) << box.IndexPath();
+  }
+  EXPECT_EQ(slots.InUse(), 0u);
+}
+
+}  // namespace
+}  // namespace ostrane
