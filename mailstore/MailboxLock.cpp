@@ -34,7 +34,7 @@ StoreStatus MailboxLock::AcquireMaildrop(const MailboxFile& mailbox, const LockW
 
 StoreStatus MailboxLock::AcquireFile(const std::string& path, Mode mode, const LockWait& wait) {
   Release();
-  FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660));
+  FileHandle file(OpenStoreFile(path, O_RDWR | O_CREAT, 0660));
   if (!file) return StoreStatus::Fail(StoreError::kIo, errno);
   const short type = mode == Mode::kExclusive ? F_WRLCK : F_RDLCK;
   std::chrono::milliseconds waited{0};

@@ -24,11 +24,11 @@ bool RemoveDurably(const std::string& path) {
 // Opens `path` for reading and writing; creates it when missing and `create`
 // holds (setting `created`). A missing file without `create` leaves `file` closed.
 bool OpenMailFile(const std::string& path, bool create, FileHandle& file, bool& created) {
-  file.Reset(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  file.Reset(OpenStoreFile(path, O_RDWR));
   if (file) return true;
   if (errno != ENOENT) return false;
   if (!create) return true;
-  file.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660));
+  file.Reset(OpenStoreFile(path, O_RDWR | O_CREAT, 0660));
   if (!file) return false;
   created = true;
   return true;
@@ -48,13 +48,13 @@ StoreStatus FinishInterruptedRewrite(const MailboxFile& mailbox) {
     if (!RemoveDurably(mailbox.NewIndexPath())) return IoFailure();
     return StoreStatus::Ok();
   }
-  FileHandle newText(::open(mailbox.NewTextPath().c_str(), O_RDONLY | O_CLOEXEC));
+  FileHandle newText(OpenStoreFile(mailbox.NewTextPath(), O_RDONLY));
   if (!newText) return errno == ENOENT ? StoreStatus::Ok() : IoFailure();
   std::int64_t newTextLength = FileLength(newText.Get());
   if (newTextLength < 0) return IoFailure();
 
   bool belongsToIndex = false;
-  FileHandle index(::open(mailbox.IndexPath().c_str(), O_RDONLY | O_CLOEXEC));
+  FileHandle index(OpenStoreFile(mailbox.IndexPath(), O_RDONLY));
   if (index) {
     MailIndexState state;
     if (!MailIndexFile::ReadTail(index.Get(), newTextLength, state)) return IoFailure();

@@ -32,7 +32,8 @@ Plan MakePlan(const std::vector<MailIndexRecord>& records, std::vector<std::int3
 }
 
 FileHandle CreateFresh(const std::string& path) {
-  return FileHandle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660));
+  // Never through a link: the name is ours, and whatever it named is replaced.
+  return FileHandle(OpenStoreFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0660));
 }
 
 // Runs one step of the rewrite; the caller stops on a non-ok status.

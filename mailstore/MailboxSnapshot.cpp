@@ -13,7 +13,7 @@ StoreStatus IoFailure() { return StoreStatus::Fail(StoreError::kIo, errno); }
 
 // Opens `path` for reading; a missing file leaves `file` closed.
 bool OpenIfPresent(const std::string& path, FileHandle& file) {
-  file.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  file.Reset(OpenStoreFile(path, O_RDONLY));
   return file || errno == ENOENT;
 }
 

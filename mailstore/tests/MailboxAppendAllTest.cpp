@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <thread>
 
@@ -136,6 +139,51 @@ TEST_F(MailboxAppendAllTest, DeliveriesToTheSameMailboxesInOppositeOrdersAllArri
   EXPECT_EQ(StoredMessages(b).size(), 2u * kEach);
   EXPECT_TRUE(testing::ReadIndex(a).clean);
   EXPECT_TRUE(testing::ReadIndex(b).clean);
+}
+
+// A name planted in the domain directory in place of one of a mailbox's files
+// (a FIFO that would never answer, a link to a device that would swallow the
+// message) fails that delivery at once, with no copy anywhere, and never
+// holds up a delivery to other mailboxes.
+TEST_F(MailboxAppendAllTest, APlantedFifoOrDeviceFailsItsDeliveryAtOnceAndHoldsUpNoOther) {
+  struct Planted {
+    const char* what;
+    std::string (MailboxFile::*path)() const;
+    bool fifo;  // else a link to /dev/null
+  };
+  for (const Planted& planted : {Planted{"FIFO as the rewrite's text", &MailboxFile::NewTextPath, true},
+                                 Planted{"FIFO as the index", &MailboxFile::IndexPath, true},
+                                 Planted{"device as the text", &MailboxFile::TextPath, false},
+                                 Planted{"FIFO as the lock", &MailboxFile::LockPath, true}}) {
+    SCOPED_TRACE(planted.what);
+    testing::ScopedTempDir dir;
+    const MailboxFile a = testing::MailboxIn(dir, "a"), b = testing::MailboxIn(dir, "b"),
+                      c = testing::MailboxIn(dir, "c");
+    const std::string path = (b.*planted.path)();
+    ASSERT_EQ(planted.fifo ? ::mkfifo(path.c_str(), 0600) : ::symlink("/dev/null", path.c_str()), 0);
+    std::atomic<bool> done{false};
+    AppendAllResult blocked;
+    std::thread delivery([&] {
+      blocked = AppendMessageToAll({a, b}, MessageSource::Bytes("ab\r\n"), LockWait::Once());
+      done = true;
+    });
+    EXPECT_TRUE(AppendMessageToAll({c}, MessageSource::Bytes("c\r\n"), LockWait::Once()).status.ok());
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !done && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(done) << "the delivery waits on the planted name";
+    if (!done && planted.fifo) {
+      // Let a reader stuck on the FIFO go, so that the test ends.
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    delivery.join();
+    EXPECT_FALSE(blocked.status.ok());
+    EXPECT_EQ(blocked.failed, 1u);
+    EXPECT_TRUE(StoredMessages(a).empty());
+    EXPECT_EQ(StoredMessages(c), std::vector<std::string>{"c\r\n"});
+  }
 }
 
 }  // namespace
