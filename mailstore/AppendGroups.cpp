@@ -40,23 +40,27 @@ AppendGroups::Outcome AppendGroups::Commit(GroupDelivery& delivery, const std::a
 }
 
 std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::size_t room, std::size_t& mailboxes) {
+  // Counted first, taken from the line after: an allocation that fails
+  // leaves the line as it was.
   std::vector<Waiting*> group;
+  group.reserve(line_.size());
   std::unordered_set<std::string> paths;
-  while (!line_.empty()) {
-    Waiting* next = line_.front();
+  std::size_t fitting = 0;
+  for (Waiting* next : line_) {
     const GroupDelivery& delivery = *next->delivery;
     std::size_t added = 0;
     for (std::size_t index : *delivery.order) added += paths.count((*delivery.mailboxes)[index].LockPath()) == 0;
-    if (paths.size() + added > room) {
-      if (group.empty()) {
-        next->state = Waiting::State::kAlone;
-        line_.pop_front();
-      }
-      break;
-    }
+    if (paths.size() + added > room) break;
     for (std::size_t index : *delivery.order) paths.insert((*delivery.mailboxes)[index].LockPath());
-    next->state = Waiting::State::kTaken;
-    group.push_back(next);
+    ++fitting;
+  }
+  if (fitting == 0 && !line_.empty()) {
+    line_.front()->state = Waiting::State::kAlone;  // too large for the room there is now
+    line_.pop_front();
+  }
+  for (; fitting > 0; --fitting) {
+    line_.front()->state = Waiting::State::kTaken;
+    group.push_back(line_.front());
     line_.pop_front();
   }
   mailboxes = paths.size();
@@ -64,17 +68,24 @@ std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::size_t room, std::
 }
 
 void AppendGroups::Lead(std::unique_lock<std::mutex>& lock) {
-  leading_ = true;
   std::size_t mailboxes = 0;
   const std::vector<Waiting*> group = Gather(slots_.Free(), mailboxes);
+  if (group.empty()) {
+    changed_.notify_all();  // one handed back to be delivered alone
+    return;
+  }
+  leading_ = true;
   lock.unlock();
-  if (!group.empty()) {
+  try {
     std::vector<GroupDelivery*> deliveries;
     for (Waiting* waiting : group) deliveries.push_back(waiting->delivery);
     // Room was there a moment ago; taken now without waiting, or the group
     // is handed back whole.
     MailboxSlots::Held held;
     if (slots_.Take(mailboxes, std::chrono::milliseconds(0), held)) CommitGroup(deliveries);
+  } catch (...) {
+    // Out of memory before anything was written: each is delivered alone.
+    for (Waiting* waiting : group) waiting->delivery->committed = false;
   }
   lock.lock();
   for (Waiting* waiting : group) {

@@ -112,15 +112,20 @@ void CommitGroup(const std::vector<GroupDelivery*>& deliveries) {
   }
   if (used.empty()) return;
 
-  RunTogether(used.size(), [&](std::size_t k) { used[k]->status = WriteTexts(*used[k], deliveries); });
   bool ok = true;
-  for (GroupMailbox* mailbox : used) ok = ok && mailbox->status.ok();
-  std::vector<int> indexes;
-  for (std::size_t k = 0; ok && k < used.size(); ++k) {
-    ok = WriteRecords(*used[k]);
-    indexes.push_back(used[k]->box.index.Get());
+  try {
+    RunTogether(used.size(), [&](std::size_t k) { used[k]->status = WriteTexts(*used[k], deliveries); });
+    for (GroupMailbox* mailbox : used) ok = ok && mailbox->status.ok();
+    std::vector<int> indexes;
+    indexes.reserve(used.size());
+    for (std::size_t k = 0; ok && k < used.size(); ++k) {
+      ok = WriteRecords(*used[k]);
+      indexes.push_back(used[k]->box.index.Get());
+    }
+    if (ok) ok = FlushTogether(indexes);
+  } catch (...) {
+    ok = false;  // out of memory or threads: nothing of the group stays
   }
-  if (ok) ok = FlushTogether(indexes);
   if (!ok) {
     TakeBack(used);
     return;  // byLock's end lets every lock go

@@ -148,10 +148,12 @@ TEST_F(WindowEndpointTest, ReceiverKeepsABurstForABusyWindowWithinItsBound) {
           found = false;
           return;
         }
-        // A post that found the queue full after its wait is posted again,
-        // for a few seconds at most.
+        // A post that found the queue full after its wait is posted again
+        // (the receiving thread may get no processor for a while on a busy
+        // machine), for a minute at most.
         for (int i = 0; i < kEach; ++i) {
-          for (int attempt = 0; attempt < 500 && !PostMessage(*window, WM_USER + 14, poster, i); ++attempt) {
+          const auto end = std::chrono::steady_clock::now() + 60s;
+          while (!PostMessage(*window, WM_USER + 14, poster, i) && std::chrono::steady_clock::now() < end) {
           }
         }
       });
