@@ -27,6 +27,10 @@
 //                         Postfix): accounts named "<n>user", messages of 4 KiB
 //     --stalled-capturer  a debug-output capturer owns the server's channel
 //                         and is stopped (SIGSTOP), as any local user can do
+//     --large-beside=MiB  one more session sends messages of MiB mebibytes,
+//                         each to --recipients accounts, for as long as the
+//                         row runs; they are not counted among its messages
+//                         and latencies (its CPU time and flushes count)
 //
 // Runs inside a private network and mount namespace (see run-bench.sh):
 // it binds its own /etc/hosts so the test domain resolves to 127.0.0.1.
@@ -80,6 +84,7 @@ struct Options {
   bool keepFiles = false;
   bool smtpSource = false;
   bool stalledCapturer = false;
+  int largeMiB = 0;
   std::vector<int> sessions;
 };
 
@@ -106,6 +111,8 @@ Options ParseOptions(int argc, char** argv) {
       options.keepFiles = true;
     } else if (std::strcmp(argv[i], "--smtp-source") == 0) {
       options.smtpSource = true;
+    } else if (const char* mib = value(argv[i], "--large-beside=")) {
+      options.largeMiB = std::max(0, std::atoi(mib));
     } else if (std::strcmp(argv[i], "--stalled-capturer") == 0) {
       options.stalledCapturer = true;
     } else {
@@ -134,9 +141,9 @@ std::string Ask(LineClient& client, const std::string& command, Step step = kSte
   return reply;
 }
 
-std::string Body() {
+std::string Body(std::size_t size = 4096) {
   std::string body = "Subject: benchmark\r\n\r\n";
-  while (body.size() < 4096 - 80) body += "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\r\n";
+  while (body.size() < size - 80) body += "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz\r\n";
   return body + ".\r\n";
 }
 
@@ -167,7 +174,8 @@ std::unique_ptr<LineClient> Connect() {
 std::mutex latencyMutex;
 std::vector<long long> latencies;
 
-bool SendOne(LineClient& client, const std::string& body, const std::vector<std::string>& users) {
+bool SendOne(LineClient& client, const std::string& body, const std::vector<std::string>& users,
+             bool counted = true) {
   const auto start = std::chrono::steady_clock::now();
   if (!Expect(Ask(client, "MAIL FROM:<bench@sender.test>\r\n", kMail), "250 OK")) return false;
   for (const std::string& user : users) {
@@ -179,6 +187,7 @@ bool SendOne(LineClient& client, const std::string& body, const std::vector<std:
   }
   const long long micros =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  if (!counted) return true;
   std::lock_guard<std::mutex> lock(latencyMutex);
   latencies.push_back(micros);
   return true;
@@ -412,6 +421,18 @@ int main(int argc, char** argv) {
     latencies.clear();
     const long long flushesBefore = DeviceFlushes(env.root());
     const auto cpuBefore = ProcessCpu(server.Pid());
+    // The large sender beside the row, started with it and stopped after it.
+    std::atomic<bool> rowDone{false};
+    std::atomic<int> largeSent{0};
+    std::thread large;
+    if (options.largeMiB > 0) {
+      large = std::thread([&] {
+        const std::string largeBody = Body(static_cast<std::size_t>(options.largeMiB) << 20);
+        std::mt19937 random(4242);
+        auto client = Connect();
+        while (client && !rowDone && SendOne(*client, largeBody, recipientsOf(sessions, random), false)) ++largeSent;
+      });
+    }
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     if (options.smtpSource && RunSmtpSource(options, sessions)) accepted = options.messages;
@@ -435,6 +456,9 @@ int main(int argc, char** argv) {
     }
     for (auto& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rowDone = true;
+    if (large.joinable()) large.join();
+    if (options.largeMiB > 0) std::printf("            beside it: %d messages of %d MiB\n", largeSent.load(), options.largeMiB);
     const auto cpu = ProcessCpu(server.Pid()) - cpuBefore;
     const long long flushes = DeviceFlushes(env.root()) - flushesBefore;
     std::vector<double> latencyMs;

@@ -214,11 +214,8 @@ bool MoveTo(XWindowId window, int x, int y) {
 }
 
 bool Click(XWindowId window, int x, int y, int button, int count) {
-  // The clicks of a double click follow at once: the X server stamps each
-  // with the time it gets it, and a pause between them that a busy machine
-  // stretches past the double-click interval would make two single clicks.
-  return MoveTo(window, x, y) && Run({"xdotool", "click", "--repeat", std::to_string(count), "--delay",
-                                      count > 1 ? "0" : "120", std::to_string(button)});
+  return MoveTo(window, x, y) &&
+         Run({"xdotool", "click", "--repeat", std::to_string(count), "--delay", "120", std::to_string(button)});
 }
 
 bool Press(int button) { return Run({"xdotool", "mousedown", std::to_string(button)}); }

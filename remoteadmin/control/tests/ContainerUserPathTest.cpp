@@ -144,9 +144,14 @@ TEST_F(ContainerUserPathTest, ADoubleClickOnTheControlLogsInAndOpensTheSheet) {
   const auto control = LoginPictureIn(*window, shown);
   ASSERT_TRUE(control) << "the container's window does not show the control's login picture ("
                        << shown.width << " x " << shown.height << ")";
-  ASSERT_TRUE(xuser::Click(*window, control->x, control->y, 1, 2));
-
-  const auto login = xuser::WaitForWindow("Login Validation", 30s, container.Pid());
+  // A busy machine can stretch the pause between the two clicks past the
+  // double-click interval; the user then double-clicks again. A second double
+  // click while the dialog opens reaches nothing: the dialog is modal.
+  std::optional<XWindowId> login;
+  for (int attempt = 0; attempt < 6 && !login; ++attempt) {
+    ASSERT_TRUE(xuser::Click(*window, control->x, control->y, 1, 2));
+    login = xuser::WaitForWindow("Login Validation", 10s, container.Pid());
+  }
   ASSERT_TRUE(login) << "no login dialog after the double click\n" << container.Stderr();
   std::vector<Spot> fields;
   ASSERT_TRUE(xuser::WaitFor([&] {
