@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
+#include <pthread.h>
 
 #include "platform/base/Paths.h"
 
@@ -35,6 +37,22 @@ struct DebugWriter::Channel {
                                              std::move(*dataReady), std::move(writerLock), ::getpid()});
   }
 };
+
+DebugWriter::DebugWriter() {
+  // A child made by fork() has only the forking thread: a lock another thread
+  // held at that moment would stay taken in the child for ever. The kept
+  // state's lock is held only for moments, so fork() waits for it, and the
+  // child, whose thread has another id than the one that took it, gets it
+  // anew, free. The turn guards nothing but the buffer and may be held while
+  // a capturer is waited for, so fork() does not wait for it: the child gets
+  // a free one (its holder is not there).
+  ::pthread_atfork([] { Instance().cacheMutex_.lock(); }, [] { Instance().cacheMutex_.unlock(); },
+                   [] {
+                     DebugWriter& writer = Instance();
+                     new (&writer.cacheMutex_) std::shared_mutex;
+                     new (&writer.turn_) std::timed_mutex;
+                   });
+}
 
 DebugWriter& DebugWriter::Instance() {
   // Never destroyed: threads may still write while the process exits.

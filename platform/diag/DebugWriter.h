@@ -46,7 +46,7 @@ class DebugWriter {
  private:
   struct Channel;
 
-  DebugWriter() = default;
+  DebugWriter();
   // The objects of the capturer owning the channel now; null when none does.
   std::shared_ptr<Channel> CurrentChannel(std::chrono::steady_clock::time_point now);
   // The same answer from the kept state alone (any number of threads at once),
