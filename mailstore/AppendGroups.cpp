@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <string>
 #include <unordered_set>
 
@@ -11,16 +10,6 @@ namespace {
 
 // A stop is looked at this often while a delivery waits in line.
 constexpr std::chrono::milliseconds kStopLook{20};
-
-// The most bytes of copies a group writes. Every delivery in line waits for
-// the group before it, so a group stays short: a delivery whose copies alone
-// come to more is written alone (holding only its own mailboxes up), and a
-// group takes no more deliveries than fit.
-constexpr std::int64_t kMostGroupBytes = 16 << 20;
-
-std::int64_t BytesOfCopies(const GroupDelivery& delivery) {
-  return delivery.source->length * static_cast<std::int64_t>(delivery.order->size());
-}
 
 }  // namespace
 
@@ -32,7 +21,6 @@ AppendGroups& AppendGroups::OfProcess() {
 
 AppendGroups::Outcome AppendGroups::Commit(GroupDelivery& delivery, const std::atomic<bool>* stop) {
   delivery.committed = false;
-  if (BytesOfCopies(delivery) > kMostGroupBytes) return Outcome::kAlone;
   Waiting me{&delivery};
   std::unique_lock<std::mutex> lock(mutex_);
   line_.push_back(&me);
@@ -58,14 +46,11 @@ std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::size_t room, std::
   group.reserve(line_.size());
   std::unordered_set<std::string> paths;
   std::size_t fitting = 0;
-  std::int64_t bytes = 0;
   for (Waiting* next : line_) {
     const GroupDelivery& delivery = *next->delivery;
     std::size_t added = 0;
     for (std::size_t index : *delivery.order) added += paths.count((*delivery.mailboxes)[index].LockPath()) == 0;
     if (paths.size() + added > room) break;
-    bytes += BytesOfCopies(delivery);
-    if (fitting > 0 && bytes > kMostGroupBytes) break;
     for (std::size_t index : *delivery.order) paths.insert((*delivery.mailboxes)[index].LockPath());
     ++fitting;
   }

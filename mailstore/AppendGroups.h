@@ -10,10 +10,12 @@
 // order they came) and commits them together (GroupCommit.h) on its own
 // thread, so that the flushes are shared however many messages wait.
 //
-// A group waits for nothing but the disk, and writes a bounded number of
-// bytes: a delivery whose mailbox is busy, one the budget has no room for
-// now, a large one, or one whose group failed is handed back to be delivered
-// alone by its own thread, which waits as it needs.
+// A group waits for nothing but the disk: a delivery whose mailbox is busy,
+// one the budget has no room for now, or one whose group failed is handed
+// back to be delivered alone by its own thread, which waits as it needs.
+// Large messages are grouped too: the disk is what every delivery waits for,
+// and a large one written alone was measured to slow the others down more,
+// since deliveries that meet its locks fall back to waiting alone.
 
 #include "mailstore/GroupCommit.h"
 #include "mailstore/MailboxSlots.h"

@@ -27,10 +27,12 @@
 //                         Postfix): accounts named "<n>user", messages of 4 KiB
 //     --stalled-capturer  a debug-output capturer owns the server's channel
 //                         and is stopped (SIGSTOP), as any local user can do
-//     --large-beside=MiB  one more session sends messages of MiB mebibytes,
-//                         each to --recipients accounts, for as long as the
-//                         row runs; they are not counted among its messages
-//                         and latencies (its CPU time and flushes count)
+//     --large-beside=MiB  one more session sends messages of MiB mebibytes
+//                         for as long as the row runs; they are not counted
+//                         among its messages and latencies (its CPU time and
+//                         flushes count)
+//     --large-recipients=N  recipients of each large message, drawn at random
+//                         (default: as --recipients)
 //
 // Runs inside a private network and mount namespace (see run-bench.sh):
 // it binds its own /etc/hosts so the test domain resolves to 127.0.0.1.
@@ -85,6 +87,7 @@ struct Options {
   bool smtpSource = false;
   bool stalledCapturer = false;
   int largeMiB = 0;
+  int largeRecipients = 0;
   std::vector<int> sessions;
 };
 
@@ -111,6 +114,8 @@ Options ParseOptions(int argc, char** argv) {
       options.keepFiles = true;
     } else if (std::strcmp(argv[i], "--smtp-source") == 0) {
       options.smtpSource = true;
+    } else if (const char* largeCount = value(argv[i], "--large-recipients=")) {
+      options.largeRecipients = std::max(1, std::atoi(largeCount));
     } else if (const char* mib = value(argv[i], "--large-beside=")) {
       options.largeMiB = std::max(0, std::atoi(mib));
     } else if (std::strcmp(argv[i], "--stalled-capturer") == 0) {
@@ -120,6 +125,11 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (options.sessions.empty()) options.sessions = {1, 8, 32};
+  if (options.largeRecipients == 0) options.largeRecipients = options.recipients;
+  if (options.largeRecipients > std::max(options.accounts, 1)) {
+    std::fprintf(stderr, "--large-recipients=%d needs at least as many --accounts\n", options.largeRecipients);
+    std::exit(2);
+  }
   if (options.recipients > 1 && options.recipients > options.accounts) {
     std::fprintf(stderr, "--recipients=%d needs at least as many --accounts\n", options.recipients);
     std::exit(2);
@@ -407,14 +417,14 @@ int main(int argc, char** argv) {
       if (options.accounts <= 0) return "user" + std::to_string(session + 1);
       return "user" + std::to_string(nextRecipient++ % options.accounts + 1);
     };
-    // A message's recipients: one, or --recipients different accounts at random.
-    auto recipientsOf = [&](int session, std::mt19937& random) {
-      if (options.recipients <= 1) return std::vector<std::string>{recipient(session)};
+    // A message's recipients: one, or `count` different accounts at random.
+    auto recipientsOf = [&](int session, std::mt19937& random, int count) {
+      if (count <= 1) return std::vector<std::string>{recipient(session)};
       std::vector<int> numbers(options.accounts);
       std::iota(numbers.begin(), numbers.end(), 1);
       std::shuffle(numbers.begin(), numbers.end(), random);
       std::vector<std::string> users;
-      for (int i = 0; i < options.recipients; ++i) users.push_back("user" + std::to_string(numbers[i]));
+      for (int i = 0; i < count; ++i) users.push_back("user" + std::to_string(numbers[i]));
       return users;
     };
     for (auto& micros : stepMicros) micros = 0;
@@ -430,7 +440,7 @@ int main(int argc, char** argv) {
         const std::string largeBody = Body(static_cast<std::size_t>(options.largeMiB) << 20);
         std::mt19937 random(4242);
         auto client = Connect();
-        while (client && !rowDone && SendOne(*client, largeBody, recipientsOf(sessions, random), false)) ++largeSent;
+        while (client && !rowDone && SendOne(*client, largeBody, recipientsOf(sessions, random, options.largeRecipients), false)) ++largeSent;
       });
     }
     const auto start = std::chrono::steady_clock::now();
@@ -443,11 +453,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < share; ++i) {
           if (options.connectPerMessage) {
             auto client = Connect();
-            if (!client || !SendOne(*client, body, recipientsOf(s, random))) return;
+            if (!client || !SendOne(*client, body, recipientsOf(s, random, options.recipients))) return;
             ++accepted;
             Ask(*client, "QUIT\r\n", kQuit);
           } else {
-            if (!SendOne(*clients[s], body, recipientsOf(s, random))) return;
+            if (!SendOne(*clients[s], body, recipientsOf(s, random, options.recipients))) return;
             ++accepted;
           }
         }
