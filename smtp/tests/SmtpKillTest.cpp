@@ -1,6 +1,7 @@
 // A server killed (SIGKILL) or stopped (SIGTERM, whose sessions hear a 421) at
-// random moments (a fixed seed) while clients send: every message that got its
-// 250 is in a mailbox, and no index is misaligned.
+// random moments (a fixed seed) while clients send, some messages to one
+// mailbox and some to both: every message that got its 250 is in each of its
+// mailboxes, and no index is misaligned.
 
 #include "smtp/tests/SmtpLoadFixture.h"
 
@@ -15,6 +16,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace ostrane {
 namespace {
@@ -34,6 +36,7 @@ TEST_P(SmtpStopUnderLoadTest, StoppedServerLosesNoAcceptedMessage) {
   std::mt19937 random(20261212);
   std::mutex mutex;
   std::set<std::string> acknowledged;
+  std::set<std::string> toBoth;  // acknowledged for root and postmaster at once
   std::atomic<bool> stop{false};
   std::atomic<int> sequence{0};
   std::vector<std::thread> clients;
@@ -47,10 +50,17 @@ TEST_P(SmtpStopUnderLoadTest, StoppedServerLosesNoAcceptedMessage) {
         }
         if (Ask(client, "HELO kill\r\n").rfind("250 ", 0) != 0) continue;
         while (!stop) {
-          std::string tag = "k" + std::to_string(sequence++);
-          if (!SendTagged(client, c % 2 ? "root" : "postmaster", tag)) break;
+          const int number = sequence++;
+          std::string tag = "k" + std::to_string(number);
+          // Every third message goes to both mailboxes, all or none.
+          const bool both = number % 3 == 0;
+          const std::vector<std::string> users =
+              both ? std::vector<std::string>{"root", "postmaster"}
+                   : std::vector<std::string>{c % 2 ? "root" : "postmaster"};
+          if (!SendTagged(client, users, tag)) break;
           std::lock_guard lock(mutex);
           acknowledged.insert(tag);
+          if (both) toBoth.insert(tag);
         }
       }
     });
@@ -81,13 +91,21 @@ TEST_P(SmtpStopUnderLoadTest, StoppedServerLosesNoAcceptedMessage) {
   }
   EXPECT_EQ(testing::IndexProblems(MailDir(), "root"), "");
   EXPECT_EQ(testing::IndexProblems(MailDir(), "postmaster"), "");
-  std::string text = ReadFile(MailDir() / "root.box") + ReadFile(MailDir() / "postmaster.box");
+  const std::string root = ReadFile(MailDir() / "root.box");
+  const std::string postmaster = ReadFile(MailDir() / "postmaster.box");
+  auto holds = [](const std::string& box, const std::string& tag) {
+    return box.find("Subject: " + tag + "\r\n") != std::string::npos;
+  };
   std::size_t missing = 0;
   for (const std::string& tag : acknowledged) {
-    if (text.find("Subject: " + tag + "\r\n") == std::string::npos) ++missing;
+    const bool complete = toBoth.count(tag) ? holds(root, tag) && holds(postmaster, tag)
+                                            : holds(root, tag) || holds(postmaster, tag);
+    if (!complete) ++missing;
   }
   EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " accepted messages";
-  std::printf("%zu messages accepted, %zu of them missing\n", acknowledged.size(), missing);
+  EXPECT_GT(toBoth.size(), 10u);
+  std::printf("%zu messages accepted (%zu to both mailboxes), %zu of them missing a copy\n", acknowledged.size(),
+              toBoth.size(), missing);
   EXPECT_GT(acknowledged.size(), 100u);
 }
 
