@@ -246,7 +246,9 @@ TEST_F(ConsoleUserPath, DomainsAsAnAdministratorChangesThem) {
   Retype("fresh.test");
   ASSERT_TRUE(xuser::Key("Tab"));
   ASSERT_TRUE(xuser::Key("Tab"));
-  for (const std::string& refused : {std::string("relmail"), exampleDir + "/"}) {
+  // Relative, another domain's, and one inside another domain's: refused,
+  // and no directory is made.
+  for (const std::string& refused : {std::string("relmail"), exampleDir + "/", exampleDir + "/inner"}) {
     SCOPED_TRACE(refused);
     Retype(refused);
     ASSERT_TRUE(xuser::Key("Return"));
@@ -254,6 +256,7 @@ TEST_F(ConsoleUserPath, DomainsAsAnAdministratorChangesThem) {
     ASSERT_FALSE(xuser::WindowsTitled("Domain", program_->Pid()).empty()) << "the dialog closed";
     EXPECT_THAT(Rows("SELECT count(*) FROM Domain"), ElementsAre("1"));
   }
+  EXPECT_FALSE(fs::exists(exampleDir + "/inner"));
   Retype(fresh + "/x/../");
   ASSERT_TRUE(xuser::Key("Return"));
   ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Domain", program_->Pid()).empty(); }))
@@ -299,6 +302,16 @@ TEST_F(ConsoleUserPath, DomainsAsAnAdministratorChangesThem) {
   // Refused at OK with a box (titled as the sheet); the sheet stays open.
   ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 2; }))
       << "no refusal";
+  ASSERT_TRUE(xuser::Key("Return"));
+  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 1; }));
+  EXPECT_THAT(Rows("SELECT count(*) FROM Users WHERE UserName = 'away'"), ElementsAre("0"));
+  // An account's mailbox in the domain's own directory is refused too.
+  std::ofstream(exampleDir + "/root.box") << "From someone\n";
+  ASSERT_TRUE(xuser::Click(*sheet, message->x, message->y));
+  Retype(exampleDir + "/root.box");
+  ASSERT_TRUE(xuser::Key("Return"));
+  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 2; }))
+      << "a mailbox taken as the message";
   ASSERT_TRUE(xuser::Key("Return"));
   ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 1; }));
   EXPECT_THAT(Rows("SELECT count(*) FROM Users WHERE UserName = 'away'"), ElementsAre("0"));
