@@ -104,18 +104,6 @@ bool CopyBytes(int from, std::int64_t fromOffset, int to, std::int64_t toOffset,
   return true;
 }
 
-int OpenStoreFile(const std::string& path, int flags, unsigned mode) {
-  FileHandle file(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode)));
-  if (!file) return -1;
-  struct stat status {};
-  if (::fstat(file.Get(), &status) != 0) return -1;
-  if (!S_ISREG(status.st_mode)) {
-    errno = EINVAL;
-    return -1;
-  }
-  return file.Release();
-}
-
 bool SyncDirectory(const std::string& dir) {
   FileHandle handle(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!handle) return false;

@@ -50,11 +50,6 @@ bool SyncDirectory(const std::string& dir);
 // which writes the new entry's parent with the file) and XFS (whose log holds
 // the creation, forced by the file's flush). False elsewhere and on error.
 bool FlushKeepsNewName(int fd);
-// Opens a file of the mail store (O_CLOEXEC added): never waits on a FIFO or
-// device, and takes nothing but a regular file (else -1 with errno EINVAL),
-// so that a name planted in a domain directory cannot stall a delivery that
-// holds other mailboxes' locks, nor be written through. -1 (errno set) on failure.
-int OpenStoreFile(const std::string& path, int flags, unsigned mode = 0);
 // The directory part of `path` ("." when it has none).
 std::string DirectoryOf(const std::string& path);
 

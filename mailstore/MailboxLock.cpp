@@ -1,5 +1,7 @@
 #include "mailstore/MailboxLock.h"
 
+#include "platform/base/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -34,7 +36,7 @@ StoreStatus MailboxLock::AcquireMaildrop(const MailboxFile& mailbox, const LockW
 
 StoreStatus MailboxLock::AcquireFile(const std::string& path, Mode mode, const LockWait& wait) {
   Release();
-  FileHandle file(OpenStoreFile(path, O_RDWR | O_CREAT, 0660));
+  FileHandle file(OpenRegularFile(path, O_RDWR | O_CREAT, LinkHandling::kFollow, 0660));
   if (!file) return StoreStatus::Fail(StoreError::kIo, errno);
   const short type = mode == Mode::kExclusive ? F_WRLCK : F_RDLCK;
   std::chrono::milliseconds waited{0};

@@ -1,5 +1,7 @@
 #include "mailstore/MailboxRecovery.h"
 
+#include "platform/base/RegularFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -24,11 +26,11 @@ bool RemoveDurably(const std::string& path) {
 // Opens `path` for reading and writing; creates it when missing and `create`
 // holds (setting `created`). A missing file without `create` leaves `file` closed.
 bool OpenMailFile(const std::string& path, bool create, FileHandle& file, bool& created) {
-  file.Reset(OpenStoreFile(path, O_RDWR));
+  file.Reset(OpenRegularFile(path, O_RDWR));
   if (file) return true;
   if (errno != ENOENT) return false;
   if (!create) return true;
-  file.Reset(OpenStoreFile(path, O_RDWR | O_CREAT, 0660));
+  file.Reset(OpenRegularFile(path, O_RDWR | O_CREAT, LinkHandling::kFollow, 0660));
   if (!file) return false;
   created = true;
   return true;
@@ -48,13 +50,13 @@ StoreStatus FinishInterruptedRewrite(const MailboxFile& mailbox) {
     if (!RemoveDurably(mailbox.NewIndexPath())) return IoFailure();
     return StoreStatus::Ok();
   }
-  FileHandle newText(OpenStoreFile(mailbox.NewTextPath(), O_RDONLY));
+  FileHandle newText(OpenRegularFileForReading(mailbox.NewTextPath()));
   if (!newText) return errno == ENOENT ? StoreStatus::Ok() : IoFailure();
   std::int64_t newTextLength = FileLength(newText.Get());
   if (newTextLength < 0) return IoFailure();
 
   bool belongsToIndex = false;
-  FileHandle index(OpenStoreFile(mailbox.IndexPath(), O_RDONLY));
+  FileHandle index(OpenRegularFileForReading(mailbox.IndexPath()));
   if (index) {
     MailIndexState state;
     if (!MailIndexFile::ReadTail(index.Get(), newTextLength, state)) return IoFailure();

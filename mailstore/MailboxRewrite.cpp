@@ -1,5 +1,7 @@
 #include "mailstore/MailboxRewrite.h"
 
+#include "platform/base/RegularFile.h"
+
 #include "mailstore/FileHandle.h"
 #include "mailstore/MailIndexFile.h"
 #include "mailstore/MailboxRecovery.h"
@@ -33,7 +35,7 @@ Plan MakePlan(const std::vector<MailIndexRecord>& records, std::vector<std::int3
 
 FileHandle CreateFresh(const std::string& path) {
   // Never through a link: the name is ours, and whatever it named is replaced.
-  return FileHandle(OpenStoreFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0660));
+  return FileHandle(OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, LinkHandling::kRefuse, 0660));
 }
 
 // Runs one step of the rewrite; the caller stops on a non-ok status.

@@ -1,5 +1,7 @@
 #include "mailstore/MailboxSnapshot.h"
 
+#include "platform/base/RegularFile.h"
+
 #include "mailstore/MailIndexFile.h"
 #include "mailstore/MailboxRecovery.h"
 
@@ -13,7 +15,7 @@ StoreStatus IoFailure() { return StoreStatus::Fail(StoreError::kIo, errno); }
 
 // Opens `path` for reading; a missing file leaves `file` closed.
 bool OpenIfPresent(const std::string& path, FileHandle& file) {
-  file.Reset(OpenStoreFile(path, O_RDONLY));
+  file.Reset(OpenRegularFileForReading(path));
   return file || errno == ENOENT;
 }
 
