@@ -12,8 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +83,14 @@ TEST_F(CorvaneRelayTest, RecipientThatFailsForNowIsNoticedAndRetriedFromTheDelay
 
   const std::string delayed = QueueFile::Name(number, QueueFileKind::kDelayed);
   ASSERT_TRUE(WaitUntil([&] { return sendersHost_->Messages() == 1 && QueueFiles() == std::vector{delayed}; }))
+      << server_->Stderr();
+  // The sessions' QUIT may follow a moment after what was waited for.
+  auto ended = [](const std::vector<SmtpTranscript>& sessions, std::size_t count) {
+    return sessions.size() == count && std::all_of(sessions.begin(), sessions.end(), [](const SmtpTranscript& s) {
+             return !s.commands.empty() && s.commands.back() == "QUIT";
+           });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return ended(remote.Sessions(), 2) && ended(sendersHost_->Sessions(), 1); }))
       << server_->Stderr();
   EXPECT_EQ(QueueFileText(number, QueueFileKind::kDelayed), WithRecipients(original, "two@remote.test"));
   std::vector<SmtpTranscript> sessions = remote.Sessions();
