@@ -87,8 +87,6 @@ LoginPenalty::Request LoginPenalty::Ask(std::string_view address, std::string_vi
   Pending request;
   request.address = std::string(address);
   request.account = std::string(account);
-  // Decided by what the address did before, never by this password.
-  request.takesAccountTurn = !logins_.Contains(LoginKey(address, account));
   request.onTurn = std::move(onTurn);
   Pending& asked = pending_.emplace(ticket, std::move(request)).first->second;
   Queue& byAddress = addresses_.Get(address, now);
@@ -103,8 +101,16 @@ std::optional<LoginPenalty::TimePoint> LoginPenalty::Reached(Ticket ticket, Time
   if (found == pending_.end()) return std::nullopt;
   Pending& request = found->second;
   if (!request.due || *request.due > now) return request.due;
-  if (!request.takesAccountTurn || request.inAccountQueue) return request.due;
-  // The address's turn has come; the account's is next.
+  if (request.skipsAccountTurn || request.inAccountQueue) return request.due;
+  // The address's turn has come, so its earlier requests have all been
+  // answered: whether it logged in to the account before is decided now, by
+  // what the address did before, never by this password. (Sessions of one
+  // owner opened together then wait for one account turn, not one each.)
+  if (logins_.Contains(LoginKey(request.address, request.account))) {
+    request.skipsAccountTurn = true;
+    return request.due;
+  }
+  // The account's turn is next.
   request.inAccountQueue = true;
   request.due.reset();
   Queue& byAccount = accounts_.Get(request.account, now);

@@ -18,7 +18,8 @@
 //   request withdrawn before its answer (the client hung up) counts as a
 //   failure, right or wrong: hanging up neither spares the address its wait
 //   nor shows by what follows what the answer would have been.
-// - its account's, unless the address has logged in to that account before:
+// - its account's, unless the address has logged in to that account before
+//   its address's turn came (by then its earlier requests are answered):
 //   the account's answers, right or wrong, go out one a second at most,
 //   however many addresses ask. A request withdrawn while it waits leaves the
 //   queue without moving the account's next answer any earlier. For an account
@@ -149,7 +150,7 @@ class LoginPenalty {
   struct Pending {
     std::string address;
     std::string account;
-    bool takesAccountTurn = true;  // false: the address has logged in to the account before
+    bool skipsAccountTurn = false;  // the address had logged in to the account when its address's turn came
     bool inAccountQueue = false;   // its address's turn has passed
     std::optional<TimePoint> due;  // of the turn it waits for, once that turn is given
     TurnCallback onTurn;

@@ -150,6 +150,12 @@ const TurnCase kTurnCases[] = {
       {"127.9.2.1", "v", false, 300ms},  // and a typo of the owner's: at once too
       {"127.9.2.5", "v", true, 200ms}},  // the right password from elsewhere waits its turn
      {0ms, 1000ms, 2000ms, 3000ms, 200ms, 300ms, 4000ms}},
+    {"AnOwnersSessionsOpenedTogetherWaitForNoAccountTurnOnceOneLoggedIn",
+     // Asked together, before any answer: once one logged in, the address
+     // has logged in before when the next one's address turn comes.
+     {{"127.9.6.1", "v", true, 0ms}, {"127.9.6.1", "v", true, 0ms}, {"127.9.6.1", "v", true, 0ms},
+      {"127.9.6.2", "v", false, 0ms}, {"127.9.6.2", "v", true, 0ms}, {"127.9.6.2", "v", true, 0ms}},
+     {0ms, 0ms, 0ms, 1000ms, 3000ms, 3000ms}},  // a failure first: its address waits, then one account turn
     {"HangingUpLetsNoAnswerComeSoonerThanTheAccountsPace",
      {{"127.9.3.1", "v", false, 0ms},
       {"127.9.3.2", "v", false, 100ms, 200ms},  // hangs up while it waits

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,14 +23,19 @@ using namespace std::chrono_literals;
 // whose state the test sets.
 class ScriptedSession : public CServerSession {
  public:
-  ScriptedSession(CSessionThread& thread, const std::atomic<int>& state) : CServerSession(thread), state_(state) {}
+  ScriptedSession(CSessionThread& thread, const std::atomic<int>& state, std::atomic<int>& stateReads)
+      : CServerSession(thread), state_(state), stateReads_(stateReads) {}
   void CmdRset() override { SendReply("RSET\r\n"); }
   void CmdQuit() override {
     SendReply("QUIT\r\n");
     Close();
     PostQuitMessage(0);
   }
-  int State() const override { return state_.load(); }
+  // An idle check asks for the state: counting the asks tells the test a check was made.
+  int State() const override {
+    ++stateReads_;
+    return state_.load();
+  }
 
  protected:
   void OnSend(int) override {
@@ -40,6 +46,7 @@ class ScriptedSession : public CServerSession {
 
  private:
   const std::atomic<int>& state_;
+  std::atomic<int>& stateReads_;
   bool greeted_ = false;
 };
 
@@ -72,8 +79,16 @@ IdlePolicy AdminPolicy() {
 
 class SessionThreadTest : public ::testing::Test {
  protected:
+  // The session thread reads the test's clock and state until its very end
+  // (an idle cut stamps the time after its last reply), so the test waits for
+  // the kernel to report the thread gone before they are destroyed.
   ~SessionThreadTest() override {
     if (peer_ >= 0) ::close(peer_);
+    if (threadId_ == 0) return;
+    ForceClose();
+    const std::string task = "/proc/self/task/" + std::to_string(threadId_);
+    for (int i = 0; i < 6000 && ::access(task.c_str(), F_OK) == 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_NE(::access(task.c_str(), F_OK), 0) << "the session thread did not end";
   }
 
   // Starts a session thread on one end of a socket pair and waits for its greeting,
@@ -84,7 +99,7 @@ class SessionThreadTest : public ::testing::Test {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     peer_ = fds[0];
     auto* thread = new CSessionThread(
-        fds[1], [this](CSessionThread& t) { return std::make_unique<ScriptedSession>(t, state_); },
+        fds[1], [this](CSessionThread& t) { return std::make_unique<ScriptedSession>(t, state_, stateReads_); },
         WM_SMTP_IDLE_CHECK, policy_);
     ASSERT_TRUE(thread->CreateThread());
     thread_ = thread;  // valid until the test makes the session quit
@@ -107,9 +122,14 @@ class SessionThreadTest : public ::testing::Test {
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
   }
 
+  // Advances the clock, then has the session thread make an idle check and
+  // waits until it was made, so the next advance never comes before it.
   void IdleCheckAfter(int seconds) {
     clock_.Advance(std::chrono::seconds(seconds));
+    const int before = stateReads_.load();
     ASSERT_TRUE(PostThreadMessage(threadId_, WM_SMTP_IDLE_CHECK, 0, 0));
+    for (int i = 0; i < 3000 && stateReads_.load() == before; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_NE(stateReads_.load(), before) << "the idle check was not made";
   }
 
   // Asks for the forced time-out: it shows whether the session was still open.
@@ -120,6 +140,7 @@ class SessionThreadTest : public ::testing::Test {
   ScopedClock scopedClock_{clock_};
   IdlePolicy policy_;
   std::atomic<int> state_{0};
+  std::atomic<int> stateReads_{0};
   int peer_ = -1;
   CSessionThread* thread_ = nullptr;
   pid_t threadId_ = 0;

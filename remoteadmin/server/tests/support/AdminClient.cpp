@@ -25,7 +25,8 @@ std::vector<std::string> AdminClient::Command(const std::string& command, std::s
 
 void AdminClient::Login(const std::string& user, const std::string& password) {
   EXPECT_EQ(Command("USER " + user, 1), std::vector<std::string>{"+ User identified. Please enter PASS"});
-  auto reply = Command("PASS " + password, 1);
+  // The answer to a password waits for its turns (an address's and an account's), longer on a busy machine.
+  auto reply = Command("PASS " + password, 1, std::chrono::seconds(30));
   ASSERT_EQ(reply.size(), 1u);
   EXPECT_TRUE(reply[0] == "+ Full Admin Server Secured.... ready to proceed." ||
               reply[0] == "+ Admin Server Secured.... ready to proceed.")
