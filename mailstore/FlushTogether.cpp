@@ -1,5 +1,8 @@
 #include "mailstore/FlushTogether.h"
 
+#include "mailstore/FileHandle.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
@@ -98,9 +101,10 @@ void RunTogether(std::size_t count, const std::function<void(std::size_t)>& job)
   Crew::Get().Run(count, job);
 }
 
-bool FlushTogether(const std::vector<int>& fds) {
-  std::vector<int> errors(fds.size(), 0);
-  RunTogether(fds.size(), [&](std::size_t i) { errors[i] = ::fdatasync(fds[i]) == 0 ? 0 : errno; });
+namespace {
+
+// True when every error is 0; otherwise false with errno from the first other.
+bool AllSucceeded(const std::vector<int>& errors) {
   for (int error : errors) {
     if (error != 0) {
       errno = error;
@@ -108,6 +112,24 @@ bool FlushTogether(const std::vector<int>& fds) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool FlushTogether(const std::vector<int>& fds) {
+  std::vector<int> errors(fds.size(), 0);
+  RunTogether(fds.size(), [&](std::size_t i) { errors[i] = ::fdatasync(fds[i]) == 0 ? 0 : errno; });
+  return AllSucceeded(errors);
+}
+
+bool FlushDirectories(std::vector<std::string> directories) {
+  std::sort(directories.begin(), directories.end());
+  directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
+  std::vector<int> errors(directories.size(), 0);
+  RunTogether(directories.size(), [&](std::size_t i) {
+    errors[i] = SyncDirectory(directories[i]) ? 0 : (errno != 0 ? errno : EIO);
+  });
+  return AllSucceeded(errors);
 }
 
 }  // namespace ostrane

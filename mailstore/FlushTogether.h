@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace ostrane {
@@ -18,6 +19,15 @@ namespace ostrane {
 // false with errno from a failed one. Works (one after another) even when no
 // thread can be started.
 bool FlushTogether(const std::vector<int>& fds);
+
+// Flushes each of `directories` once (names given several times count
+// once), all at once; for mailboxes just created. The first flush of a new
+// file also flushes its directory's new entry on some file systems (ext4
+// without a journal): hundreds of new mailboxes of one domain flushed at once
+// would queue on their one directory, while after this flush they find
+// nothing left to write there. True when all succeeded; otherwise false with
+// errno from a failed one.
+bool FlushDirectories(std::vector<std::string> directories);
 
 // Runs job(0) .. job(count - 1) at once on the same crew (the caller runs
 // some too) and returns when all have ended. The jobs must not throw. Runs

@@ -39,12 +39,26 @@ bool TryLock(GroupMailbox& mailbox) {
   return false;
 }
 
-// Opens the locked mailbox, writes the text of each of its deliveries after
-// the one before and flushes them.
-StoreStatus WriteTexts(GroupMailbox& mailbox, const std::vector<GroupDelivery*>& deliveries) {
+// Opens the locked mailbox, creating its files when missing.
+StoreStatus Open(GroupMailbox& mailbox) {
   StoreStatus status = OpenLockedMailboxForChange(*mailbox.file, OpenForChange{}, mailbox.box);
-  if (!status.ok()) return status;
-  mailbox.written = true;  // a text cut short is taken back too
+  if (status.ok()) mailbox.written = true;  // a text cut short is taken back too
+  return status;
+}
+
+// The directories in which opening created files.
+std::vector<std::string> DirectoriesWithNewFiles(const std::vector<GroupMailbox*>& used) {
+  std::vector<std::string> directories;
+  for (const GroupMailbox* mailbox : used) {
+    if (mailbox->box.created) directories.push_back(mailbox->file->Directory());
+  }
+  return directories;
+}
+
+// Writes the text of each of the opened mailbox's deliveries after the one
+// before and flushes them.
+StoreStatus WriteTexts(GroupMailbox& mailbox, const std::vector<GroupDelivery*>& deliveries) {
+  StoreStatus status;
   MailIndexState end = mailbox.box.state;
   for (std::size_t d : mailbox.deliveries) {
     const GroupDelivery& delivery = *deliveries[d];
@@ -114,7 +128,12 @@ void CommitGroup(const std::vector<GroupDelivery*>& deliveries) {
 
   bool ok = true;
   try {
-    RunTogether(used.size(), [&](std::size_t k) { used[k]->status = WriteTexts(*used[k], deliveries); });
+    // Every mailbox opened first, then new entries flushed once per
+    // directory, then the texts written and flushed.
+    RunTogether(used.size(), [&](std::size_t k) { used[k]->status = Open(*used[k]); });
+    for (GroupMailbox* mailbox : used) ok = ok && mailbox->status.ok();
+    ok = ok && FlushDirectories(DirectoriesWithNewFiles(used));
+    if (ok) RunTogether(used.size(), [&](std::size_t k) { used[k]->status = WriteTexts(*used[k], deliveries); });
     for (GroupMailbox* mailbox : used) ok = ok && mailbox->status.ok();
     std::vector<int> indexes;
     indexes.reserve(used.size());

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -129,19 +130,28 @@ AppendAllResult AppendAlone(const std::vector<MailboxFile>& mailboxes, const std
   result.status = OpenAll(mailboxes, order, wait, spent, turns, boxes, result.failed);
   if (!result.status.ok()) return result;
 
-  // Each mailbox is opened, its text written and flushed, all mailboxes at
-  // once; only once every text is on disk is any record written, as one
-  // append does. Then the records are written and flushed together.
+  // Every mailbox is opened, all at once, and the directories of new ones
+  // flushed once each; then each text is written and flushed, all at once.
+  // Only once every text is on disk is any record written, as one append
+  // does. Then the records are written and flushed together.
   const std::size_t count = boxes.size();
   std::vector<MailIndexRecord> records(count);
   std::vector<StoreStatus> statuses(count);
   std::vector<char> written(count, 0);
   RunTogether(count, [&](std::size_t k) {
-    StoreStatus status = OpenLockedMailboxForChange(mailboxes[order[k]], OpenForChange{}, boxes[k]);
-    if (status.ok()) {
-      written[k] = 1;  // a text cut short is taken back too
-      status = WriteTextToOpened(boxes[k], message, source, records[k]);
-    }
+    statuses[k] = OpenLockedMailboxForChange(mailboxes[order[k]], OpenForChange{}, boxes[k]);
+    written[k] = statuses[k].ok();  // a text cut short is taken back too
+  });
+  std::vector<std::string> directories;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!statuses[k].ok()) return TakeBackAll(boxes, order, k, written, statuses[k], result);
+    if (boxes[k].created) directories.push_back(mailboxes[order[k]].Directory());
+  }
+  if (!FlushDirectories(std::move(directories))) {
+    return TakeBackAll(boxes, order, 0, written, StoreStatus::Fail(StoreError::kIo, errno), result);
+  }
+  RunTogether(count, [&](std::size_t k) {
+    StoreStatus status = WriteTextToOpened(boxes[k], message, source, records[k]);
     if (status.ok() && ::fdatasync(boxes[k].text.Get()) != 0) status = StoreStatus::Fail(StoreError::kIo, errno);
     statuses[k] = status;
   });

@@ -95,6 +95,7 @@ StoreStatus OpenLockedMailboxForChange(const MailboxFile& mailbox, OpenForChange
   // the message stored; where that flush keeps the new names the directory
   // needs none of its own (one disk flush less per new mailbox).
   if (created && !FlushKeepsNewName(out.index.Get()) && !SyncDirectory(mailbox.Directory())) return IoFailure();
+  out.created = created;
 
   std::int64_t textLength = out.text ? FileLength(out.text.Get()) : 0;
   if (textLength < 0) return IoFailure();

@@ -39,6 +39,7 @@ struct OpenedMailbox {
   FileHandle text;   // not open when the files are missing and not created
   FileHandle index;
   MailIndexState state;
+  bool created = false;  // the text or index file was created by this opening
 };
 
 struct OpenForChange {
