@@ -33,6 +33,9 @@
 //                         flushes count)
 //     --large-recipients=N  recipients of each large message, drawn at random
 //                         (default: as --recipients)
+//     --existing-mailboxes  every account gets a message before the row is
+//                         timed, so the row delivers to mailboxes that exist,
+//                         as on a server in use (default: the row makes them)
 //
 // Runs inside a private network and mount namespace (see run-bench.sh):
 // it binds its own /etc/hosts so the test domain resolves to 127.0.0.1.
@@ -86,6 +89,7 @@ struct Options {
   bool keepFiles = false;
   bool smtpSource = false;
   bool stalledCapturer = false;
+  bool existingMailboxes = false;
   int largeMiB = 0;
   int largeRecipients = 0;
   std::vector<int> sessions;
@@ -120,6 +124,8 @@ Options ParseOptions(int argc, char** argv) {
       options.largeMiB = std::max(0, std::atoi(mib));
     } else if (std::strcmp(argv[i], "--stalled-capturer") == 0) {
       options.stalledCapturer = true;
+    } else if (std::strcmp(argv[i], "--existing-mailboxes") == 0) {
+      options.existingMailboxes = true;
     } else {
       options.sessions.push_back(std::atoi(argv[i]));
     }
@@ -427,6 +433,20 @@ int main(int argc, char** argv) {
       for (int i = 0; i < count; ++i) users.push_back("user" + std::to_string(numbers[i]));
       return users;
     };
+    // Every account's mailbox made first, by untimed messages of 100
+    // recipients (a transaction's most).
+    if (options.existingMailboxes && options.accounts > 0 && !options.smtpSource) {
+      auto client = Connect();
+      for (int first = 1; first <= options.accounts; first += 100) {
+        std::vector<std::string> users;
+        for (int n = first; n < first + 100 && n <= options.accounts; ++n) users.push_back("user" + std::to_string(n));
+        if (!client || !SendOne(*client, body, users, false)) {
+          std::fprintf(stderr, "the mailboxes could not be made first\n");
+          return 1;
+        }
+      }
+      Ask(*client, "QUIT\r\n");
+    }
     for (auto& micros : stepMicros) micros = 0;
     latencies.clear();
     const long long flushesBefore = DeviceFlushes(env.root());

@@ -8,7 +8,7 @@
 # (from MAIL to the answer to its end): median (min-max) over the rounds.
 #
 #   smtp/bench/run-many-recipients.sh [--runs=N] [--messages=N] [--recipients=N]
-#       [--accounts=N] [--build=DIR] [bin-dir...] [-- sessions...]
+#       [--accounts=N] [--existing-mailboxes] [--build=DIR] [bin-dir...] [-- sessions...]
 #
 # bin-dir: a directory holding a corvane (default: this tree's build/bin);
 # the benchmark program is built in --build (default: this tree's build).
@@ -26,6 +26,7 @@ while [ $# -gt 0 ]; do
     --messages=*) load[0]="$1" ;;
     --recipients=*) load[1]="$1" ;;
     --accounts=*) load[2]="$1" ;;
+    --existing-mailboxes) load+=("$1") ;;
     --) shift; sessions=("$@"); break ;;
     *) bins+=("$1") ;;
   esac
