@@ -24,75 +24,126 @@ AppendGroups::Outcome AppendGroups::Commit(GroupDelivery& delivery, const std::a
   Waiting me{&delivery};
   std::unique_lock<std::mutex> lock(mutex_);
   line_.push_back(&me);
+  worthLooking_ = true;
   for (;;) {
     if (me.state == Waiting::State::kCommitted) return Outcome::kCommitted;
     if (me.state == Waiting::State::kAlone) return Outcome::kAlone;
-    if (!leading_) {
-      Lead(lock);
-      continue;
-    }
+    if (me.state == Waiting::State::kWaiting && Lead(lock)) continue;
     if (me.state == Waiting::State::kWaiting && stop && stop->load()) {
       line_.erase(std::find(line_.begin(), line_.end(), &me));
+      worthLooking_ = true;  // those behind it may go now
+      changed_.notify_all();
       return Outcome::kStopped;
     }
     changed_.wait_for(lock, kStopLook);
   }
 }
 
-std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::size_t room, std::size_t& mailboxes) {
+std::size_t AppendGroups::InLine() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return line_.size();
+}
+
+std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::vector<std::string>& paths, bool& handedBack) {
   // Counted first, taken from the line after: an allocation that fails
   // leaves the line as it was.
+  handedBack = false;
+  // Until a group ends or the line changes, a second look would find the same.
+  worthLooking_ = false;
+  const std::size_t room = slots_.Free();
   std::vector<Waiting*> group;
-  group.reserve(line_.size());
-  std::unordered_set<std::string> paths;
-  std::size_t fitting = 0;
+  std::unordered_set<std::string> taken;
+  std::unordered_set<std::string> passed;  // mailboxes of deliveries left waiting before
+  bool full = false;
   for (Waiting* next : line_) {
     const GroupDelivery& delivery = *next->delivery;
+    bool meets = false;
     std::size_t added = 0;
-    for (std::size_t index : *delivery.order) added += paths.count((*delivery.mailboxes)[index].LockPath()) == 0;
-    if (paths.size() + added > room) break;
-    for (std::size_t index : *delivery.order) paths.insert((*delivery.mailboxes)[index].LockPath());
-    ++fitting;
+    for (std::size_t index : *delivery.order) {
+      const std::string& path = (*delivery.mailboxes)[index].LockPath();
+      meets = meets || writing_.count(path) != 0 || passed.count(path) != 0;
+      added += taken.count(path) == 0;
+    }
+    if (meets) {
+      for (std::size_t index : *delivery.order) passed.insert((*delivery.mailboxes)[index].LockPath());
+      continue;
+    }
+    if (taken.size() + added > room) {
+      full = true;
+      break;
+    }
+    for (std::size_t index : *delivery.order) taken.insert((*delivery.mailboxes)[index].LockPath());
+    group.push_back(next);
   }
-  if (fitting == 0 && !line_.empty()) {
-    line_.front()->state = Waiting::State::kAlone;  // too large for the room there is now
-    line_.pop_front();
+  if (group.empty()) {
+    // Too large for the room there is now, while nothing else holds any.
+    if (full && groups_ == 0 && !line_.empty()) {
+      line_.front()->state = Waiting::State::kAlone;
+      line_.pop_front();
+      handedBack = true;
+      worthLooking_ = true;
+    }
+    return group;
   }
-  for (; fitting > 0; --fitting) {
-    line_.front()->state = Waiting::State::kTaken;
-    group.push_back(line_.front());
-    line_.pop_front();
-  }
-  mailboxes = paths.size();
+  paths.assign(taken.begin(), taken.end());
+  for (Waiting* waiting : group) waiting->state = Waiting::State::kTaken;
+  line_.erase(std::remove_if(line_.begin(), line_.end(),
+                             [](const Waiting* waiting) { return waiting->state == Waiting::State::kTaken; }),
+              line_.end());
   return group;
 }
 
-void AppendGroups::Lead(std::unique_lock<std::mutex>& lock) {
-  std::size_t mailboxes = 0;
-  const std::vector<Waiting*> group = Gather(slots_.Free(), mailboxes);
-  if (group.empty()) {
-    changed_.notify_all();  // one handed back to be delivered alone
-    return;
+bool AppendGroups::Lead(std::unique_lock<std::mutex>& lock) {
+  if (!worthLooking_) return false;
+  std::vector<std::string> paths;
+  bool handedBack = false;
+  std::vector<Waiting*> group;
+  try {
+    group = Gather(paths, handedBack);
+  } catch (...) {
+    // Out of memory while looking: the line is as it was; looked at again
+    // after the next wait.
+    worthLooking_ = true;
+    return false;
   }
-  leading_ = true;
+  if (group.empty()) {
+    if (handedBack) changed_.notify_all();  // one handed back to be delivered alone
+    return handedBack;
+  }
+  // Room was there a moment ago; taken now without waiting (so with the
+  // mutex held), or the group is handed back whole.
+  MailboxSlots::Held held;
+  const bool room = slots_.Take(paths.size(), std::chrono::milliseconds(0), held);
+  try {
+    writing_.insert(paths.begin(), paths.end());
+  } catch (...) {
+    // Out of memory: none of its mailboxes is marked, each is delivered alone.
+    for (const std::string& path : paths) writing_.erase(path);
+    for (Waiting* waiting : group) waiting->state = Waiting::State::kAlone;
+    worthLooking_ = true;
+    changed_.notify_all();
+    return true;
+  }
+  ++groups_;
   lock.unlock();
   try {
     std::vector<GroupDelivery*> deliveries;
     for (Waiting* waiting : group) deliveries.push_back(waiting->delivery);
-    // Room was there a moment ago; taken now without waiting, or the group
-    // is handed back whole.
-    MailboxSlots::Held held;
-    if (slots_.Take(mailboxes, std::chrono::milliseconds(0), held)) CommitGroup(deliveries);
+    if (room) commit_(deliveries);
   } catch (...) {
     // Out of memory before anything was written: each is delivered alone.
     for (Waiting* waiting : group) waiting->delivery->committed = false;
   }
+  held.Release();
   lock.lock();
+  for (const std::string& path : paths) writing_.erase(path);
+  --groups_;
+  worthLooking_ = true;
   for (Waiting* waiting : group) {
     waiting->state = waiting->delivery->committed ? Waiting::State::kCommitted : Waiting::State::kAlone;
   }
-  leading_ = false;
   changed_.notify_all();
+  return true;
 }
 
 }  // namespace ostrane

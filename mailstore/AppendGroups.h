@@ -4,11 +4,16 @@
 // Two messages for fifty accounts each out of a thousand share a mailbox most
 // of the time, so all-or-none deliveries taken one at a time would run one
 // after another, each holding its locks over two rounds of device flushes.
-// Instead a delivery that comes while a group is being written waits in line;
-// when the group ends, the first in line leads the next one: it takes every
-// delivery waiting (as many as the descriptor budget has room for, in the
-// order they came) and commits them together (GroupCommit.h) on its own
-// thread, so that the flushes are shared however many messages wait.
+// Instead a delivery that names a mailbox of a group being written waits in
+// line; when a group ends, the first in line leads the next one: it takes
+// every delivery waiting that names no mailbox of a group still being
+// written (as many as the descriptor budget has room for, in the order they
+// came) and commits them together (GroupCommit.h) on its own thread, so that
+// the flushes are shared however many messages wait. Deliveries whose
+// mailboxes meet no group being written, such as messages for one new
+// recipient each, start a group of their own at once: groups on different
+// mailboxes are written side by side. A delivery never overtakes an earlier
+// one in line on a mailbox they share.
 //
 // A group waits for nothing but the disk: a delivery whose mailbox is busy,
 // one the budget has no room for now, or one whose group failed is handed
@@ -24,18 +29,26 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ostrane {
 
 class AppendGroups {
  public:
-  explicit AppendGroups(MailboxSlots& slots) : slots_(slots) {}
+  // What writes a group: CommitGroup, or for tests something that calls it.
+  using Committer = std::function<void(const std::vector<GroupDelivery*>&)>;
+
+  explicit AppendGroups(MailboxSlots& slots, Committer commit = CommitGroup)
+      : slots_(slots), commit_(std::move(commit)) {}
 
   // The line of this process, counting against its descriptor budget.
   static AppendGroups& OfProcess();
   MailboxSlots& Slots() { return slots_; }
+  std::size_t InLine() const;  // deliveries waiting, not yet in a group
 
   enum class Outcome {
     kCommitted,  // every mailbox holds the message
@@ -51,17 +64,24 @@ class AppendGroups {
     GroupDelivery* delivery;
     enum class State { kWaiting, kTaken, kCommitted, kAlone } state = State::kWaiting;
   };
-  // Takes the next group from the line (the mutex held): the first waiting
-  // deliveries whose mailboxes together fit into `room`. The first one is
-  // handed back to be delivered alone when it does not fit by itself.
-  std::vector<Waiting*> Gather(std::size_t room, std::size_t& mailboxes);
-  void Lead(std::unique_lock<std::mutex>& lock);
+  // Takes the next group from the line (the mutex held): in line order, the
+  // deliveries that meet no mailbox of a group being written nor of an
+  // earlier delivery left waiting, while their mailboxes together fit into
+  // the budget's free room. `paths` gets the group's lock paths. With no
+  // group being written, the first one is handed back to be delivered alone
+  // when it does not fit by itself (`handedBack`).
+  std::vector<Waiting*> Gather(std::vector<std::string>& paths, bool& handedBack);
+  // Leads the next group, if there is one now; false when nothing was done.
+  bool Lead(std::unique_lock<std::mutex>& lock);
 
   MailboxSlots& slots_;
+  const Committer commit_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Waiting*> line_;
-  bool leading_ = false;
+  std::unordered_set<std::string> writing_;  // lock paths of the groups being written
+  std::size_t groups_ = 0;                   // groups being written
+  bool worthLooking_ = false;                // a group ended or the line changed since the last Gather
 };
 
 }  // namespace ostrane

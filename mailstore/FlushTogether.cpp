@@ -122,12 +122,19 @@ bool FlushTogether(const std::vector<int>& fds) {
   return AllSucceeded(errors);
 }
 
-bool FlushDirectories(std::vector<std::string> directories) {
+bool FlushNewEntries(std::vector<std::string> directories) {
+  // New mailboxes in one directory from which a flush of its own pays.
+  constexpr std::size_t kManyNew = 16;
   std::sort(directories.begin(), directories.end());
-  directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
-  std::vector<int> errors(directories.size(), 0);
-  RunTogether(directories.size(), [&](std::size_t i) {
-    errors[i] = SyncDirectory(directories[i]) ? 0 : (errno != 0 ? errno : EIO);
+  std::vector<std::string> crowded;
+  for (auto first = directories.begin(); first != directories.end();) {
+    const auto last = std::upper_bound(first, directories.end(), *first);
+    if (static_cast<std::size_t>(last - first) >= kManyNew) crowded.push_back(*first);
+    first = last;
+  }
+  std::vector<int> errors(crowded.size(), 0);
+  RunTogether(crowded.size(), [&](std::size_t i) {
+    errors[i] = SyncDirectory(crowded[i]) ? 0 : (errno != 0 ? errno : EIO);
   });
   return AllSucceeded(errors);
 }

@@ -20,14 +20,16 @@ namespace ostrane {
 // thread can be started.
 bool FlushTogether(const std::vector<int>& fds);
 
-// Flushes each of `directories` once (names given several times count
-// once), all at once; for mailboxes just created. The first flush of a new
-// file also flushes its directory's new entry on some file systems (ext4
-// without a journal): hundreds of new mailboxes of one domain flushed at once
-// would queue on their one directory, while after this flush they find
-// nothing left to write there. True when all succeeded; otherwise false with
+// For mailboxes just created, `directories` naming each one's directory:
+// flushes once each directory in which many were created, all at once. The
+// first flush of a new file also flushes its directory's new entry on some
+// file systems (ext4 without a journal): hundreds of new mailboxes of one
+// domain flushed at once would queue on their one directory, while after
+// this flush they find nothing left to write there. A directory with fewer
+// new mailboxes is left to their own flushes, since a directory flush costs
+// a device flush of its own. True when all succeeded; otherwise false with
 // errno from a failed one.
-bool FlushDirectories(std::vector<std::string> directories);
+bool FlushNewEntries(std::vector<std::string> directories);
 
 // Runs job(0) .. job(count - 1) at once on the same crew (the caller runs
 // some too) and returns when all have ended. The jobs must not throw. Runs

@@ -128,11 +128,11 @@ void CommitGroup(const std::vector<GroupDelivery*>& deliveries) {
 
   bool ok = true;
   try {
-    // Every mailbox opened first, then new entries flushed once per
-    // directory, then the texts written and flushed.
+    // Every mailbox opened first, then a directory with many new ones
+    // flushed once, then the texts written and flushed.
     RunTogether(used.size(), [&](std::size_t k) { used[k]->status = Open(*used[k]); });
     for (GroupMailbox* mailbox : used) ok = ok && mailbox->status.ok();
-    ok = ok && FlushDirectories(DirectoriesWithNewFiles(used));
+    ok = ok && FlushNewEntries(DirectoriesWithNewFiles(used));
     if (ok) RunTogether(used.size(), [&](std::size_t k) { used[k]->status = WriteTexts(*used[k], deliveries); });
     for (GroupMailbox* mailbox : used) ok = ok && mailbox->status.ok();
     std::vector<int> indexes;

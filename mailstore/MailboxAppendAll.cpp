@@ -130,8 +130,8 @@ AppendAllResult AppendAlone(const std::vector<MailboxFile>& mailboxes, const std
   result.status = OpenAll(mailboxes, order, wait, spent, turns, boxes, result.failed);
   if (!result.status.ok()) return result;
 
-  // Every mailbox is opened, all at once, and the directories of new ones
-  // flushed once each; then each text is written and flushed, all at once.
+  // Every mailbox is opened, all at once, and a directory with many new ones
+  // flushed once; then each text is written and flushed, all at once.
   // Only once every text is on disk is any record written, as one append
   // does. Then the records are written and flushed together.
   const std::size_t count = boxes.size();
@@ -147,7 +147,7 @@ AppendAllResult AppendAlone(const std::vector<MailboxFile>& mailboxes, const std
     if (!statuses[k].ok()) return TakeBackAll(boxes, order, k, written, statuses[k], result);
     if (boxes[k].created) directories.push_back(mailboxes[order[k]].Directory());
   }
-  if (!FlushDirectories(std::move(directories))) {
+  if (!FlushNewEntries(std::move(directories))) {
     return TakeBackAll(boxes, order, 0, written, StoreStatus::Fail(StoreError::kIo, errno), result);
   }
   RunTogether(count, [&](std::size_t k) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -166,6 +168,77 @@ TEST_F(GroupCommitTest, ManyThreadsDeliveringThroughOneLineGetEveryCopyOnce) {
     EXPECT_EQ(std::multiset<std::string>(stored.begin(), stored.end()), expected[box.TextPath()]) << box.TextPath();
     EXPECT_TRUE(testing::ReadIndex(box).clean) << box.IndexPath();
   }
+  EXPECT_EQ(slots.InUse(), 0u);
+}
+
+// While a group is being written, a delivery to other mailboxes is written at
+// once beside it. One that shares a mailbox with it waits, and so does one
+// that shares a mailbox only with a delivery waiting before it: neither
+// overtakes, and each mailbox gets its messages in the order they came.
+TEST_F(GroupCommitTest, GroupsOnOtherMailboxesAreWrittenBesideAndSharedMailboxesKeepTheLineOrder) {
+  const MailboxFile m1 = Box("m1"), m2 = Box("m2"), m3 = Box("m3"), m4 = Box("m4");
+  const std::string a(1000, 'a');  // the held-up group's message, known by its length
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool heldUp = false;
+  bool release = false;
+  MailboxSlots slots(64);
+  AppendGroups groups(slots, [&](const std::vector<GroupDelivery*>& group) {
+    const bool holdsA = std::any_of(group.begin(), group.end(), [&](const GroupDelivery* delivery) {
+      return delivery->source->length == static_cast<std::int64_t>(a.size());
+    });
+    if (holdsA) {
+      std::unique_lock<std::mutex> lock(mutex);
+      heldUp = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    }
+    CommitGroup(group);
+  });
+  auto deliver = [&](std::vector<MailboxFile> to, const std::string& text) {
+    return std::thread([&groups, to, text] {
+      EXPECT_TRUE(AppendMessageToAll(to, MessageSource::Bytes(text), LockWait::UpTo(std::chrono::seconds(60)), groups)
+                      .status.ok())
+          << text;
+    });
+  };
+  auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 6000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  auto letGo = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+    changed.notify_all();
+  };
+
+  std::thread deliverA = deliver({m1}, a);
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return heldUp;
+  }));
+  std::thread deliverC = deliver({m1, m4}, "C\r\n");  // meets the group being written
+  EXPECT_TRUE(waitFor([&] { return groups.InLine() == 1; }));
+  std::thread deliverD = deliver({m4}, "D\r\n");  // meets only C, which waits before it
+  EXPECT_TRUE(waitFor([&] { return groups.InLine() == 2; }));
+  std::atomic<bool> doneB{false};
+  std::thread deliverB([&] {
+    EXPECT_TRUE(AppendMessageToAll({m2, m3}, MessageSource::Bytes("B\r\n"), LockWait::UpTo(std::chrono::seconds(60)),
+                                   groups)
+                    .status.ok());
+    doneB = true;
+  });
+  EXPECT_TRUE(waitFor([&] { return doneB.load(); })) << "a delivery to other mailboxes waited for the group";
+  EXPECT_EQ(groups.InLine(), 2u);
+  EXPECT_TRUE(StoredMessages(m1).empty());
+  EXPECT_TRUE(StoredMessages(m4).empty());
+  letGo();
+  for (std::thread* thread : {&deliverA, &deliverB, &deliverC, &deliverD}) thread->join();
+
+  EXPECT_EQ(StoredMessages(m1), (std::vector<std::string>{a, "C\r\n"}));
+  EXPECT_EQ(StoredMessages(m2), std::vector<std::string>{"B\r\n"});
+  EXPECT_EQ(StoredMessages(m3), std::vector<std::string>{"B\r\n"});
+  EXPECT_EQ(StoredMessages(m4), (std::vector<std::string>{"C\r\n", "D\r\n"}));
   EXPECT_EQ(slots.InUse(), 0u);
 }
 
