@@ -22,20 +22,50 @@ AppendGroups& AppendGroups::OfProcess() {
 AppendGroups::Outcome AppendGroups::Commit(GroupDelivery& delivery, const std::atomic<bool>* stop) {
   delivery.committed = false;
   Waiting me{&delivery};
+  std::vector<std::string> own;  // each mailbox once
+  for (std::size_t index : *delivery.order) own.push_back((*delivery.mailboxes)[index].LockPath());
   std::unique_lock<std::mutex> lock(mutex_);
-  line_.push_back(&me);
-  worthLooking_ = true;
+  const bool meets = std::any_of(own.begin(), own.end(), [&](const std::string& path) {
+    return writing_.count(path) != 0 || waiting_.count(path) != 0;
+  });
+  if (!meets && !roomAwaited_ && own.size() <= slots_.Free()) {
+    // Nothing in line or being written names its mailboxes: a group of its
+    // own, at once, without looking through the line.
+    me.state = Waiting::State::kTaken;
+    Write(lock, {&me}, own);
+  } else {
+    CountWaiting(delivery, +1);
+    try {
+      line_.push_back(&me);
+    } catch (...) {
+      CountWaiting(delivery, -1);
+      throw;
+    }
+    if (!meets) worthLooking_ = true;  // only room holds it back
+  }
   for (;;) {
     if (me.state == Waiting::State::kCommitted) return Outcome::kCommitted;
     if (me.state == Waiting::State::kAlone) return Outcome::kAlone;
     if (me.state == Waiting::State::kWaiting && Lead(lock)) continue;
     if (me.state == Waiting::State::kWaiting && stop && stop->load()) {
       line_.erase(std::find(line_.begin(), line_.end(), &me));
+      CountWaiting(delivery, -1);
       worthLooking_ = true;  // those behind it may go now
       changed_.notify_all();
       return Outcome::kStopped;
     }
     changed_.wait_for(lock, kStopLook);
+  }
+}
+
+void AppendGroups::CountWaiting(const GroupDelivery& delivery, int change) {
+  for (std::size_t index : *delivery.order) {
+    const std::string& path = (*delivery.mailboxes)[index].LockPath();
+    if (change > 0) {
+      ++waiting_[path];
+    } else if (auto found = waiting_.find(path); found != waiting_.end() && --found->second == 0) {
+      waiting_.erase(found);
+    }
   }
 }
 
@@ -50,6 +80,7 @@ std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::vector<std::string
   handedBack = false;
   // Until a group ends or the line changes, a second look would find the same.
   worthLooking_ = false;
+  roomAwaited_ = false;
   const std::size_t room = slots_.Free();
   std::vector<Waiting*> group;
   std::unordered_set<std::string> taken;
@@ -70,6 +101,7 @@ std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::vector<std::string
     }
     if (taken.size() + added > room) {
       full = true;
+      roomAwaited_ = true;
       break;
     }
     for (std::size_t index : *delivery.order) taken.insert((*delivery.mailboxes)[index].LockPath());
@@ -79,6 +111,7 @@ std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::vector<std::string
     // Too large for the room there is now, while nothing else holds any.
     if (full && groups_ == 0 && !line_.empty()) {
       line_.front()->state = Waiting::State::kAlone;
+      CountWaiting(*line_.front()->delivery, -1);
       line_.pop_front();
       handedBack = true;
       worthLooking_ = true;
@@ -86,7 +119,10 @@ std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::vector<std::string
     return group;
   }
   paths.assign(taken.begin(), taken.end());
-  for (Waiting* waiting : group) waiting->state = Waiting::State::kTaken;
+  for (Waiting* waiting : group) {
+    waiting->state = Waiting::State::kTaken;
+    CountWaiting(*waiting->delivery, -1);
+  }
   line_.erase(std::remove_if(line_.begin(), line_.end(),
                              [](const Waiting* waiting) { return waiting->state == Waiting::State::kTaken; }),
               line_.end());
@@ -110,6 +146,12 @@ bool AppendGroups::Lead(std::unique_lock<std::mutex>& lock) {
     if (handedBack) changed_.notify_all();  // one handed back to be delivered alone
     return handedBack;
   }
+  Write(lock, group, paths);
+  return true;
+}
+
+void AppendGroups::Write(std::unique_lock<std::mutex>& lock, const std::vector<Waiting*>& group,
+                         const std::vector<std::string>& paths) {
   // Room was there a moment ago; taken now without waiting (so with the
   // mutex held), or the group is handed back whole.
   MailboxSlots::Held held;
@@ -122,7 +164,7 @@ bool AppendGroups::Lead(std::unique_lock<std::mutex>& lock) {
     for (Waiting* waiting : group) waiting->state = Waiting::State::kAlone;
     worthLooking_ = true;
     changed_.notify_all();
-    return true;
+    return;
   }
   ++groups_;
   lock.unlock();
@@ -138,12 +180,16 @@ bool AppendGroups::Lead(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   for (const std::string& path : paths) writing_.erase(path);
   --groups_;
-  worthLooking_ = true;
+  // Those in line that name none of its mailboxes could not go before and
+  // cannot now, unless they wait for room.
+  if (roomAwaited_ || std::any_of(paths.begin(), paths.end(),
+                                  [&](const std::string& path) { return waiting_.count(path) != 0; })) {
+    worthLooking_ = true;
+  }
   for (Waiting* waiting : group) {
     waiting->state = waiting->delivery->committed ? Waiting::State::kCommitted : Waiting::State::kAlone;
   }
   changed_.notify_all();
-  return true;
 }
 
 }  // namespace ostrane

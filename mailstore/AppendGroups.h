@@ -32,6 +32,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -73,6 +74,12 @@ class AppendGroups {
   std::vector<Waiting*> Gather(std::vector<std::string>& paths, bool& handedBack);
   // Leads the next group, if there is one now; false when nothing was done.
   bool Lead(std::unique_lock<std::mutex>& lock);
+  // Writes `group` on this thread, the mutex let go meanwhile; `paths`: its
+  // mailboxes' lock paths, each once.
+  void Write(std::unique_lock<std::mutex>& lock, const std::vector<Waiting*>& group,
+             const std::vector<std::string>& paths);
+  // Counts the mailboxes of a delivery entering (+1) or leaving (-1) the line.
+  void CountWaiting(const GroupDelivery& delivery, int change);
 
   MailboxSlots& slots_;
   const Committer commit_;
@@ -80,8 +87,13 @@ class AppendGroups {
   std::condition_variable changed_;
   std::deque<Waiting*> line_;
   std::unordered_set<std::string> writing_;  // lock paths of the groups being written
+  std::unordered_map<std::string, std::size_t> waiting_;  // lock paths of the deliveries in line
   std::size_t groups_ = 0;                   // groups being written
-  bool worthLooking_ = false;                // a group ended or the line changed since the last Gather
+  bool roomAwaited_ = false;                 // the last Gather left a delivery waiting for room
+  // Something that may let a delivery in line go happened since the last
+  // Gather: a group on one of their mailboxes ended, room was given back
+  // while one waited for it, or the line changed.
+  bool worthLooking_ = false;
 };
 
 }  // namespace ostrane
