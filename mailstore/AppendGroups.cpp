@@ -32,7 +32,7 @@ AppendGroups::Outcome AppendGroups::Commit(GroupDelivery& delivery, const std::a
     // Nothing in line or being written names its mailboxes: a group of its
     // own, at once, without looking through the line.
     me.state = Waiting::State::kTaken;
-    Write(lock, {&me}, own);
+    Write(lock, {&me}, own, &me);
   } else {
     CountWaiting(delivery, +1);
     try {
@@ -46,7 +46,7 @@ AppendGroups::Outcome AppendGroups::Commit(GroupDelivery& delivery, const std::a
   for (;;) {
     if (me.state == Waiting::State::kCommitted) return Outcome::kCommitted;
     if (me.state == Waiting::State::kAlone) return Outcome::kAlone;
-    if (me.state == Waiting::State::kWaiting && Lead(lock)) continue;
+    if (me.state == Waiting::State::kWaiting && Lead(lock, &me)) continue;
     if (me.state == Waiting::State::kWaiting && stop && stop->load()) {
       line_.erase(std::find(line_.begin(), line_.end(), &me));
       CountWaiting(delivery, -1);
@@ -129,7 +129,7 @@ std::vector<AppendGroups::Waiting*> AppendGroups::Gather(std::vector<std::string
   return group;
 }
 
-bool AppendGroups::Lead(std::unique_lock<std::mutex>& lock) {
+bool AppendGroups::Lead(std::unique_lock<std::mutex>& lock, const Waiting* self) {
   if (!worthLooking_) return false;
   std::vector<std::string> paths;
   bool handedBack = false;
@@ -146,12 +146,12 @@ bool AppendGroups::Lead(std::unique_lock<std::mutex>& lock) {
     if (handedBack) changed_.notify_all();  // one handed back to be delivered alone
     return handedBack;
   }
-  Write(lock, group, paths);
+  Write(lock, group, paths, self);
   return true;
 }
 
 void AppendGroups::Write(std::unique_lock<std::mutex>& lock, const std::vector<Waiting*>& group,
-                         const std::vector<std::string>& paths) {
+                         const std::vector<std::string>& paths, const Waiting* self) {
   // Room was there a moment ago; taken now without waiting (so with the
   // mutex held), or the group is handed back whole.
   MailboxSlots::Held held;
@@ -186,10 +186,14 @@ void AppendGroups::Write(std::unique_lock<std::mutex>& lock, const std::vector<W
                                   [&](const std::string& path) { return waiting_.count(path) != 0; })) {
     worthLooking_ = true;
   }
+  bool othersToTell = worthLooking_;
   for (Waiting* waiting : group) {
     waiting->state = waiting->delivery->committed ? Waiting::State::kCommitted : Waiting::State::kAlone;
+    othersToTell = othersToTell || waiting != self;
   }
-  changed_.notify_all();
+  // Waking every delivery in line for a group that was only the caller's
+  // would have each of them look for nothing.
+  if (othersToTell) changed_.notify_all();
 }
 
 }  // namespace ostrane

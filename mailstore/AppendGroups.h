@@ -73,11 +73,12 @@ class AppendGroups {
   // when it does not fit by itself (`handedBack`).
   std::vector<Waiting*> Gather(std::vector<std::string>& paths, bool& handedBack);
   // Leads the next group, if there is one now; false when nothing was done.
-  bool Lead(std::unique_lock<std::mutex>& lock);
+  // `self`: the calling thread's own delivery.
+  bool Lead(std::unique_lock<std::mutex>& lock, const Waiting* self);
   // Writes `group` on this thread, the mutex let go meanwhile; `paths`: its
   // mailboxes' lock paths, each once.
   void Write(std::unique_lock<std::mutex>& lock, const std::vector<Waiting*>& group,
-             const std::vector<std::string>& paths);
+             const std::vector<std::string>& paths, const Waiting* self);
   // Counts the mailboxes of a delivery entering (+1) or leaving (-1) the line.
   void CountWaiting(const GroupDelivery& delivery, int change);
 
