@@ -171,6 +171,59 @@ TEST_F(GroupCommitTest, ManyThreadsDeliveringThroughOneLineGetEveryCopyOnce) {
   EXPECT_EQ(slots.InUse(), 0u);
 }
 
+// A line whose group holding a message of `heldLength` bytes is held up,
+// while being written, until the test lets it go.
+class HeldUpLine {
+ public:
+  explicit HeldUpLine(std::size_t heldLength)
+      : groups_(slots_, [this, heldLength](const std::vector<GroupDelivery*>& group) {
+          const bool holds = std::any_of(group.begin(), group.end(), [&](const GroupDelivery* delivery) {
+            return delivery->source->length == static_cast<std::int64_t>(heldLength);
+          });
+          if (holds) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            heldUp_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return release_; });
+          }
+          CommitGroup(group);
+        }) {}
+
+  AppendGroups& Groups() { return groups_; }
+  MailboxSlots& Slots() { return slots_; }
+  bool WaitUntilHeldUp() {
+    return WaitFor([&] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return heldUp_;
+    });
+  }
+  void LetGo() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    release_ = true;
+    changed_.notify_all();
+  }
+  // Up to a minute.
+  static bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 6000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool heldUp_ = false;
+  bool release_ = false;
+  MailboxSlots slots_{64};
+  AppendGroups groups_;
+};
+
+AppendAllResult Deliver(AppendGroups& groups, const std::vector<MailboxFile>& to, const std::string& text,
+                        const std::atomic<bool>* stop = nullptr) {
+  LockWait wait = LockWait::UpTo(std::chrono::seconds(60));
+  wait.stop = stop;
+  return AppendMessageToAll(to, MessageSource::Bytes(text), wait, groups);
+}
+
 // While a group is being written, a delivery to other mailboxes is written at
 // once beside it. One that shares a mailbox with it waits, and so does one
 // that shares a mailbox only with a delivery waiting before it: neither
@@ -178,68 +231,65 @@ TEST_F(GroupCommitTest, ManyThreadsDeliveringThroughOneLineGetEveryCopyOnce) {
 TEST_F(GroupCommitTest, GroupsOnOtherMailboxesAreWrittenBesideAndSharedMailboxesKeepTheLineOrder) {
   const MailboxFile m1 = Box("m1"), m2 = Box("m2"), m3 = Box("m3"), m4 = Box("m4");
   const std::string a(1000, 'a');  // the held-up group's message, known by its length
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool heldUp = false;
-  bool release = false;
-  MailboxSlots slots(64);
-  AppendGroups groups(slots, [&](const std::vector<GroupDelivery*>& group) {
-    const bool holdsA = std::any_of(group.begin(), group.end(), [&](const GroupDelivery* delivery) {
-      return delivery->source->length == static_cast<std::int64_t>(a.size());
-    });
-    if (holdsA) {
-      std::unique_lock<std::mutex> lock(mutex);
-      heldUp = true;
-      changed.notify_all();
-      changed.wait(lock, [&] { return release; });
-    }
-    CommitGroup(group);
-  });
+  HeldUpLine line(a.size());
+  AppendGroups& groups = line.Groups();
   auto deliver = [&](std::vector<MailboxFile> to, const std::string& text) {
-    return std::thread([&groups, to, text] {
-      EXPECT_TRUE(AppendMessageToAll(to, MessageSource::Bytes(text), LockWait::UpTo(std::chrono::seconds(60)), groups)
-                      .status.ok())
-          << text;
-    });
-  };
-  auto waitFor = [&](const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-  };
-  auto letGo = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    release = true;
-    changed.notify_all();
+    return std::thread([&groups, to, text] { EXPECT_TRUE(Deliver(groups, to, text).status.ok()) << text; });
   };
 
   std::thread deliverA = deliver({m1}, a);
-  ASSERT_TRUE(waitFor([&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    return heldUp;
-  }));
+  ASSERT_TRUE(line.WaitUntilHeldUp());
   std::thread deliverC = deliver({m1, m4}, "C\r\n");  // meets the group being written
-  EXPECT_TRUE(waitFor([&] { return groups.InLine() == 1; }));
+  EXPECT_TRUE(HeldUpLine::WaitFor([&] { return groups.InLine() == 1; }));
   std::thread deliverD = deliver({m4}, "D\r\n");  // meets only C, which waits before it
-  EXPECT_TRUE(waitFor([&] { return groups.InLine() == 2; }));
+  EXPECT_TRUE(HeldUpLine::WaitFor([&] { return groups.InLine() == 2; }));
   std::atomic<bool> doneB{false};
   std::thread deliverB([&] {
-    EXPECT_TRUE(AppendMessageToAll({m2, m3}, MessageSource::Bytes("B\r\n"), LockWait::UpTo(std::chrono::seconds(60)),
-                                   groups)
-                    .status.ok());
+    EXPECT_TRUE(Deliver(groups, {m2, m3}, "B\r\n").status.ok());
     doneB = true;
   });
-  EXPECT_TRUE(waitFor([&] { return doneB.load(); })) << "a delivery to other mailboxes waited for the group";
+  EXPECT_TRUE(HeldUpLine::WaitFor([&] { return doneB.load(); })) << "a delivery to other mailboxes waited for the group";
   EXPECT_EQ(groups.InLine(), 2u);
   EXPECT_TRUE(StoredMessages(m1).empty());
   EXPECT_TRUE(StoredMessages(m4).empty());
-  letGo();
+  line.LetGo();
   for (std::thread* thread : {&deliverA, &deliverB, &deliverC, &deliverD}) thread->join();
 
   EXPECT_EQ(StoredMessages(m1), (std::vector<std::string>{a, "C\r\n"}));
   EXPECT_EQ(StoredMessages(m2), std::vector<std::string>{"B\r\n"});
   EXPECT_EQ(StoredMessages(m3), std::vector<std::string>{"B\r\n"});
   EXPECT_EQ(StoredMessages(m4), (std::vector<std::string>{"C\r\n", "D\r\n"}));
-  EXPECT_EQ(slots.InUse(), 0u);
+  EXPECT_EQ(line.Slots().InUse(), 0u);
+}
+
+// A stop while a delivery waits in line withdraws it: it fails as busy at
+// once, nothing of it is written, and the line goes on without it.
+TEST_F(GroupCommitTest, AStopWithdrawsADeliveryWaitingInLine) {
+  const MailboxFile m1 = Box("m1"), m2 = Box("m2");
+  const std::string a(1000, 'a');
+  HeldUpLine line(a.size());
+  AppendGroups& groups = line.Groups();
+  std::thread deliverA([&] { EXPECT_TRUE(Deliver(groups, {m1}, a).status.ok()); });
+  ASSERT_TRUE(line.WaitUntilHeldUp());
+  std::atomic<bool> stop{false};
+  std::atomic<bool> doneC{false};
+  AppendAllResult resultC;
+  std::thread deliverC([&] {
+    resultC = Deliver(groups, {m1, m2}, "C\r\n", &stop);
+    doneC = true;
+  });
+  EXPECT_TRUE(HeldUpLine::WaitFor([&] { return groups.InLine() == 1; }));
+  EXPECT_FALSE(doneC.load());
+  stop = true;
+  EXPECT_TRUE(HeldUpLine::WaitFor([&] { return doneC.load(); })) << "the stop did not end the wait";
+  EXPECT_EQ(groups.InLine(), 0u);
+  line.LetGo();
+  deliverA.join();
+  deliverC.join();
+  EXPECT_EQ(resultC.status.error, StoreError::kBusy);
+  EXPECT_EQ(StoredMessages(m1), std::vector<std::string>{a});
+  EXPECT_TRUE(StoredMessages(m2).empty());
+  EXPECT_EQ(line.Slots().InUse(), 0u);
 }
 
 }  // namespace
