@@ -298,23 +298,22 @@ TEST_F(ConsoleUserPath, DomainsAsAnAdministratorChangesThem) {
   ASSERT_TRUE(message);
   ASSERT_TRUE(xuser::Click(*sheet, message->x, message->y));
   ASSERT_TRUE(xuser::Type("/etc/passwd"));
-  ASSERT_TRUE(xuser::Key("Return"));
-  // Refused at OK with a box (titled as the sheet); the sheet stays open.
-  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 2; }))
-      << "no refusal";
-  ASSERT_TRUE(xuser::Key("Return"));
-  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 1; }));
-  EXPECT_THAT(Rows("SELECT count(*) FROM Users WHERE UserName = 'away'"), ElementsAre("0"));
+  // OK is refused with a box (titled as the sheet), closed with Return; the
+  // sheet stays open and no account is added.
+  auto expectRefused = [&](const char* what) {
+    ASSERT_TRUE(xuser::Key("Return"));
+    ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 2; }))
+        << what;
+    ASSERT_TRUE(xuser::Key("Return"));
+    ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 1; }));
+    EXPECT_THAT(Rows("SELECT count(*) FROM Users WHERE UserName = 'away'"), ElementsAre("0"));
+  };
+  ASSERT_NO_FATAL_FAILURE(expectRefused("no refusal"));
   // An account's mailbox in the domain's own directory is refused too.
   std::ofstream(exampleDir + "/root.box") << "From someone\n";
   ASSERT_TRUE(xuser::Click(*sheet, message->x, message->y));
   Retype(exampleDir + "/root.box");
-  ASSERT_TRUE(xuser::Key("Return"));
-  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 2; }))
-      << "a mailbox taken as the message";
-  ASSERT_TRUE(xuser::Key("Return"));
-  ASSERT_TRUE(xuser::WaitFor([&] { return xuser::WindowsTitled("Auto Responder", program_->Pid()).size() == 1; }));
-  EXPECT_THAT(Rows("SELECT count(*) FROM Users WHERE UserName = 'away'"), ElementsAre("0"));
+  ASSERT_NO_FATAL_FAILURE(expectRefused("a mailbox taken as the message"));
   // Only the path changes: a file of the domain's directory is taken.
   const std::string away = exampleDir + "/away.txt";
   std::ofstream(away) << "Back on Monday.\n";
